@@ -1,0 +1,23 @@
+#include "korvex/platform/clocks.h"
+
+#include <sched.h>
+#include <time.h>
+
+namespace korvex::platform {
+
+namespace {
+std::int64_t ReadNs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+}  // namespace
+
+std::int64_t PerformanceCounter() { return ReadNs(CLOCK_MONOTONIC); }
+
+std::int64_t TickCountMs() { return ReadNs(CLOCK_MONOTONIC_COARSE) / 1'000'000; }
+
+void YieldTimeSlice() { sched_yield(); }
+
+}  // namespace korvex::platform
