@@ -1,0 +1,84 @@
+// One benchmark run from Calculate to the evaluated report: writes the engine copy,
+// loads the processor briefly, runs calcpi on a worker thread, times it from the
+// engine's texts, lets the user break it, evaluates the digit file and cleans up.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "korvex/digit_sizes.h"
+#include "korvex/run_frontend.h"
+#include "korvex/stopwatch.h"
+
+namespace korvex {
+
+struct RunRequest {
+    DigitSize size = kDigitSizes[kDefaultSizeIndex];
+    int cores = 1;  // blocks handed to the engine
+    // When set, a digit file that the run produced is kept at this path as well.
+    std::optional<std::filesystem::path> keep_digits;
+};
+
+// Where the controller gets what it does not own. Defaults are the real ones.
+struct ControllerServices {
+    std::span<const unsigned char> engine_image;  // empty: the engine built into the program
+    std::function<std::optional<std::uint64_t>()> available_memory;  // bytes; empty: the system's
+    int processor_count = 0;                       // 0: the machine's logical processors
+    const StopwatchClock* clock = nullptr;         // nullptr: the system clocks
+};
+
+class RunController {
+public:
+    // `temp_dir` is the process's private temporary directory; every file of a run
+    // lives there under a random name.
+    RunController(RunFrontend& frontend, std::filesystem::path temp_dir,
+                  ControllerServices services = {});
+    ~RunController();
+    RunController(const RunController&) = delete;
+    RunController& operator=(const RunController&) = delete;
+
+    // Calculate: one complete run, evaluation included. Returns when the run is over
+    // and the front end shows its result. Only one run at a time in a process.
+    RunOutcome Calculate(const RunRequest& request);
+
+    // Break: asks the running run to stop at the engine's next progress point.
+    // Safe from any thread; false when no run is in a state that can be broken.
+    bool RequestBreak();
+
+    // Report reset: placeholders, the cores line, and leftovers of the last run removed.
+    void Reset(const DigitSize& size, int cores);
+
+    const RunReport& Report() const { return report_; }
+    RunPhase Phase() const { return phase_.load(); }
+    // The digit file of the current (or last) run.
+    const std::filesystem::path& DigitFilePath() const { return digit_file_; }
+
+private:
+    struct Run;
+
+    void PrepareRun(const RunRequest& request);
+    void ExecuteEngine(Run& run, const RunRequest& request);
+    void WaitForWorker(Run& run);
+    void Delay(std::chrono::milliseconds duration);
+    void ShowBreak();
+    RunOutcome Evaluate(Run& run, const RunRequest& request);
+    void FinishRun();
+    void RemoveRunFiles() const;
+    std::uint64_t QueryAvailableMemory() const;
+
+    RunFrontend& frontend_;
+    std::filesystem::path temp_dir_;
+    ControllerServices services_;
+    RunReport report_;
+    std::atomic<RunPhase> phase_{RunPhase::Idle};
+    std::atomic<bool> break_requested_{false};
+    std::filesystem::path digit_file_;
+    std::filesystem::path engine_file_;
+    std::filesystem::path held_digit_file_;
+};
+
+}  // namespace korvex
