@@ -1,0 +1,174 @@
+/* Factored binary splitting of the Chudnovsky series over a range (a, b].
+   A call writes its result into slot `top` of its block; the left half uses
+   `top` too and the right half `top` + 1, so the slots form a stack. */
+#include <cassert>
+#include <cstdlib>
+#include <ctime>
+
+#include "engine_internal.h"
+
+block_set *blocks;
+int32_t block_count;
+int32_t slot_depth;
+
+static mpz_t *make_integers(int32_t n)
+{
+    mpz_t *v = static_cast<mpz_t *>(std::malloc(sizeof(mpz_t) * static_cast<size_t>(n)));
+    if (!v) std::abort();
+    for (int32_t i = 0; i < n; ++i) mpz_init(v[i]);
+    return v;
+}
+
+static factor_list *make_lists(int32_t n)
+{
+    factor_list *v = static_cast<factor_list *>(std::malloc(sizeof(factor_list) * static_cast<size_t>(n)));
+    if (!v) std::abort();
+    for (int32_t i = 0; i < n; ++i) init_factors(&v[i]);
+    return v;
+}
+
+static void free_integers(mpz_t *&v, int32_t from, int32_t to, bool release_array)
+{
+    if (!v) return;
+    for (int32_t i = from; i < to; ++i) mpz_clear(v[i]);
+    if (release_array) {
+        std::free(v);
+        v = nullptr;
+    }
+}
+
+void make_slots(int32_t cores, int32_t depth)
+{
+    block_count = cores;
+    slot_depth = depth;
+    blocks = static_cast<block_set *>(std::calloc(static_cast<size_t>(cores), sizeof(block_set)));
+    if (!blocks) std::abort();
+    for (int32_t i = 0; i < cores; ++i) {
+        blocks[i].p = make_integers(depth);
+        blocks[i].q = make_integers(depth);
+        blocks[i].g = make_integers(depth);
+    }
+}
+
+void make_block_lists(int32_t cores, int32_t depth)
+{
+    for (int32_t i = 0; i < cores; ++i) {
+        block_set *set = &blocks[i];
+        set->pf = make_lists(depth);
+        set->gf = make_lists(depth);
+        init_factors(&set->fmul);
+        init_factors(&set->fsecond);
+        mpz_init(set->gcd_value);
+        set->has_lists = 1;
+    }
+}
+
+/* Slots 1 and up are cleared but their arrays stay until the block is released. */
+void release_upper_slots()
+{
+    for (int32_t i = 0; i < block_count; ++i) {
+        free_integers(blocks[i].p, 1, slot_depth, false);
+        free_integers(blocks[i].q, 1, slot_depth, false);
+        free_integers(blocks[i].g, 1, slot_depth, false);
+    }
+}
+
+void release_block_lists()
+{
+    for (int32_t i = 0; i < block_count; ++i) {
+        block_set *set = &blocks[i];
+        if (!set->has_lists) continue;
+        for (int32_t d = 0; d < slot_depth; ++d) {
+            clear_factors(&set->pf[d]);
+            clear_factors(&set->gf[d]);
+        }
+        std::free(set->pf);
+        std::free(set->gf);
+        set->pf = set->gf = nullptr;
+        clear_factors(&set->fmul);
+        clear_factors(&set->fsecond);
+        mpz_clear(set->gcd_value);
+        set->has_lists = 0;
+    }
+}
+
+void release_block(int32_t index)
+{
+    free_integers(blocks[index].p, 0, 1, true);
+    free_integers(blocks[index].q, 0, 1, true);
+    free_integers(blocks[index].g, 0, 1, true);
+}
+
+void release_all_blocks()
+{
+    release_block_lists();
+    for (int32_t i = 0; i < block_count; ++i) release_block(i);
+    std::free(blocks);
+    blocks = nullptr;
+    block_count = 0;
+}
+
+/* One term k = b: p = k^3 * 640320^3 / 24, g = (2k-1)(6k-1)(6k-5),
+   q = (13591409 + 545140134 k) g, negative for odd k; with their lists. */
+static int leaf(uint32_t b, int32_t index, int32_t top)
+{
+    block_set *set = &blocks[index];
+    mpz_ptr p = set->p[top], q = set->q[top], g = set->g[top];
+    mpz_set_ui(p, b);
+    mpz_mul_ui(p, p, b);
+    mpz_mul_ui(p, p, b);
+    mpz_mul_ui(p, p, 711822400UL);
+    mpz_mul_ui(p, p, 15367680UL);
+
+    const unsigned long b2 = 2UL * b - 1, b6a = 6UL * b - 1, b6b = 6UL * b - 5;
+    mpz_set_ui(g, b2);
+    mpz_mul_ui(g, g, b6a);
+    mpz_mul_ui(g, g, b6b);
+
+    mpz_set_ui(q, b);
+    mpz_mul_ui(q, q, 545140134UL);
+    mpz_add_ui(q, q, 13591409UL);
+    mpz_mul(q, q, g);
+    if (b & 1) mpz_neg(q, q);
+
+    uint32_t base = b;
+    while ((base & 1) == 0) base >>= 1;
+    factor_list *pf = &set->pf[top];
+    set_from_sieve(pf, base, 3);
+    multiply_by_base(pf, 10005, 3, index);
+    pf->powers[0] -= 1; /* 10005^3 brings 3^3; p holds only 3^2 of 640320^3 / 24 */
+
+    factor_list *gf = &set->gf[top];
+    set_from_sieve(gf, static_cast<uint32_t>(b2), 1);
+    multiply_by_base(gf, static_cast<uint32_t>(b6a), 1, index);
+    multiply_by_base(gf, static_cast<uint32_t>(b6b), 1, index);
+
+    return progress_check(b);
+}
+
+int bs(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top)
+{
+    assert(a < b && top < slot_depth);
+    if (b - a == 1) return leaf(b, index, top);
+
+    const uint32_t mid = a + static_cast<uint32_t>((b - a) * 0.5224);
+    if (!bs(a, mid, 1, level + 1, index, top)) return 0;
+    if (!bs(mid, b, gflag, level + 1, index, top + 1)) return 0;
+
+    block_set *set = &blocks[index];
+    if (level > 3) {
+        clock_t start = clock();
+        strip_common_factors(set->p[top + 1], &set->pf[top + 1], set->g[top], &set->gf[top], index);
+        run.gcd_ticks.fetch_add(clock() - start, std::memory_order_relaxed);
+    }
+    mpz_mul(set->p[top], set->p[top], set->p[top + 1]);
+    mpz_mul(set->q[top], set->q[top], set->p[top + 1]);
+    mpz_mul(set->q[top + 1], set->q[top + 1], set->g[top]);
+    mpz_add(set->q[top], set->q[top], set->q[top + 1]);
+    merge_factors(&set->pf[top], &set->pf[top + 1], index);
+    if (gflag) {
+        mpz_mul(set->g[top], set->g[top], set->g[top + 1]);
+        merge_factors(&set->gf[top], &set->gf[top + 1], index);
+    }
+    return 1;
+}

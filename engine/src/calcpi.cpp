@@ -1,0 +1,210 @@
+/* The engine's entry: derived run values, the run protocol and its texts. */
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+#include <locale.h>
+
+#include "engine_internal.h"
+
+namespace {
+
+/* Numbers in the texts and in the digit file always use the C locale's ".",
+   whatever locale the host application has set. */
+class c_locale_scope {
+public:
+    c_locale_scope() : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0)))
+    {
+        if (c_) previous_ = uselocale(c_);
+    }
+    ~c_locale_scope()
+    {
+        if (!c_) return;
+        uselocale(previous_);
+        freelocale(c_);
+    }
+    c_locale_scope(const c_locale_scope &) = delete;
+    c_locale_scope &operator=(const c_locale_scope &) = delete;
+
+private:
+    locale_t c_;
+    locale_t previous_ = static_cast<locale_t>(0);
+};
+
+const double digits_per_term = 14.181647462725477;
+const double bits_per_digit = 3.321928094887362;
+
+/* Precision bits, their 32-bit word rounding and 6 * terms must fit in 32 bits. */
+bool digits_in_range(int32_t digits)
+{
+    return digits >= 1 && digits * bits_per_digit + 16.0 + 63.0 <= 2147483647.0;
+}
+
+int32_t ceil_log2(uint32_t n) /* smallest k >= 1 with 2^k >= n */
+{
+    int32_t k = 1;
+    while ((uint64_t{1} << k) < n) ++k;
+    return k;
+}
+
+struct run_clocks {
+    clock_t cpu;
+    double wall;
+};
+
+run_clocks read_clocks() { return {clock(), wall_seconds()}; }
+
+double cpu_between(clock_t from, clock_t to) { return cpu_seconds(to - from); }
+
+/* Blocks, join and series timing; returns 0 when the run was stopped. */
+int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, int32_t join_span,
+               run_clocks start, run_clocks sieve_done)
+{
+    run_clocks series_start = sieve_done;
+    if (terms >= 1) {
+        send_text(".\n");
+        make_block_lists(cores, depth);
+        series_start = read_clocks();
+        const uint32_t block_size = terms / static_cast<uint32_t>(cores);
+        send_text(".\n");
+        if (cores == 1) {
+            if (!bs(0, terms, 1, top_level, 0, 0)) {
+                send_constant("exit");
+                run.stop_flag.store(1);
+            }
+        } else {
+            block_worker(run.callback, terms, block_size, top_level);
+        }
+        release_upper_slots();
+        if (!run.stop_flag.load()) send_text(".\n");
+        release_block_lists();
+        if (!run.stop_flag.load()) send_text(".\n");
+        join_passes(cores, join_span);
+    } else {
+        mpz_set_ui(blocks[0].p[0], 1);
+        mpz_set_ui(blocks[0].q[0], 0);
+        mpz_set_ui(blocks[0].g[0], 1);
+        for (int32_t i = 1; i < cores; ++i) release_block(i);
+    }
+    mpz_clear(blocks[0].g[0]);
+    mpz_init(blocks[0].g[0]);
+    if (run.stop_flag.load()) return 0;
+    const run_clocks done = read_clocks();
+    send_text("\nbs      cputime = %6.3f  wallclock = %6.3f\n",
+              cpu_between(series_start.cpu, done.cpu), done.wall - series_start.wall);
+    send_text("gcd     cputime = %6.3f\n", cpu_seconds(static_cast<clock_t>(run.gcd_ticks.load())));
+    (void)start;
+    return 1;
+}
+
+void write_digit_file(const char *path, mpf_t pi, int32_t digits, int32_t words)
+{
+    if (path_means_no_file(path)) return;
+    FILE *file = std::fopen(path, "w+b");
+    if (!file) {
+        run.file_missing = 1;
+        send_text("**** File not open ******");
+        return;
+    }
+    if (path_wants_raw(path))
+        write_raw_float(file, pi, words);
+    else
+        write_text_digits(file, pi, digits);
+    std::fclose(file);
+}
+
+/* pi = 53360 p sqrt(640320) / (q + 13591409 p), then the file. */
+void final_combination(int32_t digits, const char *path, run_clocks start)
+{
+    const int32_t bits = static_cast<int32_t>(digits * bits_per_digit + 16.0);
+    const int32_t precision = precision_bits_reported(bits);
+    mpf_set_default_prec(static_cast<mp_bitcnt_t>(bits));
+
+    mpz_ptr p = blocks[0].p[0], q = blocks[0].q[0];
+    const size_t psize = mpz_sizeinbase(p, 10), qsize = mpz_sizeinbase(q, 10);
+    mpz_addmul_ui(q, p, 13591409UL);
+    mpz_mul_ui(p, p, 53360UL);
+
+    mpf_t float_p, float_q, approx, correction;
+    mpf_inits(float_p, float_q, nullptr);
+    mpf_set_z(float_p, p);
+    mpf_set_z(float_q, q);
+    release_all_blocks();
+    mpf_inits(approx, correction, nullptr);
+
+    const clock_t clock4 = clock();
+    send_text("div     ");
+    newton_divide(float_q, float_p, float_q, approx, correction, precision);
+    const clock_t clock5 = clock();
+    send_text("cputime = %6.3f\n", cpu_between(clock4, clock5));
+    send_text("sqrt    ");
+    newton_sqrt(float_p, 640320, approx, correction, precision);
+    const clock_t clock6 = clock();
+    send_text("cputime = %6.3f\n", cpu_between(clock5, clock6));
+    send_text("mul     ");
+    mpf_mul(float_q, float_q, float_p);
+    const run_clocks end = read_clocks();
+    send_text("cputime = %6.3f\n", cpu_between(clock6, end.cpu));
+
+    send_text("total   cputime = %6.3f  wallclock = %6.3f\n", cpu_between(start.cpu, end.cpu),
+              end.wall - start.wall);
+    send_text("   P size=%ld digits (%f)\n   Q size=%ld digits (%f)\n", static_cast<long>(psize),
+              static_cast<double>(psize) / digits, static_cast<long>(qsize),
+              static_cast<double>(qsize) / digits);
+    send_text("---------------------------------------------------------------\n");
+
+    write_digit_file(path, float_q, digits, precision_words(bits) + 1);
+
+    mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(bits));
+    mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(bits));
+    mpf_clears(float_p, float_q, approx, correction, nullptr);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, const char *path, int32_t cores,
+                                                             progress_callback callback)
+{
+    if (!callback) return;
+    c_locale_scope c_locale;
+    reset_run_state(callback, 0.0);
+    if (!digits_in_range(digits)) {
+        send_text("Number of digits %ld out of range\n", static_cast<long>(digits));
+        return;
+    }
+    const uint32_t terms = static_cast<uint32_t>(digits / digits_per_term);
+    const int32_t depth = terms <= 1 ? 1 : ceil_log2(terms) + 1;
+    run.progress_step = terms / 100.0;
+
+    if (cores <= 0) {
+        send_text("Number of cores reset from %ld to 1\n", static_cast<long>(cores));
+        cores = 1;
+    }
+    if (terms > 0 && terms < static_cast<uint32_t>(cores)) {
+        send_text("Number of cores reset from %ld to %ld\n", static_cast<long>(cores), static_cast<long>(terms));
+        cores = static_cast<int32_t>(terms);
+    }
+    send_text(".\n");
+    const int32_t top_level = cores < 2 ? 0 : ceil_log2(static_cast<uint32_t>(cores));
+    const int32_t join_span = 1 << top_level;
+    send_text("#terms=%ld, depth=%ld, cores=%ld\n", static_cast<long>(terms), static_cast<long>(depth),
+              static_cast<long>(cores));
+
+    const run_clocks start = read_clocks();
+    send_text(".\n");
+    const int64_t six_terms = 6 * static_cast<int64_t>(terms);
+    fill_sieve(static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006));
+    const run_clocks sieve_done = read_clocks();
+    send_text("sieve   cputime = %6.3f\n", cpu_between(start.cpu, sieve_done.cpu));
+    send_text(".\n");
+
+    make_slots(cores, depth);
+    send_text(".\n");
+
+    const int finished = sum_series(terms, cores, depth, top_level, join_span, start, sieve_done);
+    free_sieve();
+    if (!finished) {
+        release_all_blocks();
+        return;
+    }
+    final_combination(digits, path, start);
+}

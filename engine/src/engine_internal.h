@@ -1,0 +1,138 @@
+/* Internal interface of the pi engine: the run state, the factored binary
+   splitting, the block team, the Newton routines and the digit file.
+   Plain procedural code; names follow the engine's lower_case convention. */
+#ifndef KORVEX_ENGINE_INTERNAL_H
+#define KORVEX_ENGINE_INTERNAL_H
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include <gmp.h>
+
+#include "korvex_engine.h"
+
+/* ---- run state (messages.cpp) ---------------------------------------- */
+
+struct run_state {
+    char message_buffer[2048];
+    std::atomic<int> stop_flag;
+    int file_missing;
+    progress_callback callback;
+    double progress_next;                   /* guarded by progress_lock */
+    double progress_step;                   /* terms / 100.0 */
+    std::atomic<uint32_t> progress_mark;    /* trunc(progress_next), for the lock-free pre-check */
+    std::mutex progress_lock;
+    std::atomic<int64_t> gcd_ticks;         /* clock() ticks spent in strip_common_factors */
+};
+
+extern run_state run;
+
+/* Puts the run state back to its load-time zero values. */
+void reset_run_state(progress_callback callback, double progress_step);
+
+/* Formats into message_buffer and hands the text to the callback; result ignored. */
+void send_text(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+/* Sends a constant text without touching message_buffer ("exit"). */
+void send_constant(const char *text);
+
+/* The progress rule at the end of the leaf for term b: returns 0 when the
+   callback asked to stop at a progress text that fell due here, else 1. */
+int progress_check(uint32_t b);
+
+/* Processor time in seconds (clock() / CLOCKS_PER_SEC) and time of day. */
+double cpu_seconds(clock_t ticks);
+double wall_seconds();
+
+/* ---- sieve (sieve.cpp) ----------------------------------------------- */
+
+struct sieve_entry {
+    int32_t least_prime;
+    int32_t multiplicity;
+    int32_t rest_index;
+};
+
+extern sieve_entry *sieve;
+extern int32_t sieve_size;
+
+/* Builds the sieve of odd numbers below `size` (size even); releases any older one. */
+void fill_sieve(int32_t size);
+void free_sieve();
+
+/* ---- factor lists (factor_list.cpp) ----------------------------------- */
+
+struct factor_list {
+    int32_t max_facs;
+    int32_t used_facs;
+    int32_t *primes; /* primes and powers share one allocation, primes first */
+    int32_t *powers;
+};
+
+void init_factors(factor_list *f);
+void clear_factors(factor_list *f);
+/* Gives f room for `needed` entries; its contents are dropped when it grows. */
+void reserve_factors(factor_list *f, int32_t needed);
+
+/* Per-block working set: the slot stacks and the scratch values of one block. */
+struct block_set {
+    mpz_t *p, *q, *g;          /* depth slots each */
+    factor_list *pf, *gf;      /* depth slots each; only while the block phase runs */
+    factor_list fmul, fsecond;
+    mpz_t gcd_value;
+    int has_lists;
+};
+
+extern block_set *blocks;
+extern int32_t block_count;
+extern int32_t slot_depth;
+
+void set_from_sieve(factor_list *list, uint32_t base, int32_t power);
+void multiply_by_base(factor_list *list, uint32_t base, int32_t power, int32_t index);
+void merge_factors(factor_list *f, factor_list *h, int32_t index);
+void strip_common_factors(mpz_t p, factor_list *pf, mpz_t g, factor_list *gf, int32_t index);
+void factor_product(mpz_t r, int32_t lo, int32_t hi, int32_t index);
+
+/* ---- binary splitting (binary_split.cpp) ------------------------------ */
+
+void make_slots(int32_t cores, int32_t depth);
+void make_block_lists(int32_t cores, int32_t depth);
+void release_upper_slots(); /* slots 1.. of every block */
+void release_block_lists();
+void release_block(int32_t index); /* slot 0 and the slot arrays */
+void release_all_blocks();
+
+int bs(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top);
+
+/* ---- block team and join (blocks.cpp) --------------------------------- */
+
+void block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level);
+void join_passes(int32_t cores, int32_t join_span);
+void join_blocks(int32_t i, int32_t j, int gflag);
+
+/* ---- final combination (newton.cpp) ----------------------------------- */
+
+/* Words of 32 bits in a float of `bits` default precision, and the precision
+   the Newton routines read from it: L and P = 32 (L - 1). */
+int32_t precision_words(int32_t bits);
+int32_t precision_bits_reported(int32_t bits);
+
+/* The halving plan: n is P halved (rounding up) until n <= 53; pattern holds,
+   lowest bit first, whether each halving rounded. */
+void precision_plan(int32_t precision, int32_t *n, uint32_t *pattern);
+
+/* approx and correction are the routines' scratch floats; `precision` is P. */
+void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision);
+void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t precision);
+
+/* ---- digit file (digit_file.cpp) -------------------------------------- */
+
+int path_means_no_file(const char *path);
+int path_wants_raw(const char *path);
+/* Writes x (about pi) with digits + 2 significant decimals, patched to " 3.…  ". */
+void write_text_digits(FILE *file, mpf_t x, int32_t digits);
+/* Writes x as w = L + 1 words of 32 bits in the raw layout; returns bytes written. */
+long write_raw_float(FILE *file, mpf_t x, int32_t words);
+
+#endif

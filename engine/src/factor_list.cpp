@@ -1,0 +1,152 @@
+/* Sorted lists of odd primes with exponents: the factorizations of p (less its
+   powers of two) and of g, kept beside the integers so that common factors are
+   read off the lists instead of found by a big gcd. */
+#include <cassert>
+#include <cstdlib>
+#include <utility>
+
+#include "engine_internal.h"
+
+static void allocate_factors(factor_list *f, int32_t capacity)
+{
+    int32_t *words = static_cast<int32_t *>(std::malloc(2 * sizeof(int32_t) * static_cast<size_t>(capacity)));
+    if (!words) std::abort();
+    f->max_facs = capacity;
+    f->used_facs = 0;
+    f->primes = words;
+    f->powers = words + capacity;
+}
+
+void init_factors(factor_list *f) { allocate_factors(f, 32); }
+
+void clear_factors(factor_list *f)
+{
+    std::free(f->primes);
+    f->primes = f->powers = nullptr;
+    f->max_facs = f->used_facs = 0;
+}
+
+void reserve_factors(factor_list *f, int32_t needed)
+{
+    if (needed <= f->max_facs) return;
+    std::free(f->primes);
+    allocate_factors(f, needed > 32 ? needed : 32);
+}
+
+/* list := factorization of the odd number base, every exponent times power. */
+void set_from_sieve(factor_list *list, uint32_t base, int32_t power)
+{
+    assert(base < static_cast<uint32_t>(sieve_size) && (base & 1));
+    int32_t used = 0;
+    for (int32_t j = static_cast<int32_t>(base / 2); j != 0; j = sieve[j].rest_index) {
+        list->primes[used] = sieve[j].least_prime;
+        list->powers[used] = sieve[j].multiplicity * power;
+        ++used;
+    }
+    list->used_facs = used;
+    assert(used <= list->max_facs);
+}
+
+void multiply_by_base(factor_list *list, uint32_t base, int32_t power, int32_t index)
+{
+    factor_list *second = &blocks[index].fsecond;
+    set_from_sieve(second, base, power);
+    merge_factors(list, second, index);
+}
+
+/* f := f * h, built in the block's fmul and swapped in, so fmul keeps f's old
+   allocation as scratch and a merge allocates only when a list grows. */
+void merge_factors(factor_list *f, factor_list *h, int32_t index)
+{
+    factor_list *out = &blocks[index].fmul;
+    reserve_factors(out, f->used_facs + h->used_facs);
+    int32_t i = 0, j = 0, k = 0;
+    while (i < f->used_facs && j < h->used_facs) {
+        if (f->primes[i] == h->primes[j]) {
+            out->primes[k] = f->primes[i];
+            out->powers[k++] = f->powers[i++] + h->powers[j++];
+        } else if (f->primes[i] < h->primes[j]) {
+            out->primes[k] = f->primes[i];
+            out->powers[k++] = f->powers[i++];
+        } else {
+            out->primes[k] = h->primes[j];
+            out->powers[k++] = h->powers[j++];
+        }
+    }
+    for (; i < f->used_facs; ++i, ++k) {
+        out->primes[k] = f->primes[i];
+        out->powers[k] = f->powers[i];
+    }
+    for (; j < h->used_facs; ++j, ++k) {
+        out->primes[k] = h->primes[j];
+        out->powers[k] = h->powers[j];
+    }
+    out->used_facs = k;
+    assert(k <= out->max_facs);
+    std::swap(*f, *out);
+}
+
+/* Drops the entries whose exponent became 0, keeping the order of the rest. */
+static void compact_factors(factor_list *f)
+{
+    int32_t k = 0;
+    for (int32_t i = 0; i < f->used_facs; ++i) {
+        if (f->powers[i] == 0) continue;
+        f->primes[k] = f->primes[i];
+        f->powers[k++] = f->powers[i];
+    }
+    f->used_facs = k;
+}
+
+/* Divides p and g by the common factor their lists show; fmul receives it. */
+void strip_common_factors(mpz_t p, factor_list *pf, mpz_t g, factor_list *gf, int32_t index)
+{
+    block_set *set = &blocks[index];
+    factor_list *common = &set->fmul;
+    reserve_factors(common, pf->used_facs < gf->used_facs ? pf->used_facs : gf->used_facs);
+    int32_t i = 0, j = 0, k = 0;
+    while (i < pf->used_facs && j < gf->used_facs) {
+        if (pf->primes[i] == gf->primes[j]) {
+            int32_t t = pf->powers[i] < gf->powers[j] ? pf->powers[i] : gf->powers[j];
+            pf->powers[i] -= t;
+            gf->powers[j] -= t;
+            common->primes[k] = pf->primes[i];
+            common->powers[k++] = t;
+            ++i;
+            ++j;
+        } else if (pf->primes[i] < gf->primes[j]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    common->used_facs = k;
+    assert(k <= common->max_facs);
+    if (k == 0) return;
+    factor_product(set->gcd_value, 0, k, index);
+    mpz_divexact(p, p, set->gcd_value);
+    mpz_divexact(g, g, set->gcd_value);
+    compact_factors(pf);
+    compact_factors(gf);
+}
+
+/* r := product of primes[i]^powers[i], lo <= i < hi, over the block's fmul:
+   a product tree whose leaves of up to 32 entries multiply by single words. */
+void factor_product(mpz_t r, int32_t lo, int32_t hi, int32_t index)
+{
+    const factor_list *f = &blocks[index].fmul;
+    if (hi - lo <= 32) {
+        mpz_set_ui(r, 1);
+        for (int32_t i = lo; i < hi; ++i)
+            for (int32_t e = 0; e < f->powers[i]; ++e)
+                mpz_mul_ui(r, r, static_cast<unsigned long>(f->primes[i]));
+        return;
+    }
+    int32_t mid = (lo + hi) / 2;
+    mpz_t t;
+    mpz_init(t);
+    factor_product(t, lo, mid, index);
+    factor_product(r, mid, hi, index);
+    mpz_mul(r, r, t);
+    mpz_clear(t);
+}

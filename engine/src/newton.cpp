@@ -1,0 +1,93 @@
+/* Newton division and square root on big floats.  Precisions are planned in
+   32-bit words whatever the limb size of the library underneath: P = 32 (L - 1)
+   with L = floor((max(B, 53) + 63) / 32).  With 64-bit limbs every working
+   precision set here is rounded up by the library, never down. */
+#include <cmath>
+
+#include "engine_internal.h"
+
+int32_t precision_words(int32_t bits)
+{
+    const int64_t b = bits < 53 ? 53 : bits;
+    return static_cast<int32_t>((b + 63) / 32);
+}
+
+int32_t precision_bits_reported(int32_t bits) { return 32 * (precision_words(bits) - 1); }
+
+void precision_plan(int32_t precision, int32_t *n, uint32_t *pattern)
+{
+    int32_t m = precision;
+    uint32_t bits = 0;
+    do {
+        const int32_t bit = m % 2;
+        m = (m + bit) / 2;
+        bits = 2 * bits + static_cast<uint32_t>(bit);
+    } while (m > 53);
+    *n = m;
+    *pattern = bits;
+}
+
+/* dest := a / b; dest may be b, which is read for the last time before dest is written. */
+void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision)
+{
+    if (precision <= 53) {
+        mpf_set_d(dest, mpf_get_d(a) / mpf_get_d(b));
+        return;
+    }
+    int32_t n;
+    uint32_t pattern;
+    precision_plan(precision, &n, &pattern);
+    mpf_set_prec_raw(approx, 53);
+    mpf_ui_div(approx, 1, b);
+    while (2 * n < precision) {
+        mpf_set_prec_raw(correction, 2 * n);
+        mpf_mul(correction, b, approx);
+        mpf_ui_sub(correction, 1, correction);
+        mpf_set_prec_raw(correction, n);
+        mpf_mul(correction, correction, approx);
+        mpf_set_prec_raw(approx, 2 * n);
+        mpf_add(approx, approx, correction);
+        n = 2 * n - static_cast<int32_t>(pattern % 2);
+        pattern /= 2;
+    }
+    mpf_set_prec_raw(correction, precision / 2);
+    mpf_mul(correction, approx, a);
+    mpf_mul(dest, b, correction);
+    mpf_sub(dest, a, dest);
+    mpf_mul(approx, approx, dest);
+    mpf_add(dest, approx, correction);
+}
+
+/* dest := sqrt(u), through the reciprocal square root. */
+void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t precision)
+{
+    if (precision <= 53) {
+        mpf_set_d(dest, std::sqrt(static_cast<double>(u)));
+        return;
+    }
+    int32_t n;
+    uint32_t pattern;
+    precision_plan(precision, &n, &pattern);
+    mpf_set_prec_raw(approx, 53);
+    mpf_set_d(approx, 1.0 / std::sqrt(static_cast<double>(u)));
+    while (2 * n < precision) {
+        mpf_set_prec_raw(correction, 2 * n);
+        mpf_mul(correction, approx, approx);
+        mpf_mul_ui(correction, correction, u);
+        mpf_ui_sub(correction, 1, correction);
+        mpf_set_prec_raw(correction, n);
+        mpf_div_2exp(correction, correction, 1);
+        mpf_mul(correction, correction, approx);
+        mpf_set_prec_raw(approx, 2 * n);
+        mpf_add(approx, approx, correction);
+        n = 2 * n - static_cast<int32_t>(pattern % 2);
+        pattern /= 2;
+    }
+    mpf_set_prec_raw(correction, precision / 2);
+    mpf_mul_ui(correction, approx, u);
+    mpf_mul(dest, correction, correction);
+    mpf_ui_sub(dest, u, dest);
+    mpf_mul(approx, approx, dest);
+    mpf_div_2exp(approx, approx, 1);
+    mpf_add(dest, approx, correction);
+}
