@@ -1,0 +1,23 @@
+// The application's short message boxes.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <string_view>
+
+class QWidget;
+
+namespace korvex::share {
+
+// Message texts keep their carriage returns; Qt breaks lines only at '\n'.
+QString ForDisplay(std::string_view text);
+
+// A modal box with the given icon and a single button, titled with the
+// application's display name.
+void ShowMessage(QWidget* parent, QMessageBox::Icon icon, std::string_view text,
+                 QMessageBox::StandardButton button);
+
+// The error box for a failed command.
+void ShowError(QWidget* parent, std::string_view text);
+
+}  // namespace korvex::share

@@ -1,0 +1,26 @@
+#include "korvex/share/message_box.h"
+
+#include <QApplication>
+
+namespace korvex::share {
+
+QString ForDisplay(std::string_view text)
+{
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+void ShowMessage(QWidget* parent, QMessageBox::Icon icon, std::string_view text,
+                 QMessageBox::StandardButton button)
+{
+    QMessageBox box(icon, QApplication::applicationDisplayName(), ForDisplay(text), button, parent);
+    box.exec();
+}
+
+void ShowError(QWidget* parent, std::string_view text)
+{
+    ShowMessage(parent, QMessageBox::Critical, text, QMessageBox::Ok);
+}
+
+}  // namespace korvex::share

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <stdlib.h>
+
+#include "jpeg_probe.h"
+#include "korvex/share/about_box.h"
+#include "korvex/share/screenshot.h"
+#include "korvex/share/url_label.h"
+#include "korvex/share/web_open.h"
+#include "qt_test_support.h"
+
+namespace korvex::share {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class CatchHttp {
+public:
+    CatchHttp() { QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open"); }
+    ~CatchHttp() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    UrlCatcher catcher;
+};
+
+QImage TestPicture()
+{
+    QImage picture(120, 50, QImage::Format_ARGB32);
+    picture.fill(QColor(0x00, 0x97, 0x00));
+    QPainter(&picture).fillRect(0, 0, 60, 50, QColor(0xB9, 0xFF, 0xB9));
+    return picture;
+}
+
+AboutTexts SampleTexts()
+{
+    QPixmap icon(32, 32);
+    icon.fill(Qt::green);
+    return {QStringLiteral("Korvex² - PreView - Multi"), QStringLiteral("v1.55"),
+            QStringLiteral("korvex2.example.org"), QStringLiteral("http://siv.example.org/"), icon};
+}
+
+TEST(AboutBox, ShowsTitleVersionAndSivNotice)
+{
+    TAbout about(SampleTexts(), nullptr);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About ..."));
+    EXPECT_EQ(about.Label1->text(), QStringLiteral("Korvex² - PreView - Multi"));
+    EXPECT_EQ(about.Label3->text(), QStringLiteral("v1.55"));
+    EXPECT_EQ(about.acURLLabel2->text(), QStringLiteral("Korvex² - PreView - Multi uses portions of SIV"));
+    EXPECT_EQ(about.acURLLabel1->text(), QStringLiteral("korvex2.example.org"));
+    EXPECT_EQ(about.ok->text(), QStringLiteral("OK"));
+    EXPECT_EQ(about.size(), QSize(247, 117));
+}
+
+TEST(AboutBox, OkCloses)
+{
+    TAbout about(SampleTexts(), nullptr);
+    about.show();
+    about.ok->click();
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+    EXPECT_FALSE(about.isVisible());
+}
+
+TEST(UrlLabel, ClickOpensItsAddress)
+{
+    CatchHttp http;
+    UrlLabel label(QStringLiteral("korvex2.example.org"), QStringLiteral("http://korvex2.example.org"), true);
+    label.resize(120, 14);
+    const QPointF inside(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, label.mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, label.mapToGlobal(inside), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&label, &press);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
+    QApplication::sendEvent(&label, &release);
+    ASSERT_EQ(http.catcher.opened.size(), 1);
+    EXPECT_EQ(http.catcher.opened.front(), QUrl(QStringLiteral("http://korvex2.example.org")));
+    EXPECT_TRUE(label.font().underline());
+}
+
+TEST(WebOpen, AcceptedAddressShowsNoBox)
+{
+    CatchHttp http;
+    korvex::testing::ModalAnswerer boxes;
+    EXPECT_TRUE(OpenWebPage(nullptr, "http://korvex2.example.org/pages/faq.php"));
+    EXPECT_EQ(boxes.count(), 0);
+    ASSERT_EQ(http.catcher.opened.size(), 1);
+    EXPECT_EQ(http.catcher.opened.front().path(), QStringLiteral("/pages/faq.php"));
+}
+
+TEST(WebOpen, RefusedAddressShowsCannotOpenBox)
+{
+    // The offscreen platform has no browser to hand addresses to.
+    korvex::testing::ModalAnswerer boxes;
+    EXPECT_FALSE(OpenWebPage(nullptr, "http://korvex2.example.org/pages/faq.php"));
+    EXPECT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("\n Cannot open Web page  "));
+    EXPECT_EQ(boxes.lastIcon(), QMessageBox::Information);
+    EXPECT_EQ(boxes.lastButtons(), QStringLiteral("OK;"));
+}
+
+class SaveScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string templ = (fs::temp_directory_path() / "korvex-shot-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    SavePathChooser ChooseIn(const char* name)
+    {
+        return [this, name](QWidget*, const QString& proposed) {
+            proposed_ = proposed;
+            return std::optional<QString>(QString::fromStdString((dir_ / name).string()));
+        };
+    }
+
+    fs::path dir_;
+    QString proposed_;
+};
+
+TEST_F(SaveScreenshotTest, WritesJpegOfThePictureAndProposesTimeStampedName)
+{
+    const auto written = SaveScreenshot(nullptr, TestPicture(), ChooseIn("result"));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(fs::path(written->toStdString()), dir_ / "result.jpg");
+    EXPECT_TRUE(proposed_.startsWith(QStringLiteral("Korvex2_")));
+    EXPECT_EQ(proposed_.size(), 13);
+    std::ifstream in(dir_ / "result.jpg", std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto decoded = korvex::testing::DecodeJpeg(bytes);
+    EXPECT_EQ(decoded.width, 120);
+    EXPECT_EQ(decoded.height, 50);
+}
+
+TEST_F(SaveScreenshotTest, CancelledDialogWritesNothing)
+{
+    const auto written = SaveScreenshot(nullptr, TestPicture(),
+                                        [](QWidget*, const QString&) { return std::optional<QString>(); });
+    EXPECT_FALSE(written.has_value());
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(SaveScreenshotTest, FailedWriteShowsErrorAndLeavesNoFile)
+{
+    korvex::testing::ModalAnswerer boxes;
+    const auto written = SaveScreenshot(nullptr, TestPicture(), ChooseIn("missing/shot.jpg"));
+    EXPECT_FALSE(written.has_value());
+    EXPECT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.lastIcon(), QMessageBox::Critical);
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("shot.jpg")));
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST(Clipboard, HoldsThePicture)
+{
+    QGuiApplication::clipboard()->clear();
+    CopyToClipboard(TestPicture());
+    const QImage held = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(held.isNull());
+    EXPECT_EQ(held.size(), QSize(120, 50));
+}
+
+}  // namespace
+}  // namespace korvex::share
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return korvex::testing::RunWidgetTests(argc, argv, [] { return RUN_ALL_TESTS(); });
+}
+
+#include "share_widgets_test.moc"
