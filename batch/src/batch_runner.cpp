@@ -1,0 +1,144 @@
+#include "korvex/batch/batch_runner.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <utility>
+
+#include "korvex/batch/date_time_text.h"
+#include "korvex/batch/log_lines.h"
+
+namespace korvex::batch {
+namespace {
+
+std::string LocalNowText()
+{
+    return FormatStatusTime(LocalTime(std::chrono::system_clock::now()));
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+void CheckHooks(const BatchHooks& hooks)
+{
+    if (!hooks.run_one || !hooks.wait || !hooks.append_line)
+        throw std::invalid_argument("batch runner needs run_one, wait and append_line");
+}
+
+// Clears the running mark however the batch ends.
+class RunningMark {
+public:
+    explicit RunningMark(bool& running) : running_(running) { running_ = true; }
+    ~RunningMark() { running_ = false; }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+
+private:
+    bool& running_;
+};
+
+}  // namespace
+
+bool BatchSizeAllowed(std::int64_t digits)
+{
+    return digits <= kBatchDigitLimit;
+}
+
+std::optional<int> ParseRunCount(std::string_view entry)
+{
+    std::string digits;
+    for (char c : entry)
+        if (c != 'x') digits += c;
+    const std::string_view text = TrimBlanks(digits);
+    int value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+BatchRunner::BatchRunner(BatchHooks hooks) : hooks_(std::move(hooks))
+{
+    CheckHooks(hooks_);
+    if (!hooks_.now_text) hooks_.now_text = LocalNowText;
+}
+
+BatchReport BatchRunner::Run(const BatchRequest& request)
+{
+    if (running_) throw std::logic_error("a batch is already running");
+    if (!BatchSizeAllowed(request.digits))
+        throw std::invalid_argument("batch mode runs sizes up to 32M (at most 34000000 digits)");
+    if (request.runs < 1) throw std::invalid_argument("a batch needs at least one run");
+
+    RunningMark mark(running_);
+    last_score_ = 0.0;
+    run_number_ = 0;
+    break_flag_.store(false);
+    Progress(0, request.runs);
+
+    Emit(SeparatorLine());
+    std::string stop_time = hooks_.now_text();
+    Emit(StartLine(request.size_label, stop_time));
+
+    BatchReport report;
+    BatchStatistics stats;
+    bool broken = false;
+    for (int i = 1; i <= request.runs && !broken; ++i) {
+        report.runs.push_back(RunOne(i, stats, stop_time));
+        Progress(i, request.runs);
+        hooks_.wait(kPauseBetweenRuns);
+        broken = break_flag_.load();
+    }
+
+    report.summary = stats.Summarize(request.size_label, broken);
+    for (const auto& line : report.summary.lines) Emit(line);
+    Emit(ClosingRule());
+    Emit(StopLine(request.size_label, stop_time));
+    Emit(SeparatorLine());
+    if (broken) Progress(0, request.runs);
+    return report;
+}
+
+RunRecord BatchRunner::RunOne(int number, BatchStatistics& stats, std::string& stop_time)
+{
+    run_number_ = number;
+    const RunOutcome outcome = hooks_.run_one(number);
+    const RunLine line = BuildRunLine(outcome.lines, RunNumberPrefix(number));
+    Emit(line.text);
+
+    RunRecord record;
+    record.number = number;
+    record.line = line.text;
+    record.digit_file_produced = outcome.digit_file_produced;
+    record.flagged = line.flagged;
+    record.timing_warning = !outcome.lines.warning.empty();
+    if (outcome.digit_file_produced) {
+        last_score_ = outcome.score;
+        record.score = outcome.score;
+        stats.AddRun(outcome.score, line.flagged, record.timing_warning);
+    } else {
+        stats.AddFailedRun(record.timing_warning);
+    }
+    stop_time = outcome.finished_at.empty() ? hooks_.now_text() : outcome.finished_at;
+    return record;
+}
+
+void BatchRunner::Emit(std::string_view line) const
+{
+    hooks_.append_line(line);
+}
+
+void BatchRunner::Progress(int position, int maximum) const
+{
+    if (hooks_.progress) hooks_.progress(position, maximum);
+}
+
+std::vector<std::string> SingleRunEntry(const ResultLines& result)
+{
+    return {SeparatorLine(), BuildRunLine(result, kSingleRunPrefix).text, SeparatorLine()};
+}
+
+}  // namespace korvex::batch

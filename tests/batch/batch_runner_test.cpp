@@ -1,0 +1,269 @@
+#include "korvex/batch/batch_runner.h"
+
+#include <deque>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvex/batch/log_lines.h"
+
+namespace korvex::batch {
+namespace {
+
+constexpr double kDigits1M = 1048575.0;
+
+double ScoreOf(double micros)
+{
+    return kDigits1M / (micros / 1000000.0) / 1024.0;
+}
+
+RunOutcome Valid(double score, std::string time_line, std::string finished_at = "")
+{
+    RunOutcome outcome;
+    outcome.lines.score_line = " Reached 1M score : " + FormatOneDecimal(score) + " K/sec.";
+    outcome.lines.time_line = std::move(time_line);
+    outcome.lines.checksum_line = "CRC : 0badcafe ( Valid )";
+    outcome.digit_file_produced = true;
+    outcome.score = score;
+    outcome.finished_at = std::move(finished_at);
+    return outcome;
+}
+
+RunOutcome NoDigitFile()
+{
+    RunOutcome outcome;
+    outcome.lines.score_line = " Reached 1M score : (none)";
+    outcome.lines.time_line = std::string(33, '*');
+    outcome.lines.checksum_line = std::string(20, '*');
+    return outcome;
+}
+
+// Plays back prepared outcomes and records what the runner does.
+struct FakeHost {
+    std::deque<RunOutcome> outcomes;
+    std::vector<std::string> log;
+    std::vector<std::chrono::milliseconds> waits;
+    std::vector<std::pair<int, int>> progress;
+    std::vector<int> run_numbers;
+    std::function<void(int)> during_run;
+
+    BatchHooks Hooks()
+    {
+        BatchHooks hooks;
+        hooks.run_one = [this](int number) {
+            run_numbers.push_back(number);
+            if (during_run) during_run(number);
+            RunOutcome next = outcomes.front();
+            outcomes.pop_front();
+            return next;
+        };
+        hooks.wait = [this](std::chrono::milliseconds ms) { waits.push_back(ms); };
+        hooks.append_line = [this](std::string_view line) { log.emplace_back(line); };
+        hooks.now_text = [] { return std::string("11/12/2026 - 23:10:00"); };
+        hooks.progress = [this](int pos, int max) { progress.emplace_back(pos, max); };
+        return hooks;
+    }
+};
+
+std::string Macrons()
+{
+    std::string text;
+    for (int i = 0; i < 37; ++i) text += "\u00AF";
+    return text;
+}
+
+TEST(BatchRunner, ReproducesTheThreeRunLog)
+{
+    FakeHost host;
+    host.outcomes = {
+        Valid(ScoreOf(829512), "Calculated in: 00h 00m 00s 829ms 512\u00B5s", "11/12/2026 - 23:10:01"),
+        Valid(ScoreOf(825731), "Calculated in: 00h 00m 00s 825ms 731\u00B5s", "11/12/2026 - 23:10:03"),
+        Valid(ScoreOf(832760), "Calculated in: 00h 00m 00s 832ms 760\u00B5s", "11/12/2026 - 23:10:04"),
+    };
+    BatchRunner runner(host.Hooks());
+    const BatchReport report = runner.Run({"1M", 1048575, 3});
+
+    const std::vector<std::string> expected{
+        "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+        "###### [START 1M batch: 11/12/2026 - 23:10:00] ######",
+        "[1] - [1M score: 1234.5 K/sec.] - [00:00:00:829:512] - [OK!]",
+        "[2] - [1M score: 1240.1 K/sec.] - [00:00:00:825:731] - [OK!]",
+        "[3] - [1M score: 1229.6 K/sec.] - [00:00:00:832:760] - [OK!]",
+        "_____________________________________",
+        "Average 1M score: 1234.7 K/sec.",
+        "Deviations from average: -0.4% / +0.4%",
+        "(Accurate 1M result)",
+        Macrons(),
+        "###### [STOP  1M batch: 11/12/2026 - 23:10:04] ######",
+        "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+    };
+    EXPECT_EQ(host.log, expected);
+    EXPECT_TRUE(report.summary.accurate);
+    EXPECT_EQ(report.runs.size(), 3u);
+    EXPECT_DOUBLE_EQ(runner.LastScore(), ScoreOf(832760));
+    EXPECT_EQ(host.waits, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(444)));
+    EXPECT_EQ(host.progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(host.run_numbers, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(runner.Running());
+}
+
+TEST(BatchRunner, BreakInTheFirstRunEndsAfterIt)
+{
+    FakeHost host;
+    for (int i = 0; i < 5; ++i) host.outcomes.push_back(Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"));
+    BatchRunner runner(host.Hooks());
+    host.during_run = [&runner](int) { runner.RequestBreak(); };
+    const BatchReport report = runner.Run({"1M", 1048575, 5});
+
+    ASSERT_EQ(host.log.size(), 8u);
+    EXPECT_EQ(host.log[2], "[1] - [1M score: 1000.0 K/sec.] - [00:00:01:000:001] - [OK!]");
+    EXPECT_EQ(host.log[3], SummaryRule());
+    EXPECT_EQ(host.log[4], "Average 1M score: *BREAK* K/sec.");
+    EXPECT_EQ(host.log[5], ClosingRule());
+    EXPECT_EQ(host.run_numbers, std::vector<int>{1});
+    EXPECT_EQ(host.waits.size(), 1u);
+    EXPECT_TRUE(report.summary.broken);
+    EXPECT_EQ(host.progress.back(), (std::pair<int, int>{0, 5}));
+}
+
+TEST(BatchRunner, BreakDuringTheLastRunStillReadsBreak)
+{
+    FakeHost host;
+    for (int i = 0; i < 3; ++i) host.outcomes.push_back(Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"));
+    BatchRunner runner(host.Hooks());
+    host.during_run = [&runner](int n) {
+        if (n == 3) runner.RequestBreak();
+    };
+    runner.Run({"1M", 1048575, 3});
+    EXPECT_EQ(host.log[6], "Average 1M score: *BREAK* K/sec.");
+    EXPECT_EQ(host.log[7], ClosingRule());
+    EXPECT_EQ(host.progress.back(), (std::pair<int, int>{0, 3}));
+}
+
+TEST(BatchRunner, BreakFlagIsClearedAtTheNextBatch)
+{
+    FakeHost host;
+    for (int i = 0; i < 3; ++i) host.outcomes.push_back(Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"));
+    BatchRunner runner(host.Hooks());
+    runner.RequestBreak();
+    const BatchReport report = runner.Run({"1M", 1048575, 3});
+    EXPECT_FALSE(report.summary.broken);
+    EXPECT_EQ(report.runs.size(), 3u);
+}
+
+TEST(BatchRunner, FailedRunIsLoggedButNotCounted)
+{
+    FakeHost host;
+    host.outcomes = {NoDigitFile(), Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"),
+                     Valid(1002.0, "Calculated in: 00h 00m 01s 000ms 002\u00B5s")};
+    BatchRunner runner(host.Hooks());
+    const BatchReport report = runner.Run({"1M", 1048575, 3});
+
+    EXPECT_EQ(host.log[2], "[1] - [1M score: (none) " + std::string(33, '*') + " - [*ERROR*]");
+    EXPECT_EQ(host.log[6], "Average 1M score: 1001.0 K/sec.");
+    EXPECT_EQ(host.log[7], "Deviations from average: -0.1% / +0.1%");
+    EXPECT_EQ(host.log[8], ClosingRule());
+    EXPECT_EQ(report.summary.counted_runs, 2);
+    EXPECT_TRUE(report.summary.run_error);
+    EXPECT_FALSE(report.runs[0].digit_file_produced);
+}
+
+TEST(BatchRunner, FailedRunKeepsTheLastScore)
+{
+    FakeHost host;
+    host.outcomes = {Valid(900.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"), NoDigitFile(), NoDigitFile()};
+    BatchRunner runner(host.Hooks());
+    runner.Run({"1M", 1048575, 3});
+    EXPECT_DOUBLE_EQ(runner.LastScore(), 900.0);
+}
+
+TEST(BatchRunner, NoSuccessfulRunGivesNoNumber)
+{
+    FakeHost host;
+    host.outcomes = {NoDigitFile(), NoDigitFile(), NoDigitFile()};
+    BatchRunner runner(host.Hooks());
+    const BatchReport report = runner.Run({"1M", 1048575, 3});
+    EXPECT_EQ(host.log[6], "Average 1M score: *ERROR* K/sec.");
+    EXPECT_EQ(host.log[7], ClosingRule());
+    EXPECT_FALSE(report.summary.average.has_value());
+    EXPECT_DOUBLE_EQ(runner.LastScore(), 0.0);
+}
+
+TEST(BatchRunner, EightRuns)
+{
+    FakeHost host;
+    for (int i = 0; i < 8; ++i) host.outcomes.push_back(Valid(500.0, "Calculated in: 00h 00m 02s 000ms 001\u00B5s"));
+    BatchRunner runner(host.Hooks());
+    runner.Run({"1M", 1048575, *ParseRunCount(" x8")});
+    EXPECT_EQ(host.run_numbers.size(), 8u);
+    EXPECT_EQ(host.progress.front(), (std::pair<int, int>{0, 8}));
+    EXPECT_EQ(host.progress.back(), (std::pair<int, int>{8, 8}));
+    EXPECT_EQ(host.log[9], "[8] - [1M score: 500.0 K/sec.] - [00:00:02:000:001] - [OK!]");
+}
+
+TEST(BatchRunner, StopLineFallsBackToTheCurrentTime)
+{
+    FakeHost host;
+    host.outcomes = {NoDigitFile()};
+    BatchRunner runner(host.Hooks());
+    runner.Run({"1M", 1048575, 1});
+    EXPECT_EQ(host.log[host.log.size() - 2], "###### [STOP  1M batch: 11/12/2026 - 23:10:00] ######");
+}
+
+TEST(BatchRunner, RefusesSizesAboveTheLimitAndEmptyBatches)
+{
+    FakeHost host;
+    BatchRunner runner(host.Hooks());
+    EXPECT_THROW(runner.Run({"64M", 67108863, 3}), std::invalid_argument);
+    EXPECT_THROW(runner.Run({"1M", 1048575, 0}), std::invalid_argument);
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_TRUE(BatchSizeAllowed(33554431));
+    EXPECT_FALSE(BatchSizeAllowed(67108863));
+}
+
+TEST(BatchRunner, RefusesASecondBatchWhileRunning)
+{
+    FakeHost host;
+    host.outcomes = {NoDigitFile()};
+    BatchRunner runner(host.Hooks());
+    bool refused = false;
+    host.during_run = [&](int) {
+        EXPECT_TRUE(runner.Running());
+        try {
+            runner.Run({"1M", 1048575, 1});
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+    };
+    runner.Run({"1M", 1048575, 1});
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(runner.Running());
+}
+
+TEST(BatchRunner, NeedsItsHooks)
+{
+    EXPECT_THROW(BatchRunner(BatchHooks{}), std::invalid_argument);
+}
+
+TEST(BatchRunner, ParsesCountEntries)
+{
+    EXPECT_EQ(ParseRunCount(" x3"), 3);
+    EXPECT_EQ(ParseRunCount(" x5"), 5);
+    EXPECT_EQ(ParseRunCount(" x8"), 8);
+    EXPECT_EQ(ParseRunCount(" x"), std::nullopt);
+    EXPECT_EQ(ParseRunCount("five"), std::nullopt);
+}
+
+TEST(SingleRunEntry, FramedBySeparators)
+{
+    const RunOutcome outcome = Valid(1234.5, "Calculated in: 00h 00m 00s 829ms 512\u00B5s");
+    const auto lines = SingleRunEntry(outcome.lines);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], SeparatorLine());
+    EXPECT_EQ(lines[1], "[S] - [1M score: 1234.5 K/sec.] - [00:00:00:829:512] - [OK!]");
+    EXPECT_EQ(lines[2], SeparatorLine());
+}
+
+}  // namespace
+}  // namespace korvex::batch
