@@ -1,6 +1,7 @@
 #include "korvex/batch/batch_runner.h"
 
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -39,6 +40,13 @@ public:
 private:
     bool& running_;
 };
+
+// A score without a usable value (a zero run time gives infinity) cannot be
+// averaged; such a run is treated like one without a result.
+bool Countable(const RunOutcome& outcome)
+{
+    return outcome.digit_file_produced && std::isfinite(outcome.score) && outcome.score >= 0.0;
+}
 
 }  // namespace
 
@@ -118,6 +126,8 @@ RunRecord BatchRunner::RunOne(int number, BatchStatistics& stats, std::string& s
     if (outcome.digit_file_produced) {
         last_score_ = outcome.score;
         record.score = outcome.score;
+    }
+    if (Countable(outcome)) {
         stats.AddRun(outcome.score, line.flagged, record.timing_warning);
     } else {
         stats.AddFailedRun(record.timing_warning);

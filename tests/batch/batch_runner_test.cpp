@@ -1,6 +1,7 @@
 #include "korvex/batch/batch_runner.h"
 
 #include <deque>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -188,6 +189,34 @@ TEST(BatchRunner, NoSuccessfulRunGivesNoNumber)
     EXPECT_EQ(host.log[7], ClosingRule());
     EXPECT_FALSE(report.summary.average.has_value());
     EXPECT_DOUBLE_EQ(runner.LastScore(), 0.0);
+}
+
+TEST(BatchRunner, NotValidRunCountsButSuppressesTheAccurateLine)
+{
+    FakeHost host;
+    host.outcomes = {Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"),
+                     Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"),
+                     Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s")};
+    host.outcomes[1].lines.checksum_line = "CRC : 12345678 ( NOT Valid! )";
+    BatchRunner runner(host.Hooks());
+    const BatchReport report = runner.Run({"1M", 1048575, 3});
+    EXPECT_EQ(host.log[3], "[2] - [1M score: 1000.0 K/sec.] - [00:00:01:000:001] - [*ERROR*]");
+    EXPECT_EQ(report.summary.counted_runs, 3);
+    EXPECT_EQ(host.log[7], "Deviations from average: -0.0% / +0.0%");
+    EXPECT_EQ(host.log[8], ClosingRule());
+    EXPECT_FALSE(report.summary.accurate);
+}
+
+TEST(BatchRunner, ScoreWithoutValueIsNotAveraged)
+{
+    FakeHost host;
+    host.outcomes = {Valid(std::numeric_limits<double>::infinity(), "Calculated in: 00h 00m 00s 000ms 000\u00B5s"),
+                     Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s")};
+    BatchRunner runner(host.Hooks());
+    const BatchReport report = runner.Run({"1M", 1048575, 2});
+    EXPECT_EQ(host.log[5], "Average 1M score: 1000.0 K/sec.");
+    EXPECT_EQ(report.summary.counted_runs, 1);
+    EXPECT_TRUE(report.summary.run_error);
 }
 
 TEST(BatchRunner, EightRuns)
