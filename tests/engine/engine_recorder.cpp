@@ -1,0 +1,84 @@
+#include "engine_recorder.h"
+
+#include <omp.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "korvex_engine.h"
+
+namespace korvex::test {
+
+namespace {
+
+// calcpi takes a plain function pointer, so the recording callback reaches its
+// run through this one slot; runs in a test process never overlap.
+struct Recording {
+    std::mutex lock;
+    EngineRun* run = nullptr;
+    const Answer* answer = nullptr;
+};
+Recording recording;
+
+int32_t Record(const char* text)
+{
+    std::lock_guard<std::mutex> guard(recording.lock);
+    std::string s(text);
+    const std::size_t index = recording.run->texts.size();
+    recording.run->texts.push_back(s);
+    return *recording.answer ? (*recording.answer)(index, s) : 1;
+}
+
+}  // namespace
+
+EngineRun RunEngine(std::int32_t digits, const std::string& path, std::int32_t cores, Answer answer,
+                    int threads)
+{
+    EngineRun run;
+    recording.run = &run;
+    recording.answer = &answer;
+    const int previous = omp_get_max_threads();
+    if (threads > 0) omp_set_num_threads(threads);
+    calcpi(digits, path.c_str(), cores, Record);
+    omp_set_num_threads(previous);
+    recording.run = nullptr;
+    recording.answer = nullptr;
+    return run;
+}
+
+std::vector<std::string> Normalized(const std::vector<std::string>& texts)
+{
+    static const std::regex decimal("[0-9]+\\.[0-9]+");
+    static const std::regex size("size=[0-9]+");
+    std::vector<std::string> out;
+    for (const auto& t : texts)
+        out.push_back(std::regex_replace(std::regex_replace(t, decimal, "#"), size, "size=#"));
+    return out;
+}
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvex-engine-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+}  // namespace korvex::test

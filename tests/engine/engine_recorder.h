@@ -1,0 +1,43 @@
+// Runs calcpi and records every text it hands to the callback.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvex::test {
+
+// Decides the callback's answer for the n-th text (0-based) and its content.
+using Answer = std::function<int32_t(std::size_t index, const std::string& text)>;
+
+struct EngineRun {
+    std::vector<std::string> texts;
+};
+
+// One calcpi call on the calling thread; `threads` > 0 sets the team size.
+EngineRun RunEngine(std::int32_t digits, const std::string& path, std::int32_t cores,
+                    Answer answer = {}, int threads = 0);
+
+// Texts with every decimal number replaced by "#" and every "size=N" by "size=#",
+// so timing-dependent values compare equal.
+std::vector<std::string> Normalized(const std::vector<std::string>& texts);
+
+// A private scratch directory, removed with its contents.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+
+}  // namespace korvex::test

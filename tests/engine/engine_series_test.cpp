@@ -1,0 +1,197 @@
+// Sieve, leaves, common-factor removal and the precision plan, checked against
+// plain rational arithmetic rather than the engine's own results.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine_internal.h"
+
+namespace {
+
+int32_t Continue(const char*) { return 1; }
+
+struct Factor {
+    int32_t prime, power;
+    bool operator==(const Factor&) const = default;
+};
+
+std::vector<Factor> Entries(const factor_list& f)
+{
+    std::vector<Factor> out;
+    for (int32_t i = 0; i < f.used_facs; ++i) out.push_back({f.primes[i], f.powers[i]});
+    return out;
+}
+
+// One block of `depth` slots with its lists, over a sieve for `terms` terms.
+class Series : public ::testing::Test {
+protected:
+    void Prepare(uint32_t terms, int32_t depth)
+    {
+        reset_run_state(Continue, terms / 100.0);
+        fill_sieve(static_cast<int32_t>(std::max<int64_t>(6 * int64_t{terms}, 10006)));
+        make_slots(1, depth);
+        make_block_lists(1, depth);
+    }
+    void TearDown() override
+    {
+        release_all_blocks();
+        free_sieve();
+    }
+};
+
+TEST_F(Series, SieveEntries)
+{
+    fill_sieve(10006);
+    EXPECT_EQ(sieve[4].least_prime, 3);  // 9
+    EXPECT_EQ(sieve[4].multiplicity, 2);
+    EXPECT_EQ(sieve[4].rest_index, 0);
+    EXPECT_EQ(sieve[22].least_prime, 3);  // 45 = 3^2 * 5
+    EXPECT_EQ(sieve[22].multiplicity, 2);
+    EXPECT_EQ(sieve[22].rest_index, 2);
+    EXPECT_EQ(sieve[2].least_prime, 5);
+    factor_list f;
+    init_factors(&f);
+    set_from_sieve(&f, 10005, 1);
+    EXPECT_EQ(Entries(f), (std::vector<Factor>{{3, 1}, {5, 1}, {23, 1}, {29, 1}}));
+    clear_factors(&f);
+    free_sieve();
+}
+
+TEST_F(Series, EveryOddNumberFactorsCompletely)
+{
+    fill_sieve(20000);
+    factor_list f;
+    init_factors(&f);
+    for (uint32_t n = 1; n < 20000; n += 2) {
+        set_from_sieve(&f, n, 2);
+        uint64_t product = 1;
+        int32_t last = 1;
+        for (const auto& e : Entries(f)) {
+            EXPECT_GT(e.prime, last);
+            last = e.prime;
+            for (int32_t k = 0; k < e.power; ++k) product *= static_cast<uint64_t>(e.prime);
+        }
+        ASSERT_EQ(product, uint64_t{n} * n) << n;
+    }
+    clear_factors(&f);
+    free_sieve();
+}
+
+TEST_F(Series, FirstTwoTerms)
+{
+    Prepare(2, 2);
+    ASSERT_EQ(bs(0, 1, 1, 0, 0, 0), 1);
+    ASSERT_EQ(bs(1, 2, 1, 0, 0, 1), 1);
+    const block_set& b = blocks[0];
+    EXPECT_EQ(mpz_get_str(nullptr, 10, b.p[0]), std::string("10939058860032000"));
+    EXPECT_EQ(mpz_get_si(b.g[0]), 5);
+    EXPECT_EQ(mpz_get_si(b.q[0]), -2793657715L);
+    EXPECT_EQ(Entries(b.pf[0]), (std::vector<Factor>{{3, 2}, {5, 3}, {23, 3}, {29, 3}}));
+    EXPECT_EQ(Entries(b.gf[0]), (std::vector<Factor>{{5, 1}}));
+
+    EXPECT_EQ(mpz_get_str(nullptr, 10, b.p[1]), std::string("87512470880256000"));
+    EXPECT_EQ(mpz_get_si(b.g[1]), 231);
+    EXPECT_EQ(mpz_get_si(b.q[1]), 254994357387L);
+    EXPECT_EQ(Entries(b.pf[1]), (std::vector<Factor>{{3, 2}, {5, 3}, {23, 3}, {29, 3}}));
+    EXPECT_EQ(Entries(b.gf[1]), (std::vector<Factor>{{3, 1}, {7, 1}, {11, 1}}));
+}
+
+// q/p over terms 1..n, summed term by term: a_k (g_1..g_k) / (p_1..p_k).
+void PlainSeries(uint32_t n, mpq_t sum, mpz_t p_product)
+{
+    mpq_t ratio, term;
+    mpq_inits(ratio, term, nullptr);
+    mpq_set_ui(ratio, 1, 1);
+    mpq_set_ui(sum, 0, 1);
+    mpz_set_ui(p_product, 1);
+    for (uint32_t k = 1; k <= n; ++k) {
+        mpz_t g, p, a;
+        mpz_inits(g, p, a, nullptr);
+        mpz_set_ui(g, (2 * k - 1) * (6 * k - 1) * (6 * k - 5));
+        mpz_set_ui(p, k);
+        mpz_pow_ui(p, p, 3);
+        mpz_mul_ui(p, p, 10939058860032000UL);
+        mpz_mul(p_product, p_product, p);
+        mpq_set_num(term, g);
+        mpq_set_den(term, p);
+        mpq_canonicalize(term);
+        mpq_mul(ratio, ratio, term);
+        mpz_set_ui(a, 545140134UL * k + 13591409UL);
+        if (k & 1) mpz_neg(a, a);
+        mpq_set_z(term, a);
+        mpq_mul(term, term, ratio);
+        mpq_add(sum, sum, term);
+        mpz_clears(g, p, a, nullptr);
+    }
+    mpq_clears(ratio, term, nullptr);
+}
+
+TEST_F(Series, RangeSumsMatchThePlainSeriesWithAndWithoutFactorRemoval)
+{
+    const uint32_t n = 200;
+    mpq_t expected, got;
+    mpz_t plain_p;
+    mpq_inits(expected, got, nullptr);
+    mpz_init(plain_p);
+    PlainSeries(n, expected, plain_p);
+    for (int32_t level : {0, 4}) {
+        Prepare(n, 10);
+        ASSERT_EQ(bs(0, n, 1, level, 0, 0), 1);
+        mpq_set_num(got, blocks[0].q[0]);
+        mpq_set_den(got, blocks[0].p[0]);
+        mpq_canonicalize(got);
+        EXPECT_TRUE(mpq_equal(got, expected)) << "level " << level;
+        // Factors are removed only at levels above 3, so a root at level 4
+        // leaves a smaller p than the plain product.
+        if (level == 4)
+            EXPECT_LT(mpz_cmp(blocks[0].p[0], plain_p), 0);
+        release_all_blocks();
+        free_sieve();
+    }
+    mpq_clears(expected, got, nullptr);
+    mpz_clear(plain_p);
+}
+
+TEST_F(Series, NoFactorRemovalWhenEveryNodeIsAtLevelThreeOrLess)
+{
+    mpq_t expected;
+    mpz_t plain_p;
+    mpq_init(expected);
+    mpz_init(plain_p);
+    PlainSeries(8, expected, plain_p);  // 8 terms from level 0: leaves at level 3
+    Prepare(8, 4);
+    ASSERT_EQ(bs(0, 8, 1, 0, 0, 0), 1);
+    EXPECT_EQ(mpz_cmp(blocks[0].p[0], plain_p), 0);
+    EXPECT_EQ(run.gcd_ticks.load(), 0);
+    mpq_clear(expected);
+    mpz_clear(plain_p);
+}
+
+TEST(Precision, WordsAndReportedBits)
+{
+    EXPECT_EQ(precision_words(49), 3);  // 10 digits
+    EXPECT_EQ(precision_bits_reported(49), 64);
+    EXPECT_EQ(precision_words(435424), 13608);  // 131071 digits
+    EXPECT_EQ(precision_bits_reported(435424), 435424);
+    EXPECT_EQ(precision_words(6966600) + 1, 217709);  // 2M raw file words
+}
+
+TEST(Precision, PlanFor435424)
+{
+    int32_t n;
+    uint32_t pattern;
+    precision_plan(435424, &n, &pattern);
+    EXPECT_EQ(n, 27);
+    const std::vector<int32_t> halvings = {217712, 108856, 54428, 27214, 13607, 6804, 3402,
+                                           1701,   851,    426,   213,   107,   54};
+    std::vector<int32_t> loop;
+    while (2 * n < 435424) {
+        n = 2 * n - static_cast<int32_t>(pattern % 2);
+        pattern /= 2;
+        loop.push_back(n);
+    }
+    EXPECT_EQ(loop.size(), 13u);
+    EXPECT_EQ(std::vector<int32_t>(loop.rbegin(), loop.rend()), halvings);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The texts calcpi hands to its callback: order, exact wording, clamps, paths.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine_internal.h"
+#include "engine_recorder.h"
+
+namespace korvex::test {
+namespace {
+
+const std::string kDashes = "---------------------------------------------------------------\n";
+
+std::vector<std::string> CompletedRunTail()
+{
+    return {"\nbs      cputime =  #  wallclock =  #\n",
+            "gcd     cputime =  #\n",
+            "div     ",
+            "cputime =  #\n",
+            "sqrt    ",
+            "cputime =  #\n",
+            "mul     ",
+            "cputime =  #\n",
+            "total   cputime =  #  wallclock =  #\n",
+            "   P size=# digits (#)\n   Q size=# digits (#)\n",
+            kDashes};
+}
+
+TEST(EngineTexts, FullSequenceOfASmallOneBlockRun)
+{
+    // 2000 digits: 141 terms, progress step 2.82, so a text is due when b passes
+    // 0, 2, 5, 8, ..., 138, and once more at b = 141 because fifty steps of 2.82
+    // sum to just below 141 in floating point: 51 progress texts.
+    std::vector<std::string> expected = {".\n", "#terms=141, depth=9, cores=1\n", ".\n",
+                                         "sieve   cputime =  #\n", ".\n", ".\n", ".\n", ".\n"};
+    expected.insert(expected.end(), 51, ".\n");
+    expected.insert(expected.end(), {".\n", ".\n"});
+    for (const auto& t : CompletedRunTail()) expected.push_back(t);
+
+    EXPECT_EQ(Normalized(RunEngine(2000, "none", 1).texts), expected);
+}
+
+TEST(EngineTexts, ProgressTextsStayNearFiftyWithSeveralBlocks)
+{
+    for (int cores : {2, 3, 4}) {
+        const auto texts = RunEngine(131071, "none", cores, {}, 2).texts;
+        // 8 texts before the blocks, 2 after them, 11 in the tail.
+        const long progress = static_cast<long>(texts.size()) - 8 - 2 - 11;
+        EXPECT_GE(progress, 48) << cores;
+        EXPECT_LE(progress, 53) << cores;
+        EXPECT_EQ(texts.back(), kDashes);
+    }
+}
+
+struct ClampCase {
+    std::int32_t digits, cores;
+    std::vector<std::string> head;
+};
+
+class EngineClamps : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(EngineClamps, StartOfRun)
+{
+    const auto& c = GetParam();
+    const auto texts = RunEngine(c.digits, "none", c.cores).texts;
+    ASSERT_GE(texts.size(), c.head.size());
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + c.head.size()), c.head);
+    EXPECT_EQ(texts.back(), kDashes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineClamps,
+    ::testing::Values(
+        ClampCase{2000, 0, {"Number of cores reset from 0 to 1\n", ".\n", "#terms=141, depth=9, cores=1\n"}},
+        ClampCase{2000, -3, {"Number of cores reset from -3 to 1\n", ".\n", "#terms=141, depth=9, cores=1\n"}},
+        ClampCase{99, 8, {"Number of cores reset from 8 to 6\n", ".\n", "#terms=6, depth=4, cores=6\n"}},
+        ClampCase{131071, 4, {".\n", "#terms=9242, depth=15, cores=4\n"}},
+        ClampCase{10, 5, {".\n", "#terms=0, depth=1, cores=5\n"}}));
+
+TEST(EngineTexts, TenDigitsUseTheFirstTermAloneAndSendNoProgress)
+{
+    ScratchDir dir;
+    const auto path = (dir / "ten.txt").string();
+    const auto texts = RunEngine(10, path, 2).texts;
+    std::vector<std::string> expected = {".\n", "#terms=0, depth=1, cores=2\n", ".\n",
+                                         "sieve   cputime =  #\n", ".\n", ".\n"};
+    for (const auto& t : CompletedRunTail()) expected.push_back(t);
+    EXPECT_EQ(Normalized(texts), expected);
+    EXPECT_EQ(ReadFile(path), " 3.14159265359  ");
+}
+
+TEST(EngineTexts, NoFileForEmptyAndNoneNamesButMixedCaseIsAName)
+{
+    ScratchDir dir;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const char* name : {"", "none", "NONE"}) {
+        const auto texts = RunEngine(2000, name, 1).texts;
+        EXPECT_EQ(texts.back(), kDashes) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    RunEngine(2000, "None", 1);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(ReadFile(dir / "None").substr(0, 12), " 3.141592653");
+}
+
+TEST(EngineTexts, MissingFolderEndsWithFileNotOpenAndNoFile)
+{
+    ScratchDir dir;
+    const auto path = dir / "missing" / "pi.txt";
+    const auto texts = RunEngine(2000, path.string(), 2).texts;
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.back(), "**** File not open ******");
+    EXPECT_EQ(texts[texts.size() - 2], kDashes);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(EngineTexts, RawOnlyForUpperOrLowerCaseEnding)
+{
+    ScratchDir dir;
+    const struct {
+        const char* name;
+        bool raw;
+    } cases[] = {{"a.RAW", true}, {"a.raw", true}, {"a.Raw", false}, {"a.rAW", false}, {"a.txt", false}};
+    for (const auto& c : cases) {
+        const auto path = dir / c.name;
+        RunEngine(2000, path.string(), 1);
+        const std::string bytes = ReadFile(path);
+        ASSERT_GE(bytes.size(), 8u) << c.name;
+        if (c.raw)
+            EXPECT_EQ(bytes.substr(0, 4), std::string("\x01\0\0\0", 4)) << c.name;
+        else
+            EXPECT_EQ(bytes.substr(0, 3), " 3.") << c.name;
+    }
+    EXPECT_EQ(path_wants_raw(".RAW"), 0);  // shorter than five characters
+    EXPECT_EQ(path_wants_raw("x.RAW"), 1);
+}
+
+TEST(EngineTexts, OutOfRangeDigitCountsAreRejectedWithOneText)
+{
+    ScratchDir dir;
+    for (std::int32_t digits : {0, -1, 700000000, 2147483647}) {
+        const auto path = dir / "rejected.txt";
+        const auto texts = RunEngine(digits, path.string(), 2).texts;
+        ASSERT_EQ(texts.size(), 1u) << digits;
+        EXPECT_EQ(texts[0], "Number of digits " + std::to_string(digits) + " out of range\n");
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+// A copy loaded with dlopen, unloaded and loaded again, writes what the linked engine writes.
+TEST(EngineTexts, FreshlyLoadedCopiesBehaveTheSame)
+{
+    ScratchDir dir;
+    RunEngine(20000, (dir / "linked.txt").string(), 3);
+    const std::string expected = ReadFile(dir / "linked.txt");
+    for (int round = 0; round < 2; ++round) {
+        void* handle = dlopen(KORVEX_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        auto entry = reinterpret_cast<calcpi_function>(dlsym(handle, KORVEX_CALCPI_SYMBOL));
+        ASSERT_NE(entry, nullptr);
+        const auto path = dir / ("loaded" + std::to_string(round) + ".txt");
+        entry(20000, path.c_str(), 3, [](const char*) -> int32_t { return 1; });
+        dlclose(handle);
+        EXPECT_EQ(ReadFile(path), expected);
+    }
+}
+
+}  // namespace
+}  // namespace korvex::test
