@@ -49,7 +49,8 @@ public:
     // Safe from any thread; false when no run is in a state that can be broken.
     bool RequestBreak();
 
-    // Report reset: placeholders, the cores line, and leftovers of the last run removed.
+    // Report reset: placeholders, the cores line, and leftovers of the last run
+    // removed. Does nothing while a run is under way.
     void Reset(const DigitSize& size, int cores);
 
     const RunReport& Report() const { return report_; }
@@ -60,15 +61,15 @@ public:
 private:
     struct Run;
 
-    void PrepareRun(const RunRequest& request);
+    void ResetReport(const DigitSize& size, int cores);
+    void PrepareRun(Run& run, const RunRequest& request);
     void ExecuteEngine(Run& run, const RunRequest& request);
-    void WaitForWorker(Run& run);
-    void Delay(std::chrono::milliseconds duration);
-    void ShowBreak();
+    void RunEngine(Run& run, const RunRequest& request);
+    void Pump(Run& run, std::chrono::milliseconds limit);
+    void Delay(Run& run, std::chrono::milliseconds duration);
     RunOutcome Evaluate(Run& run, const RunRequest& request);
-    void FinishRun();
+    void KeepDigits(const RunRequest& request, RunOutcome& outcome);
     void RemoveRunFiles() const;
-    std::uint64_t QueryAvailableMemory() const;
 
     RunFrontend& frontend_;
     std::filesystem::path temp_dir_;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ struct RunOutcome {
     std::optional<double> score;       // unrounded, thousand (1024) digits per second
     std::string crc;                   // lower-case checksum; empty without a digit file
     std::string error;                 // why there is no result or verdict, when known
+    std::filesystem::path kept_digits; // where the digit file was kept, if asked to
     RunReport report;                  // the report as it stands when Calculate returns
 };
 

@@ -1,0 +1,46 @@
+// The engine's progress callback: times the calculation from the engine's texts,
+// counts them for the progress bar and answers 0 once Break was requested.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "korvex_engine.h"
+#include "korvex/stopwatch.h"
+
+namespace korvex {
+
+class EngineProgress {
+public:
+    EngineProgress(const std::atomic<bool>& break_requested, const StopwatchClock& clock);
+
+    // One text of the engine; returns 0 to stop it. Callable from any thread.
+    std::int32_t OnMessage(const char* text);
+
+    int Count() const { return count_.load(); }
+    int Position() const;                        // the count, kept within the progress bar
+    std::int64_t CalcTimeUs() const { return calc_time_us_.load(); }
+    const THPCounter& DisplayStopwatch() const { return display_; }
+
+private:
+    const std::atomic<bool>& break_requested_;
+    std::atomic<int> count_{0};
+    std::atomic<std::int64_t> calc_time_us_{0};
+    THPCounter calculation_;
+    THPCounter display_;
+};
+
+// The engine's callback carries no context, so the progress object of the one
+// running run is reached through a process-wide slot that this binding fills for
+// its lifetime. Throws std::logic_error if another run holds the slot.
+class CallbackBinding {
+public:
+    explicit CallbackBinding(EngineProgress& progress);
+    ~CallbackBinding();
+    CallbackBinding(const CallbackBinding&) = delete;
+    CallbackBinding& operator=(const CallbackBinding&) = delete;
+
+    progress_callback Function() const;
+};
+
+}  // namespace korvex

@@ -1,0 +1,109 @@
+#include "korvex/evaluation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "korvex/checksum.h"
+#include "korvex/embedded_files.h"
+#include "korvex/platform/files.h"
+#include "korvex/report_text.h"
+
+namespace korvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsRawFile(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return extension == ".RAW";
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw std::system_error(EIO, std::generic_category(), "cannot read " + path.string());
+    return std::move(text).str();
+}
+
+std::string LowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The checksum of the digit file in lower case; an I/O error leaves it empty and
+// is told in `error`.
+std::string DigitChecksum(const fs::path& digit_file, std::string& error)
+{
+    try {
+        return LowerCase(FileCrc32(digit_file));
+    } catch (const std::exception& e) {
+        error = std::string("Checksum failed: ") + e.what();
+        return {};
+    }
+}
+
+void SetAside(const FinishedRun& run)
+{
+    std::error_code ec;
+    if (!run.hold_digits_at.empty()) fs::rename(run.digit_file, run.hold_digits_at, ec);
+    if (run.hold_digits_at.empty() || ec) platform::RemoveQuietly(run.digit_file);
+}
+
+RunOutcome EvaluateDigits(const FinishedRun& run, RunReport& report)
+{
+    RunOutcome outcome;
+    try {
+        report.pane = DigitPane(run.digit_file);
+    } catch (const std::exception& e) {
+        report.pane = {"", std::string("  ") + e.what()};
+    }
+    outcome.calc_time_us = run.calc_time_us;
+    report.calculated = CalculatedLine(run.calc_time_us);
+    outcome.crc = DigitChecksum(run.digit_file, outcome.error);
+    report.checksum = ChecksumLine(outcome.crc, run.size.label);
+    if (!outcome.error.empty()) report.pane.insert(report.pane.begin(), {"", "  " + outcome.error, ""});
+    SetAside(run);
+    outcome.display_time_us = run.read_display_time();
+    report.displayed = DisplayedLine(outcome.display_time_us);
+    outcome.score = Score(run.size.digits, run.calc_time_us);
+    report.score = ScoreLine(run.size.label, outcome.score);
+    if (TimingDoubtful(report.calculated, run.size.digits)) report.warning = std::string(kTimingWarning);
+    const bool valid = !outcome.crc.empty() && ValidityText(outcome.crc, run.size.label) == " ( Valid )";
+    outcome.verdict = valid ? Verdict::Valid : Verdict::NotValid;
+    return outcome;
+}
+
+}  // namespace
+
+std::vector<std::string> DigitPane(const fs::path& digit_file)
+{
+    auto pane = IsRawFile(digit_file) ? PaneLines(ReferenceText()) : PaneLines(ReadText(digit_file));
+    RemoveFirstRow(pane);
+    return pane;
+}
+
+RunOutcome EvaluateRun(const FinishedRun& run, RunReport& report)
+{
+    report.pane.clear();
+    std::error_code ec;
+    if (fs::exists(run.digit_file, ec)) return EvaluateDigits(run, report);
+    report.pane = ErrorBlock();
+    RunOutcome outcome;
+    outcome.error = run.failure;
+    if (!run.failure.empty()) report.pane.push_back("  " + run.failure);
+    return outcome;
+}
+
+}  // namespace korvex

@@ -1,0 +1,238 @@
+#include "korvex/run_controller.h"
+
+#include <exception>
+#include <thread>
+
+#include "korvex/embedded_files.h"
+#include "korvex/engine_progress.h"
+#include "korvex/evaluation.h"
+#include "korvex/load_threads.h"
+#include "korvex/memory_estimate.h"
+#include "korvex/platform/clocks.h"
+#include "korvex/platform/files.h"
+#include "korvex/platform/memory.h"
+#include "korvex/platform/processors.h"
+#include "korvex/platform/shared_library.h"
+#include "korvex/platform/temp_dir.h"
+#include "korvex/report_text.h"
+#include "korvex_engine.h"
+
+namespace korvex {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kLoadTime = 450ms;
+constexpr auto kUnloadPause = 100ms;
+constexpr auto kPumpInterval = 25ms;
+
+// The OpenMP runtime's pool threads outlive each engine copy; the runtime must stay.
+constexpr const char* kOpenMpRuntime = "libgomp.so.1";
+
+}  // namespace
+
+// Everything that lives for one run only.
+struct RunController::Run {
+    Run(const std::atomic<bool>& break_flag, const StopwatchClock& clock) : progress(break_flag, clock) {}
+
+    EngineProgress progress;
+    platform::SharedLibrary engine;
+    std::atomic<bool> engine_done{false};
+    std::string failure;
+    bool break_shown = false;
+};
+
+RunController::RunController(RunFrontend& frontend, fs::path temp_dir, ControllerServices services)
+    : frontend_(frontend), temp_dir_(std::move(temp_dir)), services_(std::move(services))
+{
+    if (services_.engine_image.empty()) services_.engine_image = EngineImage();
+    if (services_.processor_count <= 0) services_.processor_count = platform::LogicalProcessorCount();
+    if (services_.clock == nullptr) services_.clock = &SystemStopwatchClock();
+    if (!services_.available_memory) services_.available_memory = platform::AvailableMemoryBytes;
+}
+
+RunController::~RunController() { RemoveRunFiles(); }
+
+void RunController::Reset(const DigitSize& size, int cores)
+{
+    if (phase_.load() == RunPhase::Idle) ResetReport(size, cores);
+}
+
+void RunController::ResetReport(const DigitSize& size, int cores)
+{
+    report_ = korvex::ResetReport(size.label, std::to_string(cores));
+    RemoveRunFiles();
+    frontend_.RefreshHeader();
+    frontend_.ShowReport(report_);
+}
+
+bool RunController::RequestBreak()
+{
+    if (phase_.load() != RunPhase::Running) return false;
+    break_requested_.store(true);
+    frontend_.Wake();
+    return true;
+}
+
+RunOutcome RunController::Calculate(const RunRequest& request)
+{
+    if (phase_.load() != RunPhase::Idle) {
+        RunOutcome busy;
+        busy.error = "A run is already in progress";
+        return busy;
+    }
+    ResetReport(request.size, request.cores);
+    break_requested_.store(false);
+    phase_.store(RunPhase::Running);
+    frontend_.SetControls(RunPhase::Running, true);
+
+    Run run(break_requested_, *services_.clock);
+    PrepareRun(run, request);
+    if (run.failure.empty()) {
+        try {
+            ExecuteEngine(run, request);
+        } catch (const std::exception& e) {
+            run.failure = std::string("Cannot run the engine: ") + e.what();
+        }
+    }
+    Delay(run, kUnloadPause);
+    run.engine.Close();
+
+    phase_.store(RunPhase::Evaluating);
+    frontend_.SetControls(RunPhase::Evaluating, false);
+    RunOutcome outcome = Evaluate(run, request);
+
+    phase_.store(RunPhase::Idle);
+    frontend_.SetControls(RunPhase::Idle, false);
+    platform::RemoveQuietly(digit_file_);
+    KeepDigits(request, outcome);
+    outcome.report = report_;
+    return outcome;
+}
+
+void RunController::PrepareRun(Run& run, const RunRequest& request)
+{
+    digit_file_ = platform::RandomTempName(temp_dir_);
+    if (request.size.digits > kRawDigitThreshold) digit_file_.replace_extension(".RAW");
+    held_digit_file_.clear();
+    engine_file_ = platform::RandomTempName(temp_dir_);
+    try {
+        platform::WriteNewFile(engine_file_, services_.engine_image, 0700);
+    } catch (const std::exception& e) {
+        run.failure = std::string("Cannot write the engine: ") + e.what();
+        return;
+    }
+    if (auto refusal = MemoryRefusal(request.size.label, request.size.digits, services_.available_memory()))
+        run.failure = std::move(*refusal);
+}
+
+void RunController::ExecuteEngine(Run& run, const RunRequest& request)
+{
+    LoadThreads load(LoadThreads::CountFor(services_.processor_count));
+    Delay(run, kLoadTime);
+    std::jthread worker([&] {
+        load.Stop();
+        try {
+            RunEngine(run, request);
+        } catch (const std::exception& e) {
+            run.failure = e.what();
+        }
+        run.engine_done.store(true);
+        frontend_.Wake();
+    });
+    while (!run.engine_done.load()) Pump(run, kPumpInterval);
+    worker.join();
+    frontend_.ShowProgress(run.progress.Position());
+}
+
+void RunController::RunEngine(Run& run, const RunRequest& request)
+{
+    platform::PinLibrary(kOpenMpRuntime);
+    try {
+        run.engine = platform::SharedLibrary::Open(engine_file_);
+    } catch (const platform::LibraryError& e) {
+        run.failure = std::string("Cannot load the engine: ") + e.what();
+        return;
+    }
+    const auto calcpi = reinterpret_cast<calcpi_function>(run.engine.Symbol(KORVEX_CALCPI_SYMBOL));
+    if (calcpi == nullptr) {
+        run.failure = "Cannot load the engine: it has no entry \"" KORVEX_CALCPI_SYMBOL "\"";
+        return;
+    }
+    const CallbackBinding binding(run.progress);
+    calcpi(request.size.digits, digit_file_.c_str(), request.cores, binding.Function());
+}
+
+// One slice of waiting: the front end dispatches its events, then sees the progress
+// and, once, the pane of a requested break.
+void RunController::Pump(Run& run, std::chrono::milliseconds limit)
+{
+    frontend_.WaitDispatching(limit);
+    frontend_.ShowProgress(run.progress.Position());
+    if (break_requested_.load() && !run.break_shown) {
+        run.break_shown = true;
+        report_.pane = BreakLines();
+        frontend_.ShowReport(report_);
+        frontend_.SetControls(RunPhase::Running, false);
+    }
+}
+
+void RunController::Delay(Run& run, std::chrono::milliseconds duration)
+{
+    const auto start = platform::TickCountMs();
+    const auto end = start + duration.count();
+    do {
+        const auto left = std::max<std::int64_t>(end - platform::TickCountMs(), 1);
+        Pump(run, std::min(std::chrono::milliseconds(left), kPumpInterval));
+    } while (platform::TickCountMs() <= end);
+}
+
+RunOutcome RunController::Evaluate(Run& run, const RunRequest& request)
+{
+    const bool broke = break_requested_.load();
+    if (request.keep_digits) held_digit_file_ = platform::RandomTempName(temp_dir_);
+    platform::RemoveQuietly(engine_file_);
+
+    FinishedRun finished{request.size, std::to_string(request.cores), digit_file_,
+                         run.progress.CalcTimeUs(),
+                         [&run] { return run.progress.DisplayStopwatch().ReadMicroseconds(); },
+                         run.failure, held_digit_file_};
+    RunOutcome outcome = EvaluateRun(finished, report_);
+    outcome.break_requested = broke;
+    if (outcome.verdict != Verdict::NoResult) frontend_.RunEvaluated(outcome);
+
+    platform::RemoveQuietly(engine_file_);
+    platform::RemoveQuietly(digit_file_);
+    report_.status_time = StatusTimeNow();
+    report_.progress = kProgressMaximum;
+    frontend_.ShowReport(report_);
+    if (broke) ResetReport(request.size, request.cores);
+    return outcome;
+}
+
+void RunController::KeepDigits(const RunRequest& request, RunOutcome& outcome)
+{
+    if (held_digit_file_.empty()) return;
+    std::error_code ec;
+    if (fs::exists(held_digit_file_, ec) && request.keep_digits) {
+        try {
+            platform::CopyFileAtomically(held_digit_file_, *request.keep_digits);
+            outcome.kept_digits = *request.keep_digits;
+        } catch (const std::exception& e) {
+            outcome.error = std::string("Cannot keep the digits: ") + e.what();
+        }
+    }
+    platform::RemoveQuietly(held_digit_file_);
+    held_digit_file_.clear();
+}
+
+void RunController::RemoveRunFiles() const
+{
+    platform::RemoveQuietly(digit_file_);
+    platform::RemoveQuietly(engine_file_);
+    platform::RemoveQuietly(held_digit_file_);
+}
+
+}  // namespace korvex

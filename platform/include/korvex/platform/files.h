@@ -1,0 +1,24 @@
+// Creating and removing the files of a run.
+#pragma once
+
+#include <filesystem>
+#include <span>
+
+#include <sys/types.h>
+
+namespace korvex::platform {
+
+// Creates `path` (O_CREAT | O_EXCL | O_NOFOLLOW: never an existing file or a
+// symbolic link) and writes all of `bytes` to it. A file that cannot be written
+// whole is removed again. Throws std::system_error naming the path.
+void WriteNewFile(const std::filesystem::path& path, std::span<const unsigned char> bytes,
+                  mode_t mode = 0600);
+
+// Copies `from` to `to` through a temporary file beside `to` that is renamed into
+// place, so `to` is either the whole copy or untouched. Throws std::system_error.
+void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a file if there is one; never reports an error.
+void RemoveQuietly(const std::filesystem::path& path) noexcept;
+
+}  // namespace korvex::platform

@@ -1,0 +1,49 @@
+// The process's private temporary directory and the random names of run files.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace korvex::platform {
+
+// Private directories are named <prefix><pid>-<six random characters>.
+inline constexpr std::string_view kTempDirPrefix = "korvex2-";
+
+// $TMPDIR when it names an existing directory by an absolute path, otherwise /tmp.
+std::filesystem::path DefaultTempParent();
+
+// Removes the private directories under `parent` that belong to this user and whose
+// process no longer exists (left by a run that crashed). Returns how many went.
+std::size_t RemoveStaleTempDirs(const std::filesystem::path& parent);
+
+// A directory of mode 0700 made with mkdtemp, removed with its content on
+// destruction. Creating one first removes stale directories of crashed processes.
+class PrivateTempDir {
+public:
+    explicit PrivateTempDir(const std::filesystem::path& parent = DefaultTempParent());
+    ~PrivateTempDir();
+    PrivateTempDir(const PrivateTempDir&) = delete;
+    PrivateTempDir& operator=(const PrivateTempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    // Removes the directory now (for a forced exit); later calls do nothing.
+    void Remove() noexcept;
+
+private:
+    std::filesystem::path path_;
+    std::atomic<bool> removed_{false};
+};
+
+// `count` letters "a" ... "v".
+std::string RandomLetters(std::size_t count, std::mt19937& generator);
+
+// `dir` + eight letters "a" ... "v" + "." + four more, from a generator seeded by
+// std::random_device on every call.
+std::filesystem::path RandomTempName(const std::filesystem::path& dir);
+
+}  // namespace korvex::platform

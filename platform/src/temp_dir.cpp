@@ -1,0 +1,111 @@
+#include "korvex/platform/temp_dir.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvex::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMkdtempSuffixLength = 6;
+
+// The process id in a private directory's name, if the name has that shape.
+std::optional<pid_t> OwnerPid(std::string_view name)
+{
+    if (!name.starts_with(kTempDirPrefix)) return std::nullopt;
+    name.remove_prefix(kTempDirPrefix.size());
+    const auto dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0) return std::nullopt;
+    if (name.size() - dash - 1 != kMkdtempSuffixLength) return std::nullopt;
+    pid_t pid = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + dash, pid);
+    if (ec != std::errc{} || end != name.data() + dash || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+bool IsOwnDirectory(const fs::path& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+}  // namespace
+
+fs::path DefaultTempParent()
+{
+    if (const char* env = std::getenv("TMPDIR"); env != nullptr && *env != '\0') {
+        const fs::path candidate(env);
+        std::error_code ec;
+        if (candidate.is_absolute() && fs::is_directory(candidate, ec)) return candidate;
+    }
+    return "/tmp";
+}
+
+std::size_t RemoveStaleTempDirs(const fs::path& parent)
+{
+    std::vector<fs::path> stale;
+    std::error_code ec;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto pid = OwnerPid(it->path().filename().native());
+        if (!pid || *pid == getpid() || !IsOwnDirectory(it->path())) continue;
+        if (ProcessGone(*pid)) stale.push_back(it->path());
+    }
+    std::size_t removed = 0;
+    for (const auto& dir : stale) {
+        fs::remove_all(dir, ec);
+        if (!ec) ++removed;
+    }
+    return removed;
+}
+
+PrivateTempDir::PrivateTempDir(const fs::path& parent)
+{
+    RemoveStaleTempDirs(parent);
+    std::string pattern = (parent / (std::string(kTempDirPrefix) + std::to_string(getpid()) + "-XXXXXX")).native();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot create a private temporary directory in " + parent.string());
+    path_ = pattern;
+}
+
+PrivateTempDir::~PrivateTempDir() { Remove(); }
+
+void PrivateTempDir::Remove() noexcept
+{
+    if (removed_.exchange(true)) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string RandomLetters(std::size_t count, std::mt19937& generator)
+{
+    std::uniform_int_distribution<int> letter(0, 'v' - 'a');
+    std::string letters(count, 'a');
+    for (auto& c : letters) c = static_cast<char>('a' + letter(generator));
+    return letters;
+}
+
+fs::path RandomTempName(const fs::path& dir)
+{
+    std::random_device seed;
+    std::mt19937 generator(seed());
+    std::string name = RandomLetters(8, generator);
+    name += '.';
+    name += RandomLetters(4, generator);
+    return dir / name;
+}
+
+}  // namespace korvex::platform
