@@ -75,7 +75,12 @@ std::filesystem::path FolderOf(const std::filesystem::path& path)
 std::pair<std::filesystem::path, int> CreateTemp(const std::filesystem::path& target)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        auto temp = FolderOf(target) / ("." + target.filename().string() + "." + RandomSuffix() + ".tmp");
+        std::string name{"."};
+        name += target.filename().string();
+        name += '.';
+        name += RandomSuffix();
+        name += ".tmp";
+        auto temp = FolderOf(target) / name;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) return {std::move(temp), fd};
         if (errno != EEXIST) Fail(errno, target);
