@@ -14,7 +14,8 @@ QString ForDisplay(std::string_view text)
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, std::string_view text,
                  QMessageBox::StandardButton button)
 {
-    QMessageBox box(icon, QApplication::applicationDisplayName(), ForDisplay(text), button, parent);
+    const QString title = parent ? parent->window()->windowTitle() : QApplication::applicationDisplayName();
+    QMessageBox box(icon, title, ForDisplay(text), button, parent);
     box.exec();
 }
 

@@ -12,8 +12,8 @@ namespace korvex::share {
 // Message texts keep their carriage returns; Qt breaks lines only at '\n'.
 QString ForDisplay(std::string_view text);
 
-// A modal box with the given icon and a single button, titled with the
-// application's display name.
+// A modal box with the given icon and a single button, titled like the window
+// it belongs to.
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, std::string_view text,
                  QMessageBox::StandardButton button);
 

@@ -1,0 +1,32 @@
+// The designed sizes, font and icon of the application (pixels at 96 dots per
+// inch; Qt scales them by the device-pixel ratio).
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+namespace korvex::window {
+
+inline constexpr int kWindowWidth = 395;   // outer size, frame and title bar included
+inline constexpr int kWindowHeight = 440;
+inline constexpr int kHeaderHeight = 48;
+inline constexpr int kRunPanelHeight = 50;
+inline constexpr int kScoreStripHeight = 13;
+inline constexpr int kProgressStripHeight = 21;
+inline constexpr int kFontPixels = 11;
+
+inline constexpr const char* kTahomaFile = "/usr/share/wine/fonts/tahoma.ttf";
+
+inline constexpr const char* kProgressStyle =
+    "QProgressBar { border: 1px solid #8c8c8c; background: #ffffff; }"
+    "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+    " stop:0 #B9FFB9, stop:1 #009700); }";
+
+// Registers Tahoma from `font_file` when it exists and makes it (or the default
+// sans-serif face) the application font at 11 pixels. Returns the family in use.
+QString InstallApplicationFont(const QString& font_file = QString::fromLatin1(kTahomaFile));
+
+// The application's icon, drawn at the given size.
+QPixmap ApplicationIcon(int size = 75);
+
+}  // namespace korvex::window

@@ -1,0 +1,84 @@
+#include "korvex/window/stored_settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include <unistd.h>
+
+namespace korvex::window {
+namespace {
+
+std::string Upper(std::string_view text)
+{
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+std::optional<bool> ParseIniBool(std::string_view text)
+{
+    const std::string word = Upper(TrimBlanks(text));
+    if (word == "TRUE" || word == "YES" || word == "Y") return true;
+    if (word == "FALSE" || word == "NO" || word == "N") return false;
+    return std::nullopt;
+}
+
+std::optional<int> ParseIniInt(std::string_view text)
+{
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+int UsableSizeIndex(std::optional<int> stored, int offered_count)
+{
+    constexpr int kDefault = 3;
+    if (!stored || *stored < 0 || *stored >= offered_count) return kDefault;
+    return *stored;
+}
+
+std::optional<platform::Priority> StoredPriority(const StoredSettings& settings)
+{
+    if (settings.priority_high) return platform::Priority::High;
+    if (settings.priority_normal) return platform::Priority::Normal;
+    if (settings.priority_low) return platform::Priority::Low;
+    return std::nullopt;
+}
+
+void SetPriorityFlags(StoredSettings& settings, platform::Priority checked)
+{
+    settings.priority_low = checked == platform::Priority::Low;
+    settings.priority_normal = checked == platform::Priority::Normal;
+    settings.priority_high = checked == platform::Priority::High;
+}
+
+std::filesystem::path SettingsFilePath(const std::filesystem::path& executable_dir,
+                                       const char* xdg_config_home, const char* home)
+{
+    if (!executable_dir.empty() && ::access(executable_dir.c_str(), W_OK) == 0)
+        return executable_dir / kSettingsFileName;
+    std::filesystem::path config;
+    if (xdg_config_home && *xdg_config_home == '/')
+        config = xdg_config_home;
+    else if (home && *home)
+        config = std::filesystem::path(home) / ".config";
+    else
+        return {};
+    return config / "korvex2" / kSettingsFileName;
+}
+
+}  // namespace korvex::window
