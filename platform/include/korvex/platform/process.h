@@ -1,0 +1,77 @@
+// Starting a helper program without a shell and waiting for it with a time limit;
+// the lowest thread priority for busy helper threads.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace korvex::platform {
+
+enum class ProcessOutcome {
+    StartFailed,  // the program could not be started; `error` holds the errno value
+    Exited,       // the program ended on its own; `exit_code` or `signal` tell how
+    Killed,       // the time limit passed; the program and its process group were killed
+};
+
+struct ProcessResult {
+    ProcessOutcome outcome = ProcessOutcome::StartFailed;
+    int exit_code = -1;  // for Exited by a normal exit
+    int signal = 0;      // for Exited by a signal
+    int error = 0;       // for StartFailed
+
+    bool ExitedCleanly() const { return outcome == ProcessOutcome::Exited && signal == 0 && exit_code == 0; }
+};
+
+// A started child process in a process group of its own. The destructor kills the
+// group and reaps the child if it is still running, so no child outlives its owner.
+class ChildProcess {
+public:
+    // Starts `program` (an absolute or relative path, never looked up in PATH) with
+    // `arguments` as argv[1..] exactly as given, no shell, in `work_dir`, with
+    // stdin, stdout and stderr on /dev/null and every other descriptor closed.
+    // On failure the returned object is not running and StartError() says why.
+    static ChildProcess Spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                              const std::filesystem::path& work_dir);
+
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    bool Started() const { return pid_ > 0; }
+    int StartError() const { return start_error_; }
+    pid_t Pid() const { return pid_; }
+
+    // Polls with waitpid until the child ends or `limit` has passed; then kills the
+    // child's process group and reaps it.
+    ProcessResult WaitFor(std::chrono::milliseconds limit);
+
+    // Kills the process group and reaps the child; nothing when it already ended.
+    void Kill() noexcept;
+
+private:
+    ChildProcess() = default;
+    bool Reap(bool block) noexcept;
+
+    pid_t pid_ = -1;
+    int start_error_ = 0;
+    bool finished_ = false;
+    int status_ = 0;
+};
+
+// Spawn and WaitFor in one call.
+ProcessResult RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& work_dir, std::chrono::milliseconds limit);
+
+// Puts the calling thread at the lowest priority (nice 19), for busy threads that
+// must never take time from real work. Returns false if the kernel refused.
+bool SetCurrentThreadLowestPriority() noexcept;
+
+// The nice value of the calling thread.
+int CurrentThreadNice() noexcept;
+
+}  // namespace korvex::platform

@@ -1,0 +1,210 @@
+#include "korvex/platform/process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace korvex::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+
+class SpawnActions {
+public:
+    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t* Get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() { posix_spawnattr_init(&attributes_); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* Get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
+int PrepareActions(SpawnActions& actions, const std::filesystem::path& work_dir)
+{
+    auto* a = actions.Get();
+    if (int rc = posix_spawn_file_actions_addopen(a, 0, "/dev/null", O_RDONLY, 0)) return rc;
+    if (int rc = posix_spawn_file_actions_addopen(a, 1, "/dev/null", O_WRONLY, 0)) return rc;
+    if (int rc = posix_spawn_file_actions_addopen(a, 2, "/dev/null", O_WRONLY, 0)) return rc;
+    if (int rc = posix_spawn_file_actions_addclosefrom_np(a, 3)) return rc;
+    return posix_spawn_file_actions_addchdir_np(a, work_dir.c_str());
+}
+
+// Own process group (so a time-out kills the helper's children too), default
+// signal dispositions and an empty signal mask whatever the caller's threads use.
+int PrepareAttributes(SpawnAttributes& attributes)
+{
+    auto* a = attributes.Get();
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    if (int rc = posix_spawnattr_setpgroup(a, 0)) return rc;
+    if (int rc = posix_spawnattr_setsigmask(a, &none)) return rc;
+    if (int rc = posix_spawnattr_setsigdefault(a, &all)) return rc;
+    return posix_spawnattr_setflags(a, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+std::vector<char*> ArgumentVector(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+int ThreadNice(pid_t tid) noexcept
+{
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    return errno == 0 ? nice : 0;
+}
+
+}  // namespace
+
+ChildProcess ChildProcess::Spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& work_dir)
+{
+    ChildProcess child;
+    SpawnActions actions;
+    SpawnAttributes attributes;
+    if (int rc = PrepareActions(actions, work_dir)) {
+        child.start_error_ = rc;
+        return child;
+    }
+    if (int rc = PrepareAttributes(attributes)) {
+        child.start_error_ = rc;
+        return child;
+    }
+    const std::string path = program.string();
+    auto argv = ArgumentVector(path, arguments);
+    // A program file written just before may still be open for writing in a child
+    // that another thread forked meanwhile; the exec then fails with ETXTBSY for a moment.
+    int rc = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        rc = posix_spawn(&child.pid_, path.c_str(), actions.Get(), attributes.Get(), argv.data(), environ);
+        if (rc != ETXTBSY) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (rc != 0) {
+        child.pid_ = -1;
+        child.start_error_ = rc;
+    }
+    return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      start_error_(other.start_error_),
+      finished_(other.finished_),
+      status_(other.status_)
+{
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
+{
+    if (this != &other) {
+        Kill();
+        pid_ = std::exchange(other.pid_, -1);
+        start_error_ = other.start_error_;
+        finished_ = other.finished_;
+        status_ = other.status_;
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+bool ChildProcess::Reap(bool block) noexcept
+{
+    if (pid_ <= 0 || finished_) return finished_;
+    for (;;) {
+        int status = 0;
+        pid_t rc = waitpid(pid_, &status, block ? 0 : WNOHANG);
+        if (rc == pid_) {
+            finished_ = true;
+            status_ = status;
+            return true;
+        }
+        if (rc == 0) return false;
+        if (errno == EINTR) continue;
+        // ECHILD: someone else reaped it (a SIGCHLD handler set to ignore); it is gone.
+        finished_ = true;
+        status_ = 0;
+        return true;
+    }
+}
+
+void ChildProcess::Kill() noexcept
+{
+    if (pid_ <= 0 || finished_) return;
+    if (Reap(false)) return;
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    Reap(true);
+}
+
+ProcessResult ChildProcess::WaitFor(std::chrono::milliseconds limit)
+{
+    ProcessResult result;
+    if (pid_ <= 0) {
+        result.error = start_error_;
+        return result;
+    }
+    const auto deadline = Clock::now() + limit;
+    while (!Reap(false)) {
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            Kill();
+            result.outcome = ProcessOutcome::Killed;
+            return result;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(kPollInterval, deadline - now));
+    }
+    result.outcome = ProcessOutcome::Exited;
+    if (WIFEXITED(status_)) result.exit_code = WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
+    return result;
+}
+
+ProcessResult RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& work_dir, std::chrono::milliseconds limit)
+{
+    auto child = ChildProcess::Spawn(program, arguments, work_dir);
+    return child.WaitFor(limit);
+}
+
+int CurrentThreadNice() noexcept { return ThreadNice(gettid()); }
+
+bool SetCurrentThreadLowestPriority() noexcept
+{
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19) == 0;
+}
+
+}  // namespace korvex::platform

@@ -1,0 +1,154 @@
+#include "korvex/platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using korvex::platform::ChildProcess;
+using korvex::platform::ProcessOutcome;
+using korvex::platform::RunAndWait;
+
+namespace {
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "korvex-process-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(dir_ / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ProcessTest, ReportsTheExitCode)
+{
+    auto result = RunAndWait("/bin/sh", {"-c", "exit 3"}, dir_, 5s);
+    EXPECT_EQ(result.outcome, ProcessOutcome::Exited);
+    EXPECT_EQ(result.exit_code, 3);
+    EXPECT_FALSE(result.ExitedCleanly());
+    EXPECT_TRUE(RunAndWait("/bin/true", {}, dir_, 5s).ExitedCleanly());
+}
+
+TEST_F(ProcessTest, RunsInTheGivenWorkingDirectory)
+{
+    auto result = RunAndWait("/bin/sh", {"-c", "pwd > here.txt"}, dir_, 5s);
+    ASSERT_TRUE(result.ExitedCleanly());
+    EXPECT_EQ(Read("here.txt"), fs::canonical(dir_).string() + "\n");
+}
+
+TEST_F(ProcessTest, PassesArgumentsWithoutAnyShellReadingThem)
+{
+    const std::string tricky = "$(touch pwned); * `id` > x";
+    auto result = RunAndWait("/bin/sh", {"-c", "printf '%s' \"$1\" > arg.txt", "sh", tricky}, dir_, 5s);
+    ASSERT_TRUE(result.ExitedCleanly());
+    EXPECT_EQ(Read("arg.txt"), tricky);
+    EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+}
+
+TEST_F(ProcessTest, MissingProgramFailsToStart)
+{
+    auto result = RunAndWait(dir_ / "no-such-program", {}, dir_, 5s);
+    EXPECT_EQ(result.outcome, ProcessOutcome::StartFailed);
+    EXPECT_EQ(result.error, ENOENT);
+}
+
+TEST_F(ProcessTest, MissingWorkingDirectoryFailsToStart)
+{
+    auto child = ChildProcess::Spawn("/bin/true", {}, dir_ / "gone");
+    EXPECT_FALSE(child.Started());
+    EXPECT_NE(child.StartError(), 0);
+}
+
+TEST_F(ProcessTest, ProgramThatNeverEndsIsKilledAtTheLimit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto result = RunAndWait("/bin/sleep", {"60"}, dir_, 200ms);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.outcome, ProcessOutcome::Killed);
+    EXPECT_GE(elapsed, 200ms);
+    EXPECT_LT(elapsed, 10s);
+}
+
+bool ProcessGone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return true;
+    std::string line;
+    std::getline(stat, line);
+    auto close = line.rfind(')');
+    return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+TEST_F(ProcessTest, KillingAtTheLimitTakesTheProgramsChildrenToo)
+{
+    auto result = RunAndWait("/bin/sh", {"-c", "sleep 60 & echo $! > child.pid; wait"}, dir_, 300ms);
+    ASSERT_EQ(result.outcome, ProcessOutcome::Killed);
+    const pid_t grandchild = std::stoi(Read("child.pid"));
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = ProcessGone(grandchild);
+        if (!gone) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(gone);
+}
+
+TEST_F(ProcessTest, ChildSeesNoInheritedDescriptors)
+{
+    const int fd = open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
+    ASSERT_GE(fd, 3);
+    const std::string script = "[ -e /proc/self/fd/" + std::to_string(fd) + " ] || touch closed";
+    auto result = RunAndWait("/bin/sh", {"-c", script}, dir_, 5s);
+    close(fd);
+    ASSERT_TRUE(result.ExitedCleanly());
+    EXPECT_TRUE(fs::exists(dir_ / "closed"));
+}
+
+TEST_F(ProcessTest, DestroyingARunningChildKillsIt)
+{
+    pid_t pid = -1;
+    {
+        auto child = ChildProcess::Spawn("/bin/sleep", {"60"}, dir_);
+        ASSERT_TRUE(child.Started());
+        pid = child.Pid();
+    }
+    EXPECT_TRUE(ProcessGone(pid));
+}
+
+TEST(ThreadPriorityTest, LowestIsNiceNineteenForTheCallingThreadOnly)
+{
+    const int before = korvex::platform::CurrentThreadNice();
+    int in_thread = 0;
+    bool set = false;
+    std::thread worker([&] {
+        set = korvex::platform::SetCurrentThreadLowestPriority();
+        in_thread = korvex::platform::CurrentThreadNice();
+    });
+    worker.join();
+    EXPECT_TRUE(set);
+    EXPECT_EQ(in_thread, 19);
+    EXPECT_EQ(korvex::platform::CurrentThreadNice(), before);
+}
+
+}  // namespace
