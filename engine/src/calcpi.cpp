@@ -141,7 +141,7 @@ void final_combination(int32_t digits, const char *path, run_clocks start)
     const clock_t clock6 = clock();
     send_text("cputime = %6.3f\n", cpu_between(clock5, clock6));
     send_text("mul     ");
-    mpf_mul(float_q, float_q, float_p);
+    float_mul(float_q, float_q, float_p);
     const run_clocks end = read_clocks();
     send_text("cputime = %6.3f\n", cpu_between(clock6, end.cpu));
 

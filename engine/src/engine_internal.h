@@ -122,6 +122,9 @@ int32_t precision_bits_reported(int32_t bits);
    lowest bit first, whether each halving rounded. */
 void precision_plan(int32_t precision, int32_t *n, uint32_t *pattern);
 
+/* r := u * v as mpf_mul computes it, the product formed in pieces on the team. */
+void float_mul(mpf_t r, mpf_t u, mpf_t v);
+
 /* approx and correction are the routines' scratch floats; `precision` is P. */
 void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision);
 void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t precision);

@@ -41,20 +41,20 @@ void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction,
     mpf_ui_div(approx, 1, b);
     while (2 * n < precision) {
         mpf_set_prec_raw(correction, 2 * n);
-        mpf_mul(correction, b, approx);
+        float_mul(correction, b, approx);
         mpf_ui_sub(correction, 1, correction);
         mpf_set_prec_raw(correction, n);
-        mpf_mul(correction, correction, approx);
+        float_mul(correction, correction, approx);
         mpf_set_prec_raw(approx, 2 * n);
         mpf_add(approx, approx, correction);
         n = 2 * n - static_cast<int32_t>(pattern % 2);
         pattern /= 2;
     }
     mpf_set_prec_raw(correction, precision / 2);
-    mpf_mul(correction, approx, a);
-    mpf_mul(dest, b, correction);
+    float_mul(correction, approx, a);
+    float_mul(dest, b, correction);
     mpf_sub(dest, a, dest);
-    mpf_mul(approx, approx, dest);
+    float_mul(approx, approx, dest);
     mpf_add(dest, approx, correction);
 }
 
@@ -72,12 +72,12 @@ void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t
     mpf_set_d(approx, 1.0 / std::sqrt(static_cast<double>(u)));
     while (2 * n < precision) {
         mpf_set_prec_raw(correction, 2 * n);
-        mpf_mul(correction, approx, approx);
+        float_mul(correction, approx, approx);
         mpf_mul_ui(correction, correction, u);
         mpf_ui_sub(correction, 1, correction);
         mpf_set_prec_raw(correction, n);
         mpf_div_2exp(correction, correction, 1);
-        mpf_mul(correction, correction, approx);
+        float_mul(correction, correction, approx);
         mpf_set_prec_raw(approx, 2 * n);
         mpf_add(approx, approx, correction);
         n = 2 * n - static_cast<int32_t>(pattern % 2);
@@ -85,9 +85,9 @@ void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t
     }
     mpf_set_prec_raw(correction, precision / 2);
     mpf_mul_ui(correction, approx, u);
-    mpf_mul(dest, correction, correction);
+    float_mul(dest, correction, correction);
     mpf_ui_sub(dest, u, dest);
-    mpf_mul(approx, approx, dest);
+    float_mul(approx, approx, dest);
     mpf_div_2exp(approx, approx, 1);
     mpf_add(dest, approx, correction);
 }
