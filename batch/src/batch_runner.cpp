@@ -43,7 +43,7 @@ private:
 
 // A score without a usable value (a zero run time gives infinity) cannot be
 // averaged; such a run is treated like one without a result.
-bool Countable(const RunOutcome& outcome)
+bool Countable(const RunResult& outcome)
 {
     return outcome.digit_file_produced && std::isfinite(outcome.score) && outcome.score >= 0.0;
 }
@@ -113,7 +113,7 @@ BatchReport BatchRunner::Run(const BatchRequest& request)
 RunRecord BatchRunner::RunOne(int number, BatchStatistics& stats, std::string& stop_time)
 {
     run_number_ = number;
-    const RunOutcome outcome = hooks_.run_one(number);
+    const RunResult outcome = hooks_.run_one(number);
     const RunLine line = BuildRunLine(outcome.lines, RunNumberPrefix(number));
     Emit(line.text);
 

@@ -19,9 +19,9 @@ double ScoreOf(double micros)
     return kDigits1M / (micros / 1000000.0) / 1024.0;
 }
 
-RunOutcome Valid(double score, std::string time_line, std::string finished_at = "")
+RunResult Valid(double score, std::string time_line, std::string finished_at = "")
 {
-    RunOutcome outcome;
+    RunResult outcome;
     outcome.lines.score_line = " Reached 1M score : " + FormatOneDecimal(score) + " K/sec.";
     outcome.lines.time_line = std::move(time_line);
     outcome.lines.checksum_line = "CRC : 0badcafe ( Valid )";
@@ -31,9 +31,9 @@ RunOutcome Valid(double score, std::string time_line, std::string finished_at = 
     return outcome;
 }
 
-RunOutcome NoDigitFile()
+RunResult NoDigitFile()
 {
-    RunOutcome outcome;
+    RunResult outcome;
     outcome.lines.score_line = " Reached 1M score : (none)";
     outcome.lines.time_line = std::string(33, '*');
     outcome.lines.checksum_line = std::string(20, '*');
@@ -42,7 +42,7 @@ RunOutcome NoDigitFile()
 
 // Plays back prepared outcomes and records what the runner does.
 struct FakeHost {
-    std::deque<RunOutcome> outcomes;
+    std::deque<RunResult> outcomes;
     std::vector<std::string> log;
     std::vector<std::chrono::milliseconds> waits;
     std::vector<std::pair<int, int>> progress;
@@ -55,7 +55,7 @@ struct FakeHost {
         hooks.run_one = [this](int number) {
             run_numbers.push_back(number);
             if (during_run) during_run(number);
-            RunOutcome next = outcomes.front();
+            RunResult next = outcomes.front();
             outcomes.pop_front();
             return next;
         };
@@ -286,7 +286,7 @@ TEST(BatchRunner, ParsesCountEntries)
 
 TEST(SingleRunEntry, FramedBySeparators)
 {
-    const RunOutcome outcome = Valid(1234.5, "Calculated in: 00h 00m 00s 829ms 512\u00B5s");
+    const RunResult outcome = Valid(1234.5, "Calculated in: 00h 00m 00s 829ms 512\u00B5s");
     const auto lines = SingleRunEntry(outcome.lines);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], SeparatorLine());

@@ -26,7 +26,7 @@ bool BatchSizeAllowed(std::int64_t digits);
 std::optional<int> ParseRunCount(std::string_view entry);
 
 // What one complete run left behind.
-struct RunOutcome {
+struct RunResult {
     ResultLines lines;
     bool digit_file_produced = false;
     double score = 0.0;       // the unrounded score (LastScore); used only with a digit file
@@ -36,7 +36,7 @@ struct RunOutcome {
 struct BatchHooks {
     // One complete run of the selected size, evaluation included.  Failures are
     // reported as an outcome without a digit file, not by throwing.
-    std::function<RunOutcome(int run_number)> run_one;
+    std::function<RunResult(int run_number)> run_one;
     // Waits the given time; a window processes its events meanwhile.
     std::function<void(std::chrono::milliseconds)> wait;
     // Receives every log line in order (UTF-8).

@@ -1,0 +1,124 @@
+// Batches of real 128K runs through the run controller.
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvex/batch/batch_runner.h"
+#include "korvex/batch/controller_result.h"
+#include "korvex/batch/log_lines.h"
+#include "korvex/platform/processors.h"
+#include "korvex/platform/temp_dir.h"
+#include "korvex/run_controller.h"
+
+namespace korvex::batch {
+namespace {
+
+// Waits without a window; `on_wait` plays the part of a user clicking during a run.
+class QuietFrontend : public RunFrontend {
+public:
+    std::function<void()> on_wait;
+
+    void ShowReport(const RunReport&) override {}
+    void ShowProgress(int) override {}
+    void SetControls(RunPhase, bool) override {}
+    void WaitDispatching(std::chrono::milliseconds limit) override
+    {
+        if (on_wait) std::exchange(on_wait, nullptr)();
+        std::unique_lock lock(mutex_);
+        woken_.wait_for(lock, limit, [this] { return wake_; });
+        wake_ = false;
+    }
+    void Wake() override
+    {
+        std::lock_guard lock(mutex_);
+        wake_ = true;
+        woken_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool wake_ = false;
+};
+
+class ControllerBatch : public testing::Test {
+protected:
+    ControllerBatch() : controller_(frontend_, temp_.Path()) {}
+
+    BatchHooks Hooks()
+    {
+        BatchHooks hooks;
+        hooks.run_one = [this](int number) {
+            if (before_run_) before_run_(number);
+            RunRequest request;
+            request.size = kDigitSizes[0];
+            request.cores = platform::LogicalProcessorCount();
+            return FromControllerOutcome(controller_.Calculate(request));
+        };
+        hooks.wait = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
+        hooks.append_line = [this](std::string_view line) { log_.emplace_back(line); };
+        return hooks;
+    }
+
+    QuietFrontend frontend_;
+    platform::PrivateTempDir temp_;
+    RunController controller_;
+    std::function<void(int)> before_run_;
+    std::vector<std::string> log_;
+};
+
+const std::regex kValidRunLine(
+    R"(\[[1-3]\] - \[128K score: [0-9]+\.[0-9] K/sec\.\] - \[00:00:[0-9]{2}:[0-9]{3}:[0-9]{3}\] - \[OK[!?]\])");
+
+TEST_F(ControllerBatch, ThreeRunsAt128K)
+{
+    BatchRunner runner(Hooks());
+    const BatchReport report = runner.Run({"128K", kDigitSizes[0].digits, 3});
+
+    ASSERT_EQ(log_.size(), 11u + (report.summary.accurate ? 1 : 0) + (report.summary.timing_faulty ? 1 : 0));
+    EXPECT_EQ(log_[0], SeparatorLine());
+    EXPECT_TRUE(log_[1].starts_with("###### [START 128K batch: ")) << log_[1];
+    for (int i = 2; i < 5; ++i) EXPECT_TRUE(std::regex_match(log_[i], kValidRunLine)) << log_[i];
+    EXPECT_EQ(log_[5], SummaryRule());
+    EXPECT_TRUE(std::regex_match(log_[6], std::regex(R"(Average 128K score: [0-9]+\.[0-9] K/sec\.)"))) << log_[6];
+    EXPECT_TRUE(log_[7].starts_with("Deviations from average: -")) << log_[7];
+    EXPECT_EQ(log_[log_.size() - 3], ClosingRule());
+    EXPECT_TRUE(log_[log_.size() - 2].starts_with("###### [STOP  128K batch: ")) << log_[log_.size() - 2];
+    EXPECT_EQ(report.summary.counted_runs, 3);
+    EXPECT_GT(runner.LastScore(), 0.0);
+}
+
+TEST_F(ControllerBatch, BatchBreakInTheFirstRun)
+{
+    BatchRunner runner(Hooks());
+    before_run_ = [&runner](int) { runner.RequestBreak(); };
+    const BatchReport report = runner.Run({"128K", kDigitSizes[0].digits, 3});
+
+    ASSERT_EQ(log_.size(), 8u);
+    EXPECT_TRUE(std::regex_match(log_[2], kValidRunLine)) << log_[2];
+    EXPECT_EQ(log_[4], "Average 128K score: *BREAK* K/sec.");
+    EXPECT_TRUE(report.summary.broken);
+}
+
+TEST_F(ControllerBatch, BrokenRunIsLoggedAsErrorAndLeftOut)
+{
+    BatchRunner runner(Hooks());
+    before_run_ = [this](int number) {
+        if (number == 2) frontend_.on_wait = [this] { controller_.RequestBreak(); };
+    };
+    const BatchReport report = runner.Run({"128K", kDigitSizes[0].digits, 3});
+
+    EXPECT_EQ(log_[3], "[2] - [128K score: (none) " + std::string(33, '*') + " - [*ERROR*]");
+    EXPECT_EQ(report.summary.counted_runs, 2);
+    EXPECT_TRUE(report.summary.run_error);
+    EXPECT_FALSE(report.summary.accurate);
+    EXPECT_TRUE(report.summary.average.has_value());
+}
+
+}  // namespace
+}  // namespace korvex::batch
