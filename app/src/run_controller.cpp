@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "korvex/embedded_files.h"
+#include "korvex/engine_library.h"
 #include "korvex/engine_progress.h"
 #include "korvex/evaluation.h"
 #include "korvex/load_threads.h"
@@ -12,10 +13,8 @@
 #include "korvex/platform/files.h"
 #include "korvex/platform/memory.h"
 #include "korvex/platform/processors.h"
-#include "korvex/platform/shared_library.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
-#include "korvex_engine.h"
 
 namespace korvex {
 
@@ -28,9 +27,6 @@ constexpr auto kLoadTime = 450ms;
 constexpr auto kUnloadPause = 100ms;
 constexpr auto kPumpInterval = 25ms;
 
-// The OpenMP runtime's pool threads outlive each engine copy; the runtime must stay.
-constexpr const char* kOpenMpRuntime = "libgomp.so.1";
-
 }  // namespace
 
 // Everything that lives for one run only.
@@ -38,7 +34,7 @@ struct RunController::Run {
     Run(const std::atomic<bool>& break_flag, const StopwatchClock& clock) : progress(break_flag, clock) {}
 
     EngineProgress progress;
-    platform::SharedLibrary engine;
+    EngineLibrary engine;
     std::atomic<bool> engine_done{false};
     std::string failure;
     bool break_shown = false;
@@ -98,7 +94,7 @@ RunOutcome RunController::Calculate(const RunRequest& request)
         }
     }
     Delay(run, kUnloadPause);
-    run.engine.Close();
+    run.engine.Unload();
 
     phase_.store(RunPhase::Evaluating);
     frontend_.SetControls(RunPhase::Evaluating, false);
@@ -149,20 +145,14 @@ void RunController::ExecuteEngine(Run& run, const RunRequest& request)
 
 void RunController::RunEngine(Run& run, const RunRequest& request)
 {
-    platform::PinLibrary(kOpenMpRuntime);
     try {
-        run.engine = platform::SharedLibrary::Open(engine_file_);
+        run.engine = EngineLibrary::Load(engine_file_);
     } catch (const platform::LibraryError& e) {
-        run.failure = std::string("Cannot load the engine: ") + e.what();
-        return;
-    }
-    const auto calcpi = reinterpret_cast<calcpi_function>(run.engine.Symbol(KORVEX_CALCPI_SYMBOL));
-    if (calcpi == nullptr) {
-        run.failure = "Cannot load the engine: it has no entry \"" KORVEX_CALCPI_SYMBOL "\"";
+        run.failure = e.what();
         return;
     }
     const CallbackBinding binding(run.progress);
-    calcpi(request.size.digits, digit_file_.c_str(), request.cores, binding.Function());
+    run.engine.Calculate(request.size.digits, digit_file_, request.cores, binding.Function());
 }
 
 // One slice of waiting: the front end dispatches its events, then sees the progress

@@ -1,0 +1,31 @@
+// A loaded copy of the engine library and its one entry, calcpi.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "korvex/platform/shared_library.h"
+#include "korvex_engine.h"
+
+namespace korvex {
+
+class EngineLibrary {
+public:
+    EngineLibrary() = default;
+
+    // Loads the copy at `path` and finds calcpi. Throws platform::LibraryError with
+    // a message for the user ("Cannot load the engine: ...").
+    static EngineLibrary Load(const std::filesystem::path& path);
+
+    bool IsLoaded() const { return calcpi_ != nullptr; }
+    // Blocks until the engine is done; `path` receives the digits.
+    void Calculate(std::int32_t digits, const std::filesystem::path& path, std::int32_t cores,
+                   progress_callback callback) const;
+    void Unload() noexcept;
+
+private:
+    platform::SharedLibrary library_;
+    calcpi_function calcpi_ = nullptr;
+};
+
+}  // namespace korvex
