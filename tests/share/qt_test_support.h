@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace korvex::testing {
 
@@ -24,7 +28,7 @@ inline int RunWidgetTests(int argc, char** argv, const std::function<int()>& run
 // closing it, so a test never waits for a person.
 class ModalAnswerer {
 public:
-    ModalAnswerer()
+    explicit ModalAnswerer(std::function<void(QWidget*)> inspect = {}) : inspect_(std::move(inspect))
     {
         timer_ = std::make_unique<QTimer>();
         QObject::connect(timer_.get(), &QTimer::timeout, [this] { answer(); });
@@ -33,6 +37,7 @@ public:
 
     int count() const { return count_; }
     const QString& lastText() const { return last_text_; }
+    const QString& lastTitle() const { return last_title_; }
     const QString& lastButtons() const { return last_buttons_; }
     QMessageBox::Icon lastIcon() const { return last_icon_; }
 
@@ -42,6 +47,8 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) return;
         ++count_;
+        last_title_ = modal->windowTitle();
+        if (inspect_) inspect_(modal);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             last_text_ = box->text();
             last_icon_ = box->icon();
@@ -51,9 +58,11 @@ private:
         modal->close();
     }
 
+    std::function<void(QWidget*)> inspect_;
     std::unique_ptr<QTimer> timer_;
     int count_ = 0;
     QString last_text_;
+    QString last_title_;
     QString last_buttons_;
     QMessageBox::Icon last_icon_ = QMessageBox::NoIcon;
 };

@@ -19,6 +19,7 @@
 #include "korvex/share/url_label.h"
 #include "korvex/share/web_links.h"
 #include "korvex/window/app_look.h"
+#include "korvex/window/settings_store.h"
 #include "korvex/window/window_texts.h"
 
 namespace korvex::window {
@@ -57,8 +58,11 @@ QWidget* FixedHeight(QWidget* widget, int height)
 }  // namespace
 
 TMain::TMain(WindowServices services, QWidget* parent)
-    : QMainWindow(parent), services_(std::move(services))
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      services_(std::move(services))
 {
+    settings_ = SettingsStore(services_.settings_file).Load();
     setWindowTitle(Q(kApplicationTitle));
     setWindowIcon(QIcon(ApplicationIcon()));
     createActions();
@@ -151,13 +155,13 @@ void TMain::createHeader(QWidget* header)
     Bevel1->setGeometry(0, 0, kWindowWidth, 2);
     const QColor navy(0x00, 0x00, 0x80);
     MakeLabel(header, QStringLiteral("CPU : "), {6, 4, 52, 13}, true, navy);
-    cpu = MakeLabel(header, {}, {58, 4, 246, 13}, false, navy);
+    cpu = MakeLabel(header, {}, {64, 4, 240, 13}, false, navy);
     MakeLabel(header, QStringLiteral("Priority : "), {306, 4, 50, 13}, true, navy);
     pir = MakeLabel(header, {}, {354, 4, 40, 13}, false, navy);
-    MakeLabel(header, QStringLiteral("MEMORY :"), {6, 18, 52, 13}, true, navy);
-    memory = MakeLabel(header, {}, {58, 18, 336, 13}, false, navy);
-    MakeLabel(header, QStringLiteral("OS : "), {6, 32, 52, 13}, true, navy);
-    os = MakeLabel(header, {}, {58, 32, 336, 13}, false, navy);
+    MakeLabel(header, QStringLiteral("MEMORY :"), {6, 18, 58, 13}, true, navy);
+    memory = MakeLabel(header, {}, {64, 18, 330, 13}, false, navy);
+    MakeLabel(header, QStringLiteral("OS : "), {6, 32, 58, 13}, true, navy);
+    os = MakeLabel(header, {}, {64, 32, 330, 13}, false, navy);
     core = MakeLabel(header, {}, {0, 0, 0, 0}, false, navy);
     core->hide();
 }

@@ -35,7 +35,6 @@ std::string NowText()
 
 void TMain::FormCreate()
 {
-    settings_ = SettingsStore(services_.settings_file).Load();
     for (const auto entry : OfferedSizeEntries(services_.is_64bit)) PiSets->addItem(Q(entry));
     readSettings();
     StatusPanel[1]->setText(Q(NowText()));

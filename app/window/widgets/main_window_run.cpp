@@ -53,8 +53,6 @@ void TMain::ShowReport(const RunReport& report)
 
 void TMain::showPane(const std::vector<std::string>& lines)
 {
-    if (lines == shown_pane_) return;
-    shown_pane_ = lines;
     const QFontMetrics metrics(RichEdit1->font());
     const int usable = RichEdit1->viewport()->width() - 2 * static_cast<int>(RichEdit1->document()->documentMargin()) -
                        RichEdit1->verticalScrollBar()->sizeHint().width();

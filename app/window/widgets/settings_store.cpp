@@ -63,7 +63,8 @@ bool SettingsStore::Save(const StoredSettings& settings) const
     if (!settings.siv_site.empty())
         ini.setValue(QStringLiteral("Web/SivSite"), QString::fromStdString(settings.siv_site));
     ini.sync();
-    return ini.status() == QSettings::NoError;
+    // A file that could not be parsed leaves FormatError standing; it is replaced all the same.
+    return ini.status() != QSettings::AccessError;
 }
 
 }  // namespace korvex::window

@@ -138,7 +138,6 @@ private:
     std::unique_ptr<RunController> controller_;
     StoredSettings settings_;
     std::optional<RunOutcome> last_outcome_;
-    std::vector<std::string> shown_pane_;
     platform::Priority priority_in_force_ = platform::Priority::Normal;
     share::SavePathChooser choose_shot_path_ = share::AskScreenshotPath;
     QActionGroup* priority_group_ = nullptr;

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "korvex/window/stored_settings.h"
+
+namespace korvex::window {
+namespace {
+
+using platform::Priority;
+
+TEST(ParseIniBool, AcceptsTheDesignedWordsInAnyCase)
+{
+    for (const char* yes : {"TRUE", "YES", "Y", "true", "y", " Yes "}) EXPECT_EQ(ParseIniBool(yes), true) << yes;
+    for (const char* no : {"FALSE", "NO", "N", "false", "n", "No"}) EXPECT_EQ(ParseIniBool(no), false) << no;
+    for (const char* bad : {"", "1", "0", "T", "F", "yess", "on", "\x01\xff"})
+        EXPECT_FALSE(ParseIniBool(bad).has_value()) << bad;
+}
+
+TEST(ParseIniInt, WholeNumbersOnly)
+{
+    EXPECT_EQ(ParseIniInt("11"), 11);
+    EXPECT_EQ(ParseIniInt(" -40 "), -40);
+    EXPECT_EQ(ParseIniInt("+7"), 7);
+    for (const char* bad : {"", "1.5", "3x", "x3", "99999999999", "- 4"})
+        EXPECT_FALSE(ParseIniInt(bad).has_value()) << bad;
+}
+
+TEST(UsableSizeIndex, OutOfRangeFallsBackTo1M)
+{
+    EXPECT_EQ(UsableSizeIndex(11, 12), 11);
+    EXPECT_EQ(UsableSizeIndex(11, 11), 3);
+    EXPECT_EQ(UsableSizeIndex(0, 12), 0);
+    EXPECT_EQ(UsableSizeIndex(-1, 12), 3);
+    EXPECT_EQ(UsableSizeIndex(12, 12), 3);
+    EXPECT_EQ(UsableSizeIndex(std::nullopt, 12), 3);
+}
+
+TEST(StoredPriority, LaterItemsWinAsIfEachHandlerRanInOrder)
+{
+    StoredSettings s;
+    s.priority_normal = false;
+    EXPECT_FALSE(StoredPriority(s).has_value());
+    s.priority_low = true;
+    EXPECT_EQ(StoredPriority(s), Priority::Low);
+    s.priority_normal = true;
+    EXPECT_EQ(StoredPriority(s), Priority::Normal);
+    s.priority_high = true;
+    EXPECT_EQ(StoredPriority(s), Priority::High);
+    SetPriorityFlags(s, Priority::Low);
+    EXPECT_TRUE(s.priority_low);
+    EXPECT_FALSE(s.priority_normal);
+    EXPECT_FALSE(s.priority_high);
+}
+
+TEST(SettingsFilePath, BesideAWritableExecutableFolder)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    EXPECT_EQ(SettingsFilePath(dir, "/cfg", "/home/u"), dir / "Korvex2M_preview.cfg");
+}
+
+TEST(SettingsFilePath, ElseInTheUsersConfigFolder)
+{
+    const std::filesystem::path gone = "/no/such/folder/bin";
+    EXPECT_EQ(SettingsFilePath(gone, "/cfg", "/home/u"), "/cfg/korvex2/Korvex2M_preview.cfg");
+    EXPECT_EQ(SettingsFilePath(gone, nullptr, "/home/u"), "/home/u/.config/korvex2/Korvex2M_preview.cfg");
+    EXPECT_EQ(SettingsFilePath(gone, "relative", "/home/u"), "/home/u/.config/korvex2/Korvex2M_preview.cfg");
+    EXPECT_TRUE(SettingsFilePath(gone, nullptr, nullptr).empty());
+}
+
+}  // namespace
+}  // namespace korvex::window

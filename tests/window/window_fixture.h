@@ -1,0 +1,91 @@
+// A main window on the offscreen platform with fake machine services, its own
+// settings file and temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "korvex/platform/temp_dir.h"
+#include "korvex/window/main_window.h"
+
+namespace korvex::window {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "korvex-window-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        temp_ = std::make_unique<platform::PrivateTempDir>(dir_);
+    }
+    void TearDown() override
+    {
+        temp_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::filesystem::path SettingsFile() const { return dir_ / "Korvex2M_preview.cfg"; }
+
+    WindowServices Services(int processors = 2)
+    {
+        WindowServices s;
+        s.processor_count = processors;
+        s.is_64bit = true;
+        s.probe_machine = [this] { ++probes_; };
+        s.describe_machine = [this, processors](bool compose_os) {
+            if (compose_os) ++os_compositions_;
+            const std::string n = std::to_string(processors);
+            return MachineHeader{"Test CPU (" + n + " cores) , 3000 MHz", "DDR4-1600 (3200) MHz", "Test OS system", n};
+        };
+        s.set_priority = [this](platform::Priority wanted) {
+            priorities_set_.push_back(wanted);
+            return refuse_raise_ && wanted != platform::Priority::Low ? in_force_ : (in_force_ = wanted);
+        };
+        s.current_priority = [this] { return in_force_; };
+        s.temp_dir = temp_->Path();
+        s.controller.processor_count = processors;
+        s.settings_file = SettingsFile();
+        return s;
+    }
+
+    std::unique_ptr<TMain> Start(WindowServices services)
+    {
+        auto window = std::make_unique<TMain>(std::move(services));
+        window->FormCreate();
+        return window;
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<platform::PrivateTempDir> temp_;
+    int probes_ = 0;
+    int os_compositions_ = 0;
+    std::vector<platform::Priority> priorities_set_;
+    platform::Priority in_force_ = platform::Priority::Normal;
+    bool refuse_raise_ = false;
+};
+
+class CatchHttp {
+public:
+    CatchHttp() { QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open"); }
+    ~CatchHttp() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    UrlCatcher catcher;
+};
+
+}  // namespace korvex::window

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "korvex/digit_sizes.h"
+#include "korvex/window/window_texts.h"
+
+namespace korvex::window {
+namespace {
+
+TEST(ProcessorCountCheck, RefusesFiveWithTheDesignedText)
+{
+    const auto error = ProcessorCountError(5, "v1.55");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "  Korvex² - PreView - Multi, \r  run only with 2,3,4,6,8 or 12-core CPU's \r  (v1.55)");
+}
+
+TEST(ProcessorCountCheck, AcceptsOnlyTheSupportedCounts)
+{
+    for (int count = 0; count <= 64; ++count) {
+        const bool supported = count == 2 || count == 3 || count == 4 || count == 6 || count == 8 || count == 12;
+        EXPECT_EQ(ProcessorCountError(count, "v1.55").has_value(), !supported) << count;
+    }
+}
+
+TEST(DigitCountFromEntry, EveryListEntryGivesItsDigitCount)
+{
+    for (const auto& size : kDigitSizes) {
+        const auto count = DigitCountFromEntry(size.entry);
+        ASSERT_TRUE(count.has_value()) << size.entry;
+        EXPECT_EQ(*count, size.digits) << size.entry;
+    }
+    EXPECT_EQ(DigitCountFromEntry("    512K"), 524287);
+    EXPECT_EQ(DigitCountFromEntry("   256M"), 268435455);
+}
+
+TEST(DigitCountFromEntry, TextWithoutASizeGivesNothing)
+{
+    for (const char* text : {"", "   ", "128", "K", " xK", "-1K", "1 2M"})
+        EXPECT_FALSE(DigitCountFromEntry(text).has_value()) << text;
+}
+
+TEST(OfferedSizeEntries, TwelveOn64BitElevenOtherwise)
+{
+    const auto all = OfferedSizeEntries(true);
+    ASSERT_EQ(all.size(), 12u);
+    EXPECT_EQ(all.front(), "    128K");
+    EXPECT_EQ(all.back(), "   256M");
+    const auto without = OfferedSizeEntries(false);
+    ASSERT_EQ(without.size(), 11u);
+    EXPECT_EQ(without.back(), "   128M");
+}
+
+TEST(StatusTimeText, DayAndMonthWithoutLeadingZero)
+{
+    std::tm t{};
+    t.tm_mday = 5;
+    t.tm_mon = 2;
+    t.tm_year = 109;
+    t.tm_hour = 7;
+    t.tm_min = 4;
+    t.tm_sec = 9;
+    EXPECT_EQ(StatusTimeText(t), "5/3/2009 - 07:04:09");
+    t.tm_mday = 31;
+    t.tm_mon = 11;
+    t.tm_hour = 23;
+    t.tm_min = 59;
+    t.tm_sec = 59;
+    EXPECT_EQ(StatusTimeText(t), "31/12/2009 - 23:59:59");
+}
+
+TEST(PaneText, CutsLongLinesIntoRowsAndKeepsShortOnes)
+{
+    EXPECT_EQ(PaneText({"", "  Using 2 cores"}, 60), "\n  Using 2 cores");
+    EXPECT_EQ(PaneText({"3.14159265358979"}, 5), "3.141\n59265\n35897\n9");
+    EXPECT_EQ(PaneText({"abcdef", "x"}, 3), "abc\ndef\nx");
+    EXPECT_EQ(PaneText({}, 3), "");
+    EXPECT_EQ(PaneText({"ab"}, 0), "a\nb");
+}
+
+}  // namespace
+}  // namespace korvex::window
