@@ -1,0 +1,106 @@
+#include "engine_measure.h"
+
+#include "instant.h"
+#include "korvex/checksum.h"
+#include "korvex/digit_sizes.h"
+#include "korvex_engine.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <iostream>
+#include <system_error>
+
+namespace korvex::bench {
+
+namespace {
+
+// calcpi's callback carries no context, so the one run of this process keeps its
+// stopwatch here.  Only the calling thread sends the timed texts; team threads send
+// progress texts and touch nothing but the counter.
+struct TextStopwatch {
+    std::atomic<int> texts{0};
+    Instant start;
+    Instant stop;
+    bool started = false;
+    bool stopped = false;
+    bool file_failed = false;
+};
+
+TextStopwatch& RunStopwatch()
+{
+    static TextStopwatch stopwatch;
+    return stopwatch;
+}
+
+std::int32_t OnEngineText(const char* text)
+{
+    TextStopwatch& watch = RunStopwatch();
+    const int index = ++watch.texts;
+    if (index == 2) {
+        watch.start = Instant::Now();
+        watch.started = true;
+    } else if (std::strstr(text, "total   cputime =")) {
+        watch.stop = Instant::Now();
+        watch.stopped = true;
+    } else if (std::strstr(text, "**** File not open")) {
+        watch.file_failed = true;
+    }
+    return 1;
+}
+
+std::filesystem::path DigitFilePath(const EngineRequest& request)
+{
+    const bool raw = request.digits > kRawDigitThreshold;
+    return request.directory / ("engine-" + request.label + "-" + std::to_string(request.cores) + (raw ? ".RAW" : ".txt"));
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+int Fail(nlohmann::json result, const std::string& error)
+{
+    result["error"] = error;
+    std::cout << result.dump() << std::endl;
+    return 1;
+}
+
+}  // namespace
+
+int MeasureEngine(const EngineRequest& request)
+{
+    const std::filesystem::path path = DigitFilePath(request);
+    nlohmann::json result{{"label", request.label}, {"digits", request.digits}, {"cores", request.cores}};
+    calcpi(request.digits, path.c_str(), request.cores, OnEngineText);
+    const Instant returned = Instant::Now();
+    const TextStopwatch& watch = RunStopwatch();
+    std::error_code ignored;
+    if (!watch.started || !watch.stopped) {
+        std::filesystem::remove(path, ignored);
+        return Fail(result, "the engine did not finish its computation");
+    }
+    if (watch.file_failed) return Fail(result, "the engine could not create its digit file " + path.string());
+    result["calc_wall"] = watch.stop.wall - watch.start.wall;
+    result["calc_cpu"] = watch.stop.cpu - watch.start.cpu;
+    result["write_wall"] = returned.wall - watch.stop.wall;
+    result["file_bytes"] = FileSize64(path);
+    try {
+        const std::string checksum = Lower(FileCrc32(path));
+        result["checksum"] = checksum;
+        result["valid"] = ValidityText(checksum, request.label) == " ( Valid )";
+    } catch (const std::system_error& e) {
+        std::filesystem::remove(path, ignored);
+        return Fail(result, e.what());
+    }
+    std::filesystem::remove(path, ignored);
+    std::cout << result.dump() << std::endl;
+    return 0;
+}
+
+}  // namespace korvex::bench

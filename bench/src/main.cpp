@@ -1,0 +1,124 @@
+// korvex-bench [SIZE...] [--json|--csv] [--no-reference] [--timeout SECONDS]
+// Times the engine per size with 1 and with all threads beside the reference tools.
+#include "child_process.h"
+#include "engine_measure.h"
+#include "measurements.h"
+#include "report.h"
+#include "temp_dir.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace korvex::bench {
+namespace {
+
+constexpr int kExitFailed = 1;  // a run failed or its digits were wrong
+constexpr int kExitUsage = 2;
+
+// -1 when the arguments are good; otherwise the exit status (0 after --help).
+int Parse(CLI::App& app, int argc, char** argv)
+{
+    try {
+        app.parse(argc, argv);
+        return -1;
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : kExitUsage;
+    }
+}
+
+std::vector<std::string> SizeLabels()
+{
+    std::vector<std::string> labels;
+    for (const auto& size : kDigitSizes) labels.emplace_back(size.label);
+    return labels;
+}
+
+struct Options {
+    std::vector<std::string> labels{"128K", "256K", "512K", "1M", "2M", "4M", "8M"};
+    bool json = false;
+    bool csv = false;
+    bool no_reference = false;
+    unsigned timeout = 0;
+};
+
+// The hidden child mode: one engine measurement in this process.
+int MeasureMain(int argc, char** argv)
+{
+    CLI::App app{"korvex-bench measurement child"};
+    EngineRequest request;
+    bool measure = false;
+    app.add_flag("--measure", measure, "run one engine measurement")->required();
+    app.add_option("--label", request.label)->required()->check(CLI::IsMember(SizeLabels()));
+    app.add_option("--digits", request.digits)->required()->check(CLI::PositiveNumber);
+    app.add_option("--cores", request.cores)->required()->check(CLI::PositiveNumber);
+    app.add_option("--dir", request.directory)->required()->check(CLI::ExistingDirectory);
+    if (const int status = Parse(app, argc, argv); status >= 0) return status;
+    try {
+        return MeasureEngine(request);
+    } catch (const std::exception& e) {
+        std::cerr << "korvex-bench --measure: " << e.what() << '\n';
+        return kExitFailed;
+    }
+}
+
+void LogProgress(const std::string& what, const std::string& outcome)
+{
+    if (outcome.empty())
+        std::cerr << "korvex-bench: " << what << " ..." << std::endl;
+    else
+        std::cerr << "korvex-bench: " << what << ": " << outcome << std::endl;
+}
+
+int RunBench(const Options& options)
+{
+    InterruptWatch watch;
+    BenchTools tools = FindTools(!options.no_reference);
+    tools.timeout = std::chrono::seconds(options.timeout);
+    const TempDir dir;
+    std::vector<SizeResult> results;
+    for (const auto& label : options.labels)
+        results.push_back(MeasureSize(*FindDigitSize(label), tools, dir, watch, LogProgress));
+    const Machine machine{ProcessorName(), tools.processors};
+    if (options.json)
+        std::cout << FormatJson(results, machine);
+    else if (options.csv)
+        std::cout << FormatCsv(results, machine);
+    else
+        std::cout << FormatTable(results, machine);
+    return AllValid(results) ? 0 : kExitFailed;
+}
+
+int BenchMain(int argc, char** argv)
+{
+    CLI::App app{"Times the pi engine per size with 1 and with all threads, beside Arb, MPFR and CLN."};
+    Options options;
+    app.add_option("sizes", options.labels, "size labels (default 128K to 8M)")->check(CLI::IsMember(SizeLabels()));
+    auto* json = app.add_flag("--json", options.json, "print the results as JSON");
+    app.add_flag("--csv", options.csv, "print the results as CSV")->excludes(json);
+    app.add_flag("--no-reference", options.no_reference, "time the engine only");
+    app.add_option("--timeout", options.timeout, "seconds after which one measurement is stopped (0: no limit)");
+    if (const int status = Parse(app, argc, argv); status >= 0) return status;
+    try {
+        return RunBench(options);
+    } catch (const Interrupted& e) {
+        std::cerr << "korvex-bench: " << e.what() << '\n';
+        return 128 + e.signal();
+    } catch (const std::exception& e) {
+        std::cerr << "korvex-bench: " << e.what() << '\n';
+        return kExitFailed;
+    }
+}
+
+}  // namespace
+}  // namespace korvex::bench
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return korvex::bench::MeasureMain(argc, argv);
+    return korvex::bench::BenchMain(argc, argv);
+}

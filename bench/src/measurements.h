@@ -1,0 +1,66 @@
+// The parent side: runs every measurement of one size as a fresh child process and
+// collects the results.
+#pragma once
+
+#include "child_process.h"
+#include "korvex/digit_sizes.h"
+#include "temp_dir.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace korvex::bench {
+
+struct EngineRun {
+    double calc_wall = 0;   // from the engine's second text to its total text
+    double calc_cpu = 0;    // processor seconds of all threads over the same span
+    double write_wall = 0;  // digit-file writing after the total text
+    double peak_rss_mib = 0;
+    std::string checksum;
+    bool valid = false;
+};
+
+struct ReferenceRun {
+    double seconds = 0;  // computation alone, or the whole process where it cannot be split
+    double cpu = 0;
+    double peak_rss_mib = 0;
+};
+
+struct SizeResult {
+    DigitSize size;
+    std::optional<EngineRun> engine_one;  // 1 thread, 1 block
+    std::optional<EngineRun> engine_all;  // all threads, one block per processor
+    std::optional<ReferenceRun> arb_one;
+    std::optional<ReferenceRun> arb_two;
+    std::optional<ReferenceRun> mpfr;
+    std::optional<ReferenceRun> cln;
+};
+
+struct BenchTools {
+    std::filesystem::path self;  // this executable, re-run with --measure
+    std::optional<std::filesystem::path> arb;
+    std::optional<std::filesystem::path> mpfr;
+    std::optional<std::filesystem::path> cln;
+    int processors = 1;
+    std::chrono::seconds timeout{0};
+};
+
+// The reference programs beside this executable and CLN's /usr/bin/pi, where present.
+BenchTools FindTools(bool with_references);
+
+// Reports each measurement as it starts ("") and ends (a short result or failure).
+using ProgressLog = std::function<void(const std::string& what, const std::string& outcome)>;
+
+SizeResult MeasureSize(const DigitSize& size, const BenchTools& tools, const TempDir& dir,
+                       const InterruptWatch& watch, const ProgressLog& log);
+
+// "model name" of /proc/cpuinfo; empty when there is none.
+std::string ProcessorName();
+
+// The result line of a measurement child: its last line that holds a JSON object.
+std::optional<std::string> LastJsonLine(const std::string& output);
+
+}  // namespace korvex::bench
