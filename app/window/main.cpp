@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "korvex/platform/priority.h"
-#include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/share/message_box.h"
 #include "korvex/window/app_look.h"
@@ -15,13 +14,16 @@
 
 namespace {
 
-korvex::window::WindowServices RealServices(const std::filesystem::path& temp_dir)
+korvex::window::WindowServices RealServices(const std::filesystem::path& temp_dir,
+                                            korvex::window::MachineInfo& machine)
 {
     korvex::window::WindowServices services;
-    services.processor_count = korvex::platform::LogicalProcessorCount();
-    services.is_64bit = korvex::window::Is64BitSystem();
-    services.probe_machine = korvex::window::MachineProbe();
-    services.describe_machine = korvex::window::MachineDescription(services.processor_count);
+    services.processor_count = static_cast<int>(machine.ProcessorCount());
+    services.is_64bit = machine.Is64Bit();
+    services.probe_machine = [&machine] {
+        machine.Probe([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+    };
+    services.describe_machine = [&machine](bool compose_os) { return machine.Describe(compose_os); };
     services.set_priority = korvex::platform::SetProcessPriority;
     services.current_priority = korvex::platform::CurrentPriority;
     services.temp_dir = temp_dir;
@@ -39,7 +41,8 @@ int main(int argc, char** argv)
     korvex::window::InstallApplicationFont();
     try {
         korvex::platform::PrivateTempDir temp_dir;
-        korvex::window::TMain window(RealServices(temp_dir.Path()));
+        korvex::window::MachineInfo machine(temp_dir.Path());
+        korvex::window::TMain window(RealServices(temp_dir.Path(), machine));
         window.FormCreate();
         if (window.StartupRefused()) return EXIT_FAILURE;
         return QApplication::exec();

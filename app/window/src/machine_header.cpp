@@ -1,26 +1,29 @@
 #include "korvex/window/machine_header.h"
 
-#include <string>
+#include "korvex/sysinfo/linux_os.h"
+#include "korvex/sysinfo/siv_probe.h"
 
 namespace korvex::window {
 
-bool Is64BitSystem()
+MachineInfo::MachineInfo(std::filesystem::path work_dir)
+    : work_dir_(std::move(work_dir)), facts_(sysinfo::ReadSystemFacts())
 {
-    return sizeof(void*) == 8;
 }
 
-std::function<void()> MachineProbe()
+void MachineInfo::Probe(const std::function<void()>& dispatch_events)
 {
-    return [] {};
+    facts_ = sysinfo::ReadSystemFacts();
+    sysinfo::ProbeSettings settings = sysinfo::DefaultProbeSettings();
+    settings.dispatch_events = dispatch_events;
+    sysinfo::RunSivProbe(work_dir_, report_, facts_.processor_count, settings);
 }
 
-std::function<MachineHeader(bool)> MachineDescription(int processor_count)
+MachineHeader MachineInfo::Describe(bool compose_os)
 {
-    return [processor_count](bool) {
-        const std::string count = std::to_string(processor_count);
-        return MachineHeader{"** (" + count + " cores) , ** MHz",
-                             "**-** (**) MHz , **-Channel (**-**-**-**) , ** MByte", "** system", count};
-    };
+    sysinfo::HeaderLabels labels;
+    labels.os = compose_os ? std::string(sysinfo::kOsPlaceholder) : std::string();
+    sysinfo::RefreshSystemLabels(labels, facts_, report_);
+    return {labels.cpu, labels.memory, labels.os, labels.core};
 }
 
 }  // namespace korvex::window

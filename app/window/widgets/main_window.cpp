@@ -58,7 +58,7 @@ QWidget* FixedHeight(QWidget* widget, int height)
 }  // namespace
 
 TMain::TMain(WindowServices services, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       services_(std::move(services))
 {

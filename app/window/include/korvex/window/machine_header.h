@@ -1,18 +1,34 @@
-// The machine description behind the window's header.
+// The machine description behind the window's header: the system's facts, the
+// probe tool's report, and the header texts composed from both.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 
+#include "korvex/sysinfo/siv_report.h"
+#include "korvex/sysinfo/summary.h"
 #include "korvex/window/window_services.h"
 
 namespace korvex::window {
 
-bool Is64BitSystem();
+class MachineInfo {
+public:
+    // The probe works in `work_dir`, a private directory the caller owns.
+    explicit MachineInfo(std::filesystem::path work_dir);
 
-// Runs the machine probe of File > Reset.
-std::function<void()> MachineProbe();
+    unsigned ProcessorCount() const { return facts_.processor_count; }
+    bool Is64Bit() const { return facts_.is_64bit; }
 
-// Composes the header texts for a machine with `processor_count` processors.
-std::function<MachineHeader(bool compose_os)> MachineDescription(int processor_count);
+    // Runs the probe tool; `dispatch_events` keeps the window responsive meanwhile.
+    void Probe(const std::function<void()>& dispatch_events);
+
+    // The header texts; the OS line only when `compose_os`.
+    MachineHeader Describe(bool compose_os);
+
+private:
+    std::filesystem::path work_dir_;
+    sysinfo::SystemFacts facts_;
+    sysinfo::SivReport report_;
+};
 
 }  // namespace korvex::window
