@@ -1,0 +1,35 @@
+// The command line of korvex2-cli.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "korvex/digit_sizes.h"
+
+namespace korvex::cli {
+
+struct Options {
+    DigitSize size = kDigitSizes[kDefaultSizeIndex];
+    int cores = 0;  // filled with the machine's logical processors when not given
+    bool json = false;
+    std::optional<std::filesystem::path> keep_digits;
+};
+
+// What the command line asks for: a run, or text to print and an exit status
+// (help: status 0 on stdout; a bad argument: status 2 and one line on stderr).
+struct Exit {
+    int status = 0;
+    std::string text;
+};
+
+inline constexpr int kMaxCores = 1024;
+
+// Accepted values, as the error lines list them.
+std::string AcceptedSizes();  // "128K, 256K, ..., 256M"
+
+std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arguments, int default_cores);
+
+}  // namespace korvex::cli

@@ -1,0 +1,84 @@
+#include "korvex/cli/options.h"
+
+#include <gtest/gtest.h>
+
+namespace korvex::cli {
+namespace {
+
+Options Parsed(const std::vector<std::string>& arguments)
+{
+    auto result = ParseCommandLine(arguments, 6);
+    if (auto* exit = std::get_if<Exit>(&result)) ADD_FAILURE() << exit->text;
+    return std::get<Options>(result);
+}
+
+TEST(OptionsTest, Defaults)
+{
+    const Options options = Parsed({});
+    EXPECT_EQ(options.size.label, "1M");
+    EXPECT_EQ(options.size.digits, 1048575);
+    EXPECT_EQ(options.cores, 6);
+    EXPECT_FALSE(options.json);
+    EXPECT_FALSE(options.keep_digits);
+}
+
+TEST(OptionsTest, EveryLabelIsASize)
+{
+    for (const auto& size : kDigitSizes) {
+        const Options options = Parsed({"--size", std::string(size.label)});
+        EXPECT_EQ(options.size.digits, size.digits) << size.label;
+    }
+    EXPECT_EQ(Parsed({"--size=256K"}).size.digits, 262143);
+}
+
+TEST(OptionsTest, CoresJsonAndKeep)
+{
+    const Options options = Parsed({"--cores", "5", "--json", "--keep-digits", "/tmp/pi.txt"});
+    EXPECT_EQ(options.cores, 5);
+    EXPECT_TRUE(options.json);
+    EXPECT_EQ(options.keep_digits, std::filesystem::path("/tmp/pi.txt"));
+    EXPECT_EQ(Parsed({"--cores", "1024"}).cores, 1024);
+}
+
+TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string expected;
+    };
+    const std::string sizes = "128K, 256K, 512K, 1M, 2M, 4M, 8M, 16M, 32M, 64M, 128M, 256M";
+    const Case cases[] = {
+        {{"--size", "3M"}, "korvex2-cli: --size: unknown size \"3M\"; accepted: " + sizes},
+        {{"--size", "1m"}, "korvex2-cli: --size: unknown size \"1m\"; accepted: " + sizes},
+        {{"--cores", "0"}, "korvex2-cli: --cores: \"0\" is not a core count; accepted: a whole number from 1 to 1024"},
+        {{"--cores", "1025"}, "korvex2-cli: --cores: \"1025\" is not a core count; accepted: a whole number from 1 to 1024"},
+        {{"--cores", "two"}, "korvex2-cli: --cores: \"two\" is not a core count; accepted: a whole number from 1 to 1024"},
+        {{"--cores", "4.5"}, "korvex2-cli: --cores: \"4.5\" is not a core count; accepted: a whole number from 1 to 1024"},
+        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --json, --keep-digits, --help"},
+        {{"--keep-digits", "/no/such/folder/pi.txt"},
+         "korvex2-cli: --keep-digits: folder \"/no/such/folder\" does not exist; accepted: a file in an existing folder"},
+        {{"--keep-digits", "/tmp"},
+         "korvex2-cli: --keep-digits: \"/tmp\" is not a file name; accepted: a path to a new or existing file"},
+    };
+    for (const auto& c : cases) {
+        auto result = ParseCommandLine(c.arguments, 2);
+        ASSERT_TRUE(std::holds_alternative<Exit>(result)) << c.expected;
+        const Exit& exit = std::get<Exit>(result);
+        EXPECT_EQ(exit.status, 2);
+        EXPECT_EQ(exit.text, c.expected);
+        EXPECT_EQ(exit.text.find('\n'), std::string::npos);
+    }
+}
+
+TEST(OptionsTest, HelpListsTheOptions)
+{
+    auto result = ParseCommandLine({"--help"}, 2);
+    ASSERT_TRUE(std::holds_alternative<Exit>(result));
+    const Exit& exit = std::get<Exit>(result);
+    EXPECT_EQ(exit.status, 0);
+    for (const char* option : {"--size LABEL", "--cores N", "--json", "--keep-digits PATH"})
+        EXPECT_NE(exit.text.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace korvex::cli

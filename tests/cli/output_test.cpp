@@ -1,0 +1,114 @@
+#include "korvex/cli/output.h"
+
+#include <gtest/gtest.h>
+
+#include "korvex/report_text.h"
+
+namespace korvex::cli {
+namespace {
+
+RunOutcome ValidOutcome()
+{
+    RunOutcome outcome;
+    outcome.verdict = Verdict::Valid;
+    outcome.calc_time_us = 4870812;
+    outcome.display_time_us = 120345;
+    outcome.score = 1048575 / 4.870812 / 1024;
+    outcome.crc = "48f34a93";
+    outcome.report = ResetReport("1M", "4");
+    outcome.report.calculated = CalculatedLine(4870812);
+    outcome.report.displayed = DisplayedLine(120345);
+    outcome.report.checksum = ChecksumLine("48f34a93", "1M");
+    outcome.report.score = ScoreLine("1M", outcome.score);
+    return outcome;
+}
+
+TEST(OutputTest, ResultLinesAreTheWindowsLines)
+{
+    RunOutcome outcome = ValidOutcome();
+    const std::vector<std::string> expected{
+        "Calculated in: 00h 00m 04s 870ms 812\u00B5s", "Displayed  in: 00h 00m 00s 120ms 345\u00B5s",
+        "CRC : 48f34a93 ( Valid )", " Reached 1M score : 210.2 K/sec."};
+    EXPECT_EQ(ResultLines(outcome.report), expected);
+    outcome.report.warning = std::string(kTimingWarning);
+    EXPECT_EQ(ResultLines(outcome.report).back(), "(Time measurement was probably faulty)");
+}
+
+TEST(OutputTest, HeaderLines)
+{
+    const MachineLines machine{"Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz", "DDR2-400 (800) MHz", "Win 7", "Low"};
+    EXPECT_EQ(HeaderLines(machine), (std::vector<std::string>{"CPU : Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz",
+                                                             "MEMORY : DDR2-400 (800) MHz", "OS : Win 7",
+                                                             "Priority : Low"}));
+}
+
+TEST(OutputTest, CoresNoteOnlyForCountsWithoutResultTables)
+{
+    for (int cores : {2, 3, 4, 6, 8, 12}) EXPECT_FALSE(CoresNote(cores)) << cores;
+    for (int cores : {1, 5, 7, 16, 64}) {
+        const auto note = CoresNote(cores);
+        ASSERT_TRUE(note) << cores;
+        EXPECT_NE(note->find(std::to_string(cores) + " cores"), std::string::npos);
+    }
+}
+
+TEST(OutputTest, ExitStatus)
+{
+    RunOutcome outcome = ValidOutcome();
+    EXPECT_EQ(ExitStatus(outcome), 0);
+    outcome.verdict = Verdict::NotValid;
+    EXPECT_EQ(ExitStatus(outcome), 1);
+    outcome.verdict = Verdict::NoResult;
+    EXPECT_EQ(ExitStatus(outcome), 2);
+    outcome = ValidOutcome();
+    outcome.break_requested = true;
+    EXPECT_EQ(ExitStatus(outcome), 2);
+    outcome = ValidOutcome();
+    outcome.error = "Cannot keep the digits: disk full";
+    EXPECT_EQ(ExitStatus(outcome), 2);
+}
+
+TEST(OutputTest, JsonRecordOfAValidRun)
+{
+    const RunOutcome outcome = ValidOutcome();
+    const MachineLines machine{"cpu", "memory", "os", "Normal"};
+    const auto json = ToJson({"1M", 1048575, 4, &outcome, machine});
+    EXPECT_EQ(json["size"], "1M");
+    EXPECT_EQ(json["digits"], 1048575);
+    EXPECT_EQ(json["cores"], 4);
+    EXPECT_EQ(json["calc_time_us"], 4870812);
+    EXPECT_EQ(json["display_time_us"], 120345);
+    EXPECT_EQ(json["checksum"], "48f34a93");
+    EXPECT_EQ(json["verdict"], "Valid");
+    EXPECT_DOUBLE_EQ(json["score"].get<double>(), *outcome.score);
+    EXPECT_EQ(json["lines"]["score"], " Reached 1M score : 210.2 K/sec.");
+    EXPECT_EQ(json["machine"]["priority"], "Normal");
+    EXPECT_TRUE(json["error"].is_null());
+    EXPECT_EQ(nlohmann::json::parse(json.dump())["lines"]["calculated"], "Calculated in: 00h 00m 04s 870ms 812\u00B5s");
+}
+
+TEST(OutputTest, JsonRecordWithoutResult)
+{
+    RunOutcome outcome;
+    outcome.error = "Cannot load the engine: bad ELF";
+    outcome.report = ResetReport("1M", "2");
+    const auto json = ToJson({"1M", 1048575, 2, &outcome, std::nullopt});
+    EXPECT_TRUE(json["verdict"].is_null());
+    EXPECT_TRUE(json["score"].is_null());
+    EXPECT_TRUE(json["checksum"].is_null());
+    EXPECT_TRUE(json["calc_time_us"].is_null());
+    EXPECT_EQ(json["error"], "Cannot load the engine: bad ELF");
+    EXPECT_FALSE(json.contains("machine"));
+}
+
+TEST(OutputTest, ProgressBar)
+{
+    EXPECT_EQ(ProgressBarText(0, 8), "[........]   0%");
+    EXPECT_EQ(ProgressBarText(64, 8), "[####....]  50%");
+    EXPECT_EQ(ProgressBarText(128, 8), "[########] 100%");
+    EXPECT_EQ(ProgressBarText(500, 8), "[########] 100%");
+    EXPECT_EQ(ProgressBarText(-3, 8), "[........]   0%");
+}
+
+}  // namespace
+}  // namespace korvex::cli
