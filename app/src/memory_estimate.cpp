@@ -4,12 +4,21 @@ namespace korvex {
 
 namespace {
 
-// Peak RSS of the whole process (program, engine, GMP, thread stacks) measured per
-// size, fitted as bytes = kBytesPerDigit * digits + kFixedBytes; see the table in
-// the notes below. The margin covers allocator and thread-count differences.
-constexpr double kBytesPerDigit = 12.0;
-constexpr double kFixedBytes = 16.0 * 1024 * 1024;
-constexpr double kMargin = 1.15;
+// Peak resident memory of korvex2-cli per run (GNU time, maximum resident set size,
+// in KiB), with the series cut into 2 blocks and into 8 (12 at 4M):
+//
+//   128K    7 512 /   7 752        2M   29 908 /  33 040
+//   256K    9 060 /   9 544        4M   58 016 /  59 736
+//   512K   12 492 /  14 168        8M  107 124 / 109 604
+//    1M    19 252 /  21 724
+//
+// The higher figure of each size lies on a line: 12.26 bytes per digit (1M to 8M)
+// over about 9 MiB of program, libraries and thread stacks. Sizes from 16M on are
+// extrapolated along it (16M: ~206 MiB, 32M: ~402 MiB, 256M: ~3.1 GiB); the margin
+// covers block counts and allocator behaviour that were not measured.
+constexpr double kBytesPerDigit = 12.3;
+constexpr double kFixedBytes = 9.5 * 1024 * 1024;
+constexpr double kMargin = 1.10;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
