@@ -1,0 +1,79 @@
+// Running the machine probe tool: write it into a private directory, keep some
+// processors busy, run it hidden with a time limit, read its report, clean up.
+// Every failure ends in an empty report, which the header shows as placeholders.
+#pragma once
+
+#include "korvex/sysinfo/siv_report.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace korvex::sysinfo {
+
+inline constexpr std::string_view kProbeProgramName = "SivKVX";
+inline constexpr std::string_view kProbeParameters = "-ms_wait=666 -NOSIVREG -TAGS=DIM:CPU:MCH -save=cpuidkvx.txt";
+inline constexpr std::string_view kReportFileName = "cpuidkvx.txt";
+inline constexpr std::string_view kDmiDumpFileName = "cpuidkvx.dmi";
+inline constexpr std::chrono::milliseconds kProbeTimeLimit{30000};
+inline constexpr std::chrono::milliseconds kProbeWarmUp{333};
+
+// Load threads the probe starts: 1 for 1-2 processors, 2 for 3-4, 4 for 6 or 8,
+// 5 above 8, none for 0, 5 and 7.
+int ProbeLoadThreadCount(unsigned processor_count);
+
+// Busy threads at the lowest priority so that the processor has left its idle
+// state when the probe reads the clocks. They are always stopped and joined,
+// at the latest by the destructor.
+class ProbeLoad {
+public:
+    ProbeLoad() = default;
+    ~ProbeLoad() { Stop(); }
+    ProbeLoad(const ProbeLoad&) = delete;
+    ProbeLoad& operator=(const ProbeLoad&) = delete;
+
+    // Starts the threads for `processor_count`, stopping any that still run.
+    void Start(unsigned processor_count);
+    void Stop() noexcept;
+    int Running() const { return static_cast<int>(threads_.size()); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// Waits `ms` milliseconds, calling `dispatch_events` (if any) about every
+// millisecond so that a window stays responsive.
+void WaitWithMessages(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events = {});
+
+// Runs `program` with the space-separated words of `parameters` as its arguments
+// (no shell), hidden, in `work_dir`, and waits until it ends; after `limit` it is
+// killed. True when it ended on its own within the limit.
+bool RunHiddenAndWait(const std::filesystem::path& program, std::string_view parameters,
+                      const std::filesystem::path& work_dir, std::chrono::milliseconds limit = kProbeTimeLimit);
+
+// Removes the probe program from `work_dir`; never reports an error.
+void DeleteSivFiles(const std::filesystem::path& work_dir) noexcept;
+
+struct ProbeSettings {
+    std::span<const unsigned char> tool;  // the program to write; the embedded probe by default
+    std::chrono::milliseconds time_limit = kProbeTimeLimit;
+    std::function<void()> dispatch_events;  // the window's event pump, called while waiting
+};
+
+// The embedded probe tool and the standard limits.
+ProbeSettings DefaultProbeSettings();
+
+// The whole probe in `work_dir` (a private directory the caller owns): the report
+// is emptied, then filled from the tool's report when everything worked. Never
+// throws; the load threads have stopped and the tool's files are gone on return.
+void RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
+                 const ProbeSettings& settings = DefaultProbeSettings()) noexcept;
+
+}  // namespace korvex::sysinfo

@@ -1,0 +1,119 @@
+#include "korvex/sysinfo/siv_probe.h"
+
+#include "korvex/platform/files.h"
+#include "korvex/platform/process.h"
+
+#include <sstream>
+
+namespace korvex::embedded {
+std::span<const unsigned char> siv_probe();
+}
+
+namespace korvex::sysinfo {
+
+namespace {
+
+void BusyLoop(const std::atomic<bool>& stop)
+{
+    platform::SetCurrentThreadLowestPriority();
+    volatile double value = 0.0;
+    while (!stop.load(std::memory_order_relaxed))
+        if (value != 999999999999.0) value = 0.0;
+}
+
+std::vector<std::string> Words(std::string_view text)
+{
+    std::istringstream in{std::string(text)};
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+}  // namespace
+
+int ProbeLoadThreadCount(unsigned processor_count)
+{
+    switch (processor_count) {
+    case 1:
+    case 2: return 1;
+    case 3:
+    case 4: return 2;
+    case 6:
+    case 8: return 4;
+    default: return processor_count > 8 ? 5 : 0;
+    }
+}
+
+void ProbeLoad::Start(unsigned processor_count)
+{
+    Stop();
+    stop_.store(false);
+    const int count = ProbeLoadThreadCount(processor_count);
+    threads_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) threads_.emplace_back(BusyLoop, std::cref(stop_));
+}
+
+void ProbeLoad::Stop() noexcept
+{
+    stop_.store(true);
+    for (auto& thread : threads_)
+        if (thread.joinable()) thread.join();
+    threads_.clear();
+}
+
+void WaitWithMessages(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (dispatch_events) dispatch_events();
+    while (std::chrono::steady_clock::now() - start <= ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (dispatch_events) dispatch_events();
+    }
+}
+
+bool RunHiddenAndWait(const std::filesystem::path& program, std::string_view parameters,
+                      const std::filesystem::path& work_dir, std::chrono::milliseconds limit)
+{
+    const auto result = platform::RunAndWait(program, Words(parameters), work_dir, limit);
+    return result.outcome == platform::ProcessOutcome::Exited;
+}
+
+void DeleteSivFiles(const std::filesystem::path& work_dir) noexcept
+{
+    platform::RemoveQuietly(work_dir / kProbeProgramName);
+}
+
+ProbeSettings DefaultProbeSettings()
+{
+    ProbeSettings settings;
+    settings.tool = embedded::siv_probe();
+    return settings;
+}
+
+void RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
+                 const ProbeSettings& settings) noexcept
+{
+    const auto program = work_dir / kProbeProgramName;
+    const auto report_file = work_dir / kReportFileName;
+    try {
+        DeleteSivFiles(work_dir);
+        report.Clear();
+        platform::WriteNewFile(program, settings.tool, 0700);
+        {
+            ProbeLoad load;
+            load.Start(processor_count);
+            WaitWithMessages(kProbeWarmUp, settings.dispatch_events);
+            if (settings.dispatch_events) settings.dispatch_events();
+            RunHiddenAndWait(program, kProbeParameters, work_dir, settings.time_limit);
+        }
+        DeleteSivFiles(work_dir);
+        report.LoadSivReport(report_file);
+    } catch (...) {
+        // The header shows placeholders for whatever the probe could not deliver.
+    }
+    DeleteSivFiles(work_dir);
+    platform::RemoveQuietly(report_file);
+    platform::RemoveQuietly(work_dir / kDmiDumpFileName);
+}
+
+}  // namespace korvex::sysinfo
