@@ -93,8 +93,7 @@ TEST_F(WindowTest, The256MEntryOnlyOn64BitSystems)
     EXPECT_EQ(w->PiSets->count(), 11);
     EXPECT_EQ(w->PiSets->currentIndex(), 3);
 
-    w->close();
-    auto w64 = Start(Services());
+    w.reset();
     std::ofstream(SettingsFile()) << "[Main]\nPiSetsItemIndex=11\n";
     auto again = Start(Services());
     EXPECT_EQ(again->PiSets->currentIndex(), 11);
@@ -280,6 +279,19 @@ TEST_F(WindowTest, ClosingDuringARunBreaksWaitsAndThenCloses)
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
     EXPECT_TRUE(std::filesystem::is_empty(temp_->Path()));
+}
+
+TEST_F(WindowTest, ClosingDuringTheStartUpProbeClosesWhenItIsDone)
+{
+    TMain w(Services());
+    bool closed_during_probe = true;
+    during_probe_ = [&] { closed_during_probe = w.close(); };
+    w.FormCreate();
+    EXPECT_FALSE(closed_during_probe);
+    EXPECT_EQ(w.cpu->text(), QStringLiteral("Test CPU (2 cores) , 3000 MHz"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
 }
 
 TEST_F(WindowTest, ScreenshotFileIsAJpegOfTheWindowsFrameSize)

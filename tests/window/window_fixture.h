@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,10 @@ protected:
         WindowServices s;
         s.processor_count = processors;
         s.is_64bit = true;
-        s.probe_machine = [this] { ++probes_; };
+        s.probe_machine = [this] {
+            ++probes_;
+            if (during_probe_) during_probe_();
+        };
         s.describe_machine = [this, processors](bool compose_os) {
             if (compose_os) ++os_compositions_;
             const std::string n = std::to_string(processors);
@@ -75,6 +79,7 @@ protected:
     std::filesystem::path dir_;
     std::unique_ptr<platform::PrivateTempDir> temp_;
     int probes_ = 0;
+    std::function<void()> during_probe_;
     int os_compositions_ = 0;
     std::vector<platform::Priority> priorities_set_;
     platform::Priority in_force_ = platform::Priority::Normal;

@@ -136,15 +136,18 @@ void TMain::Reset1Click()
     PiSets->setEnabled(false);
     SetMenuEnabled(false);
     repaint();
+    probing_ = true;
     try {
         if (services_.probe_machine) services_.probe_machine();
     } catch (...) {
         // The header shows placeholders for whatever the probe could not find.
     }
+    probing_ = false;
     Button1Click();
     Button5->setEnabled(true);
     PiSets->setEnabled(true);
     SetMenuEnabled(true);
+    if (close_after_run_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TMain::RefreshHeader()
@@ -172,9 +175,9 @@ void TMain::Exit1Click()
 
 void TMain::closeEvent(QCloseEvent* event)
 {
-    if (controller_->Phase() != RunPhase::Idle) {
+    if (probing_ || controller_->Phase() != RunPhase::Idle) {
         // The engine runs inside this process: ask it to stop and close once
-        // Calculate has returned and the run is cleaned up.
+        // Calculate has returned and the run is cleaned up. The probe ends by itself.
         close_after_run_ = true;
         controller_->RequestBreak();
         event->ignore();

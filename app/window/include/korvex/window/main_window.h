@@ -145,7 +145,8 @@ private:
     QMargins applied_frame_;
     std::atomic<bool> woken_{false};
     bool busy_cursor_ = false;
-    bool close_after_run_ = false;
+    bool close_after_run_ = false;  // a close arrived while a run or the probe was busy
+    bool probing_ = false;
     bool startup_refused_ = false;
 };
 
