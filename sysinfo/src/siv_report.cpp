@@ -177,7 +177,9 @@ std::string SivReport::SivCpuClock() const
         const int line = FindReportLine("\"CPU" + std::to_string(n) + "\"");
         if (line < 0) break;
         const int field = FindReportField(line, "MHZ") + 1;
-        const std::string clock = CleanNumber("0" + ToUpperAscii(Field(line, field)));
+        std::string text(1, '0');
+        text += ToUpperAscii(Field(line, field));
+        const std::string clock = CleanNumber(text);
         if (clock == "0") continue;
         // A clock that is not a whole number is rounded; one that is no number at all is skipped.
         const auto value = ReadDecimal(clock);

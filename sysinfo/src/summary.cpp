@@ -8,7 +8,13 @@ namespace {
 
 constexpr std::size_t kBrandStringLength = 48;
 
-std::string PadSpaces(std::string_view text) { return " " + std::string(text) + " "; }
+std::string PadSpaces(std::string_view text)
+{
+    std::string padded(1, ' ');
+    padded += text;
+    padded += ' ';
+    return padded;
+}
 
 std::string CleanAmdName(std::string text)
 {

@@ -35,8 +35,8 @@ std::string StripParentheses(std::string_view text)
     std::string out(text);
     for (auto open = out.find('('); open != std::string::npos; open = out.find('(')) {
         const auto close = out.find(')', open);
-        const auto length = close == std::string::npos ? 1 : close - open + 1;
-        out.replace(open, length, " ");
+        out[open] = ' ';
+        if (close != std::string::npos) out.erase(open + 1, close - open);
     }
     return out;
 }

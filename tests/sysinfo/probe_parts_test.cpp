@@ -132,9 +132,9 @@ std::vector<std::uint8_t> Structure(const Device& d)
 
 std::vector<std::uint8_t> Table(const std::vector<Device>& devices)
 {
-    std::vector<std::uint8_t> table = {16, 0x17, 0, 0};  // another structure first (physical memory array)
-    table.resize(0x17, 0);
-    table.insert(table.end(), {0, 0});
+    std::vector<std::uint8_t> table(0x17 + 2, 0);  // another structure first (physical memory array)
+    table[0] = 16;
+    table[1] = 0x17;
     for (const auto& d : devices) {
         const auto s = Structure(d);
         table.insert(table.end(), s.begin(), s.end());

@@ -8,7 +8,13 @@ namespace korvex::probe {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + FieldText(text) + "\""; }
+std::string Quoted(std::string_view text)
+{
+    std::string quoted(1, '"');
+    quoted += FieldText(text);
+    quoted += '"';
+    return quoted;
+}
 
 // Speed figure, channel count and memory type as the first three words of the
 // field, then "MHz [...]" which marks the field.
