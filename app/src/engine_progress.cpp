@@ -26,6 +26,8 @@ std::int32_t Trampoline(const char* text)
 EngineProgress::EngineProgress(const std::atomic<bool>& break_requested, const StopwatchClock& clock)
     : break_requested_(break_requested), calculation_(clock), display_(clock)
 {
+    // Restarted by the total-time text; started here so that it never reads from zero.
+    display_.Start();
 }
 
 std::int32_t EngineProgress::OnMessage(const char* text)

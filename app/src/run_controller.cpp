@@ -114,14 +114,15 @@ void RunController::PrepareRun(Run& run, const RunRequest& request)
     if (request.size.digits > kRawDigitThreshold) digit_file_.replace_extension(".RAW");
     held_digit_file_.clear();
     engine_file_ = platform::RandomTempName(temp_dir_);
+    if (auto refusal = MemoryRefusal(request.size.label, request.size.digits, services_.available_memory())) {
+        run.failure = std::move(*refusal);
+        return;
+    }
     try {
         platform::WriteNewFile(engine_file_, services_.engine_image, 0700);
     } catch (const std::exception& e) {
         run.failure = std::string("Cannot write the engine: ") + e.what();
-        return;
     }
-    if (auto refusal = MemoryRefusal(request.size.label, request.size.digits, services_.available_memory()))
-        run.failure = std::move(*refusal);
 }
 
 void RunController::ExecuteEngine(Run& run, const RunRequest& request)
