@@ -45,7 +45,7 @@ int Run(const cli::Options& options)
 
     const auto machine = cli::DescribeThisMachine(temp.Path());
     if (!options.json) {
-        if (machine) PrintLines(cli::HeaderLines(*machine));
+        PrintLines(cli::HeaderLines(machine));
         PrintLines({"", CoresLine(std::to_string(options.cores))});
     }
     if (const auto note = cli::CoresNote(options.cores)) std::cerr << *note << std::endl;

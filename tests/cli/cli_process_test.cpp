@@ -108,6 +108,8 @@ TEST_F(CliProcessTest, JsonRecordOfAValidRun)
     EXPECT_GT(json["calc_time_us"].get<std::int64_t>(), 0);
     EXPECT_TRUE(std::regex_match(json["lines"]["score"].get<std::string>(),
                                  std::regex(" Reached 128K score : \\d+\\.\\d K/sec\\.")));
+    for (const char* line : {"cpu", "memory", "os", "priority"})
+        EXPECT_FALSE(json["machine"][line].get<std::string>().empty()) << line;
     EXPECT_TRUE(TmpdirEmpty());
 }
 
@@ -115,6 +117,7 @@ TEST_F(CliProcessTest, TextLinesOfAValidRunAndTheCoresNote)
 {
     ASSERT_EQ(Run({"--size", "128K", "--cores", "1"}), 0) << Err();
     const std::string out = Out();
+    EXPECT_TRUE(std::regex_search(out, std::regex("^CPU : .+\nMEMORY : .+\nOS : .+\nPriority : (Low|Normal|High)\n"))) << out;
     EXPECT_NE(out.find("\n  Using 1 cores\n"), std::string::npos) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("\nCalculated in: 00h 00m \\d\\ds \\d{3}ms \\d{3}\u00B5s\n"))) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("\nDisplayed  in: 00h 00m \\d\\ds \\d{3}ms \\d{3}\u00B5s\n"))) << out;

@@ -2,14 +2,13 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 
 #include "korvex/cli/output.h"
 
 namespace korvex::cli {
 
-// CPU, memory, OS and priority lines; nothing when the machine description is not
-// part of this build. `work_dir` is the private directory for the probe's files.
-std::optional<MachineLines> DescribeThisMachine(const std::filesystem::path& work_dir);
+// CPU, memory, OS and priority lines as the window's header shows them. `work_dir`
+// is the private directory for the probe's files.
+MachineLines DescribeThisMachine(const std::filesystem::path& work_dir);
 
 }  // namespace korvex::cli
