@@ -77,7 +77,7 @@ TEST_F(WindowTest, StartUpFillsHeaderSizesStatusAndMenus)
     EXPECT_EQ(MenuCaptions(w->FileMenu), (QStringList{"Reset", "Exit"}));
     EXPECT_EQ(MenuCaptions(w->OptionsMenu),
               (QStringList{"Priority LOW", "Priority NORMAL", "Priority HIGH", "Batchmode"}));
-    EXPECT_FALSE(w->bach->isEnabled());
+    EXPECT_TRUE(w->bach->isEnabled());
     EXPECT_EQ(MenuCaptions(w->ScreenshotMenu), (QStringList{"... save to Clipboard", "... save to File"}));
     EXPECT_EQ(MenuCaptions(w->ComparsionsMenu), QStringList{"... with online \"Tandor (4core)\" results"});
     EXPECT_EQ(MenuCaptions(w->HelpMenu), (QStringList{"FAQ", "Feedback", "About"}));

@@ -16,9 +16,11 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "korvex/batch/window/batch_window.h"
 #include "korvex/share/url_label.h"
 #include "korvex/share/web_links.h"
 #include "korvex/window/app_look.h"
+#include "korvex/window/main_batch_host.h"
 #include "korvex/window/settings_store.h"
 #include "korvex/window/window_texts.h"
 
@@ -86,6 +88,8 @@ TMain::TMain(WindowServices services, QWidget* parent)
 
     setFixedSize(kWindowWidth, kWindowHeight);
     controller_ = std::make_unique<RunController>(*this, services_.temp_dir, services_.controller);
+    batch_host_ = std::make_unique<MainBatchHost>(*this);
+    fbatch_ = std::make_unique<batch::Tfbatch>(*batch_host_, this);
 }
 
 TMain::~TMain()
@@ -113,7 +117,7 @@ void TMain::createActions()
     PriorityHIGH1 = priority_item("Priority HIGH", &TMain::PriorityHIGH1Click);
     PriorityNORMAL1->setChecked(true);
     bach = new QAction(QStringLiteral("Batchmode"), this);
-    bach->setEnabled(false);
+    connect(bach, &QAction::triggered, this, &TMain::bachClick);
 
     ScreentoClipboard1 = new QAction(QStringLiteral("... save to Clipboard"), this);
     connect(ScreentoClipboard1, &QAction::triggered, this, &TMain::ScreentoClipboard1Click);

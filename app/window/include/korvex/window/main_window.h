@@ -25,7 +25,13 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace korvex::batch {
+class Tfbatch;
+}
+
 namespace korvex::window {
+
+class MainBatchHost;
 
 class TMain : public QMainWindow, public RunFrontend {
     Q_OBJECT
@@ -44,6 +50,9 @@ public:
 
     // The outcome of the last Calculate, if any.
     const std::optional<RunOutcome>& LastOutcome() const { return last_outcome_; }
+
+    // The batch window, created hidden with this window.
+    batch::Tfbatch& fbatch() const { return *fbatch_; }
 
     // Header
     QFrame* Bevel1 = nullptr;
@@ -96,6 +105,7 @@ public slots:
     void Button1Click();  // report reset
     void Button5Click();  // Calculate
     void Button6Click();  // Break
+    void bachClick();     // Options > Batchmode
     void ScreentoClipboard1Click();
     void File2Click();
     void FAQ1Click();
@@ -111,6 +121,7 @@ public:
     void WaitDispatching(std::chrono::milliseconds limit) override;
     void Wake() override;
     void RefreshHeader() override;
+    void RunEvaluated(const RunOutcome& outcome) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -136,6 +147,8 @@ private:
 
     WindowServices services_;
     std::unique_ptr<RunController> controller_;
+    std::unique_ptr<MainBatchHost> batch_host_;
+    std::unique_ptr<batch::Tfbatch> fbatch_;  // goes before its host and while this window still exists
     StoredSettings settings_;
     std::optional<RunOutcome> last_outcome_;
     platform::Priority priority_in_force_ = platform::Priority::Normal;
