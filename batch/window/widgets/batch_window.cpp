@@ -42,7 +42,6 @@ Tfbatch::Tfbatch(BatchHost& host, QWidget* parent)
       runner_(std::make_unique<BatchRunner>(runnerHooks()))
 {
     setWindowTitle(QStringLiteral(" Batchmode"));
-    setModal(true);
     createActions();
     createMenus();
     createLogPane();

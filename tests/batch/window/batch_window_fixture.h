@@ -1,0 +1,60 @@
+// A batch window over a fake main window, and the fixed lines of the log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_batch_host.h"
+#include "korvex/batch/window/batch_window.h"
+
+namespace korvex::batch::testing {
+
+using Lines = std::vector<std::string>;
+
+inline const std::string kTildes(47, '~');
+inline const std::string kLowLines(37, '_');
+inline std::string Macrons()
+{
+    std::string rule;
+    for (int i = 0; i < 37; ++i) rule += "\u00AF";
+    return rule;
+}
+
+class BatchWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.main.move(100, 80);
+        host.main.resize(395, 440);
+        host.results = {ValidRun("1M", "1234.5", "00h 00m 00s 829ms 512µs", "11/12/2026 - 23:10:02"),
+                        ValidRun("1M", "1240.1", "00h 00m 00s 825ms 731µs", "11/12/2026 - 23:10:03"),
+                        ValidRun("1M", "1229.6", "00h 00m 00s 832ms 760µs", "11/12/2026 - 23:10:04")};
+        batch = std::make_unique<Tfbatch>(host, &host.main);
+        host.evaluated = [this](const RunResult& r) { batch->RunEvaluated(r); };
+    }
+
+    // Start is clicked on the showing window.
+    void StartBatch()
+    {
+        batch->show();
+        batch->startClick();
+    }
+
+    Lines Pane() const
+    {
+        Lines lines;
+        const QString text = batch->Memo1->toPlainText();
+        if (text.isEmpty()) return lines;
+        for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
+        return lines;
+    }
+
+    FakeHost host;
+    std::unique_ptr<Tfbatch> batch;
+};
+
+}  // namespace korvex::batch::testing

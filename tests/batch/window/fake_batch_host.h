@@ -1,0 +1,102 @@
+// A stand-in main window for batch window tests: scripted run results, a plain
+// widget to place the batch window over, and boxes answered without a person.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korvex/batch/window/batch_host.h"
+
+namespace korvex::batch::testing {
+
+class FakeHost final : public BatchHost {
+public:
+    QWidget main;
+    QSize client{395, 400};
+    bool top_rule = true;
+    std::string size = "1M";
+    std::int64_t digits = 1048575;
+    std::vector<RunResult> results;              // run i gets results[(i - 1) % size]
+    std::function<void(int run)> during_run;     // while run i is "computing"
+    std::function<void(const RunResult&)> evaluated;  // the evaluation's hooks
+    std::vector<std::string> status_times;
+    int runs = 0;
+
+    QWidget& MainWindow() override { return main; }
+    QSize MainClientSize() const override { return client; }
+    bool TopRuleVisible() const override { return top_rule; }
+    std::string SizeText() const override { return size; }
+    std::int64_t DigitCount() const override { return digits; }
+    void ShowStatusTime(const std::string& text) override { status_times.push_back(text); }
+    RunResult RunOnce() override
+    {
+        ++runs;
+        if (during_run) during_run(runs);
+        RunResult result = results.at(static_cast<std::size_t>(runs - 1) % results.size());
+        if (evaluated) evaluated(result);
+        return result;
+    }
+};
+
+inline RunResult ValidRun(const std::string& size, const std::string& score, const std::string& time,
+                          const std::string& finished_at = "11/12/2026 - 23:10:04")
+{
+    RunResult r;
+    r.lines.score_line = " Reached " + size + " score : " + score + " K/sec.";
+    r.lines.time_line = "Calculated in: " + time;
+    r.lines.checksum_line = "CRC : 1a2b3c4d ( Valid )";
+    r.digit_file_produced = true;
+    r.score = std::stod(score);
+    r.finished_at = finished_at;
+    return r;
+}
+
+// Records and closes every message box and file dialog while alive; the batch
+// window itself is left alone.
+class BoxAnswerer {
+public:
+    BoxAnswerer()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+        timer_.start(20);
+    }
+    int count() const { return count_; }
+    const QString& lastText() const { return text_; }
+    const QString& lastButtons() const { return buttons_; }
+    QMessageBox::Icon lastIcon() const { return icon_; }
+
+private:
+    void answer()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                ++count_;
+                text_ = box->text();
+                icon_ = box->icon();
+                buttons_.clear();
+                for (auto* b : box->buttons()) buttons_ += b->text().remove(QLatin1Char('&')) + QLatin1Char(';');
+                box->close();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                ++count_;
+                dialog->reject();
+            }
+        }
+    }
+
+    QTimer timer_;
+    int count_ = 0;
+    QString text_;
+    QString buttons_;
+    QMessageBox::Icon icon_ = QMessageBox::NoIcon;
+};
+
+}  // namespace korvex::batch::testing

@@ -1,0 +1,182 @@
+// Batch mode through the real main window and the real engine at 128K.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <functional>
+
+#include "korvex/batch/window/batch_window.h"
+#include "qt_test_support.h"
+#include "window_fixture.h"
+
+namespace korvex::window {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kTildes(47, '~');
+
+std::string Macrons()
+{
+    std::string rule;
+    for (int i = 0; i < 37; ++i) rule += "\u00AF";
+    return rule;
+}
+
+bool Matches(const std::string& text, const char* pattern)
+{
+    return QRegularExpression(QString::fromUtf8(pattern)).match(QString::fromStdString(text)).hasMatch();
+}
+
+std::string RunLinePattern(const std::string& prefix)
+{
+    return "^\\[" + prefix + "\\] - \\[128K score: \\d+\\.\\d K/sec\\.\\] - \\[\\d\\d:\\d\\d:\\d\\d:\\d{3}:\\d{3}\\] - \\[OK[!?]\\]$";
+}
+
+// Opens the batch window through Options > Batchmode, runs `inside` while it
+// shows, then closes it.
+void WithBatchWindowOpen(TMain& main, const std::function<void(batch::Tfbatch&)>& inside)
+{
+    QTimer::singleShot(0, &main, [&main, inside] {
+        inside(main.fbatch());
+        main.fbatch().close();
+    });
+    main.bach->trigger();
+}
+
+void Select(TMain& main, int size_index)
+{
+    main.PiSets->setCurrentIndex(size_index);
+    main.PiSetsChange();
+}
+
+TEST_F(WindowTest, BatchWindowIsCreatedHiddenAndBatchmodeOpensItModally)
+{
+    auto w = Start(Services());
+    EXPECT_FALSE(w->fbatch().isVisible());
+    EXPECT_TRUE(w->fbatch().Log().Empty());
+    EXPECT_EQ(w->fbatch().parentWidget(), w.get());
+
+    bool modal = false;
+    QString size;
+    QPoint place;
+    WithBatchWindowOpen(*w, [&](batch::Tfbatch& b) {
+        modal = QApplication::activeModalWidget() == &b;
+        size = b.sizeLabel->text();
+        place = b.pos();
+    });
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(size, QStringLiteral("1M"));
+    const QSize client(w->width(), w->height() - w->menuBar()->height());
+    EXPECT_EQ(place, w->frameGeometry().topLeft() + QPoint(client.width() / 2 - 184 + 2, client.height() / 2 - 95 + 40));
+    EXPECT_FALSE(w->fbatch().isVisible());
+}
+
+struct SizeCase {
+    int index;
+    const char* label;
+    bool startable;
+};
+
+class BatchSizes : public WindowTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(BatchSizes, StartOnlyUpTo32M)
+{
+    auto w = Start(Services());
+    Select(*w, GetParam().index);
+    bool start_enabled = !GetParam().startable;
+    QString label;
+    WithBatchWindowOpen(*w, [&](batch::Tfbatch& b) {
+        start_enabled = b.start->isEnabled();
+        label = b.sizeLabel->text();
+    });
+    EXPECT_EQ(start_enabled, GetParam().startable);
+    EXPECT_EQ(label, QString::fromLatin1(GetParam().label));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BatchSizes,
+                         ::testing::Values(SizeCase{0, "128K", true}, SizeCase{8, "32M", true},
+                                           SizeCase{9, "64M", false}, SizeCase{11, "256M", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(WindowTest, ThreeRunBatchAt128KLogsRunsSummaryAndStop)
+{
+    auto w = Start(Services());
+    Select(*w, 0);
+    WithBatchWindowOpen(*w, [](batch::Tfbatch& b) { b.start->click(); });
+
+    const Lines log = w->fbatch().Log().Lines();
+    ASSERT_GE(log.size(), 11u);
+    EXPECT_EQ(log[0], kTildes);
+    EXPECT_TRUE(Matches(log[1], "^###### \\[START 128K batch: \\d{1,2}/\\d{1,2}/\\d{4} - \\d\\d:\\d\\d:\\d\\d\\] ######$"))
+        << log[1];
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(Matches(log[static_cast<std::size_t>(i + 1)], RunLinePattern(std::to_string(i)).c_str()))
+            << log[static_cast<std::size_t>(i + 1)];
+    EXPECT_EQ(log[5], std::string(37, '_'));
+    EXPECT_TRUE(Matches(log[6], "^Average 128K score: \\d+\\.\\d K/sec\\.$")) << log[6];
+    EXPECT_TRUE(Matches(log[7], "^Deviations from average: -\\d+\\.\\d% / \\+\\d+\\.\\d%$")) << log[7];
+    EXPECT_EQ(log[log.size() - 3], Macrons());
+    EXPECT_EQ(log[log.size() - 2], "###### [STOP  128K batch: " + w->StatusPanel[1]->text().toStdString() + "] ######");
+    EXPECT_EQ(log.back(), kTildes);
+
+    ASSERT_TRUE(w->LastOutcome() && w->LastOutcome()->score);
+    EXPECT_DOUBLE_EQ(w->fbatch().LastScore(), *w->LastOutcome()->score);
+    EXPECT_EQ(w->fbatch().progress->value(), 3);
+    EXPECT_FALSE(w->fbatch().isVisible());
+}
+
+TEST_F(WindowTest, BreakInTheFirstRunLogsOneRunAndTheBreakSummary)
+{
+    auto w = Start(Services());
+    Select(*w, 0);
+    WithBatchWindowOpen(*w, [](batch::Tfbatch& b) {
+        QTimer::singleShot(150, &b, [&b] { b.brk->click(); });
+        b.start->click();
+    });
+
+    const Lines log = w->fbatch().Log().Lines();
+    ASSERT_EQ(log.size(), 8u) << ::testing::PrintToString(log);
+    EXPECT_TRUE(Matches(log[2], RunLinePattern("1").c_str())) << log[2];
+    EXPECT_EQ(log[3], std::string(37, '_'));
+    EXPECT_EQ(log[4], "Average 128K score: *BREAK* K/sec.");
+    EXPECT_EQ(log[5], Macrons());
+    EXPECT_EQ(log[7], kTildes);
+    EXPECT_EQ(w->fbatch().progress->value(), 0);
+}
+
+TEST_F(WindowTest, SingleRunsWithTheBatchWindowClosedAreFramedLogEntries)
+{
+    auto w = Start(Services());
+    Select(*w, 0);
+    w->Button5Click();
+    Lines log = w->fbatch().Log().Lines();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], kTildes);
+    EXPECT_TRUE(Matches(log[1], RunLinePattern("S").c_str())) << log[1];
+    EXPECT_EQ(log[2], kTildes);
+    ASSERT_TRUE(w->LastOutcome() && w->LastOutcome()->score);
+    EXPECT_DOUBLE_EQ(w->fbatch().LastScore(), *w->LastOutcome()->score);
+
+    w->Button5Click();
+    log = w->fbatch().Log().Lines();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[3], kTildes);
+    EXPECT_TRUE(Matches(log[4], RunLinePattern("S").c_str())) << log[4];
+}
+
+}  // namespace
+}  // namespace korvex::window
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return korvex::testing::RunWidgetTests(argc, argv, [] { return RUN_ALL_TESTS(); });
+}
