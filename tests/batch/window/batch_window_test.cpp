@@ -188,9 +188,9 @@ struct BreakCase {
     int run_lines;
 };
 
-class BreakDuringABatch : public BatchWindowTest, public ::testing::WithParamInterface<BreakCase> {};
+class BatchBreak : public BatchWindowTest, public ::testing::WithParamInterface<BreakCase> {};
 
-TEST_P(BreakDuringABatch, EndsAfterTheCurrentRunWithTheBreakSummary)
+TEST_P(BatchBreak, EndsAfterTheCurrentRunWithTheBreakSummary)
 {
     bool break_enabled_after_click = true;
     host.during_run = [&](int run) {
@@ -218,7 +218,7 @@ TEST_P(BreakDuringABatch, EndsAfterTheCurrentRunWithTheBreakSummary)
     EXPECT_FALSE(batch->start->isHidden());
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, BreakDuringABatch, ::testing::Values(BreakCase{1, 1}, BreakCase{3, 3}),
+INSTANTIATE_TEST_SUITE_P(Runs, BatchBreak, ::testing::Values(BreakCase{1, 1}, BreakCase{3, 3}),
                          [](const auto& info) { return "run" + std::to_string(info.param.break_in_run); });
 
 TEST_F(BatchWindowTest, EightRunsFillAProgressBarOfEight)
@@ -242,9 +242,9 @@ struct CloseCase {
     std::function<void(Tfbatch&)> request;
 };
 
-class CloseDuringABatch : public BatchWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+class BatchClose : public BatchWindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
-TEST_P(CloseDuringABatch, TakesEffectWhenTheBatchHasEnded)
+TEST_P(BatchClose, TakesEffectWhenTheBatchHasEnded)
 {
     batch->show();
     bool visible_after_request = false;
@@ -265,7 +265,7 @@ TEST_P(CloseDuringABatch, TakesEffectWhenTheBatchHasEnded)
     EXPECT_TRUE(batch->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringABatch,
+INSTANTIATE_TEST_SUITE_P(Requests, BatchClose,
                          ::testing::Values(CloseCase{"CloseBox", [](Tfbatch& b) { b.close(); }},
                                            CloseCase{"Exit", [](Tfbatch& b) { b.Exit1->trigger(); }},
                                            CloseCase{"Escape", [](Tfbatch& b) { b.reject(); }}),

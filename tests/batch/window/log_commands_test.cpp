@@ -41,7 +41,7 @@ std::vector<std::string> FolderEntries(const fs::path& folder)
     return names;
 }
 
-class LogCommandsTest : public BatchWindowTest {
+class BatchLogCommandsTest : public BatchWindowTest {
 protected:
     void SetUp() override
     {
@@ -76,9 +76,9 @@ struct EmptyCase {
     const char* message;
 };
 
-class EmptyLog : public LogCommandsTest, public ::testing::WithParamInterface<EmptyCase> {};
+class BatchEmptyLog : public BatchLogCommandsTest, public ::testing::WithParamInterface<EmptyCase> {};
 
-TEST_P(EmptyLog, CommandSaysThereIsNothingAndDoesNothing)
+TEST_P(BatchEmptyLog, CommandSaysThereIsNothingAndDoesNothing)
 {
     answer_ = PathIn("log");
     QGuiApplication::clipboard()->clear();
@@ -96,14 +96,14 @@ TEST_P(EmptyLog, CommandSaysThereIsNothingAndDoesNothing)
 
 // The boxes show the carriage return as a line break.
 INSTANTIATE_TEST_SUITE_P(
-    Commands, EmptyLog,
+    Commands, BatchEmptyLog,
     ::testing::Values(EmptyCase{"Save", &Tfbatch::Save2, "\n  Nothing to save!  "},
                       EmptyCase{"CopyAll", &Tfbatch::Copyall1, "\n  Nothing to copy!  "},
                       EmptyCase{"ScreenshotToClipboard", &Tfbatch::ScreentoClipboard1, "\n  Nothing to copy!  "},
                       EmptyCase{"ScreenshotToFile", &Tfbatch::File2, "\n  Nothing to save!  "}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LogCommandsTest, ClearExitAndOkNeedNoLog)
+TEST_F(BatchLogCommandsTest, ClearExitAndOkNeedNoLog)
 {
     BoxAnswerer boxes;
     batch->show();
@@ -117,7 +117,7 @@ TEST_F(LogCommandsTest, ClearExitAndOkNeedNoLog)
     EXPECT_EQ(boxes.count(), 0);
 }
 
-TEST_F(LogCommandsTest, SaveWritesWindows1252WithCrLfUnderTheChosenName)
+TEST_F(BatchLogCommandsTest, SaveWritesWindows1252WithCrLfUnderTheChosenName)
 {
     StartBatch();
     answer_ = PathIn("batch.txt");
@@ -140,7 +140,7 @@ TEST_F(LogCommandsTest, SaveWritesWindows1252WithCrLfUnderTheChosenName)
     EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"batch.txt"});
 }
 
-TEST_F(LogCommandsTest, SaveReplacesAnExistingFileWhole)
+TEST_F(BatchLogCommandsTest, SaveReplacesAnExistingFileWhole)
 {
     std::ofstream(dir_ / "old.txt") << std::string(5000, 'x');
     batch->RunEvaluated(host.results[0]);
@@ -150,7 +150,7 @@ TEST_F(LogCommandsTest, SaveReplacesAnExistingFileWhole)
               kTildes + "\r\n[S] - [1M score: 1234.5 K/sec.] - [00:00:00:829:512] - [OK!]\r\n" + kTildes + "\r\n");
 }
 
-TEST_F(LogCommandsTest, CancelledSaveWritesNothing)
+TEST_F(BatchLogCommandsTest, CancelledSaveWritesNothing)
 {
     batch->RunEvaluated(host.results[0]);
     answer_.reset();
@@ -164,9 +164,9 @@ struct UnwritableCase {
     const char* target;  // inside the test folder
 };
 
-class UnwritableLog : public LogCommandsTest, public ::testing::WithParamInterface<UnwritableCase> {};
+class BatchUnwritableLog : public BatchLogCommandsTest, public ::testing::WithParamInterface<UnwritableCase> {};
 
-TEST_P(UnwritableLog, ShowsTheErrorAndLeavesNoPartialFile)
+TEST_P(BatchUnwritableLog, ShowsTheErrorAndLeavesNoPartialFile)
 {
     fs::create_directory(dir_ / "folder");
     batch->RunEvaluated(host.results[0]);
@@ -185,12 +185,12 @@ TEST_P(UnwritableLog, ShowsTheErrorAndLeavesNoPartialFile)
     EXPECT_FALSE(batch->SaveLog(*answer_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, UnwritableLog,
+INSTANTIATE_TEST_SUITE_P(Targets, BatchUnwritableLog,
                          ::testing::Values(UnwritableCase{"MissingFolder", "missing/batch.txt"},
                                            UnwritableCase{"TargetIsAFolder", "folder"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LogDialog, AsksForATxtFileUnderTheProposedName)
+TEST(BatchLogDialog, AsksForATxtFileUnderTheProposedName)
 {
     QFileDialog dialog;
     const QString proposed = QStringLiteral("Korvex² Multi (batch) 5-3-27 09-05-07");
@@ -208,7 +208,7 @@ TEST(LogDialog, AsksForATxtFileUnderTheProposedName)
         << dialog.selectedFiles().front().toStdString();
 }
 
-TEST_F(LogCommandsTest, CopyAllPutsTheLinesWithCrLfOnTheClipboard)
+TEST_F(BatchLogCommandsTest, CopyAllPutsTheLinesWithCrLfOnTheClipboard)
 {
     batch->RunEvaluated(host.results[0]);
     batch->RunEvaluated(host.results[1]);
@@ -219,7 +219,7 @@ TEST_F(LogCommandsTest, CopyAllPutsTheLinesWithCrLfOnTheClipboard)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
 }
 
-TEST_F(LogCommandsTest, ClearAllEmptiesLogPaneAndProgress)
+TEST_F(BatchLogCommandsTest, ClearAllEmptiesLogPaneAndProgress)
 {
     StartBatch();
     ASSERT_EQ(batch->progress->value(), 3);
@@ -232,7 +232,7 @@ TEST_F(LogCommandsTest, ClearAllEmptiesLogPaneAndProgress)
     EXPECT_EQ(boxes.lastText(), QStringLiteral("\n  Nothing to save!  "));
 }
 
-TEST_F(LogCommandsTest, ScreenshotToClipboardPlacesTheWindowAgainAndPhotographsTheMainWindow)
+TEST_F(BatchLogCommandsTest, ScreenshotToClipboardPlacesTheWindowAgainAndPhotographsTheMainWindow)
 {
     host.main.show();
     batch->RunEvaluated(host.results[0]);  // a log of one single-run entry
@@ -246,7 +246,7 @@ TEST_F(LogCommandsTest, ScreenshotToClipboardPlacesTheWindowAgainAndPhotographsT
     EXPECT_EQ(held.size(), host.main.frameGeometry().size() * host.main.devicePixelRatio());
 }
 
-TEST_F(LogCommandsTest, ScreenshotToFileIsAJpegOfTheMainWindow)
+TEST_F(BatchLogCommandsTest, ScreenshotToFileIsAJpegOfTheMainWindow)
 {
     host.main.show();
     batch->RunEvaluated(host.results[0]);
@@ -264,7 +264,7 @@ TEST_F(LogCommandsTest, ScreenshotToFileIsAJpegOfTheMainWindow)
     EXPECT_EQ(jpeg.height, frame.height());
 }
 
-TEST_F(LogCommandsTest, ComposedPictureShowsTheBatchWindowOverTheMainWindow)
+TEST_F(BatchLogCommandsTest, ComposedPictureShowsTheBatchWindowOverTheMainWindow)
 {
     QPalette green = host.main.palette();
     green.setColor(QPalette::Window, QColor(0, 151, 0));

@@ -51,13 +51,15 @@ void WithBatchWindowOpen(TMain& main, const std::function<void(batch::Tfbatch&)>
     main.bach->trigger();
 }
 
+class BatchThroughMainWindow : public WindowTest {};
+
 void Select(TMain& main, int size_index)
 {
     main.PiSets->setCurrentIndex(size_index);
     main.PiSetsChange();
 }
 
-TEST_F(WindowTest, BatchWindowIsCreatedHiddenAndBatchmodeOpensItModally)
+TEST_F(BatchThroughMainWindow, BatchWindowIsCreatedHiddenAndBatchmodeOpensItModally)
 {
     auto w = Start(Services());
     EXPECT_FALSE(w->fbatch().isVisible());
@@ -85,7 +87,7 @@ struct SizeCase {
     bool startable;
 };
 
-class BatchSizes : public WindowTest, public ::testing::WithParamInterface<SizeCase> {};
+class BatchSizes : public BatchThroughMainWindow, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(BatchSizes, StartOnlyUpTo32M)
 {
@@ -106,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BatchSizes,
                                            SizeCase{9, "64M", false}, SizeCase{11, "256M", false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(WindowTest, ThreeRunBatchAt128KLogsRunsSummaryAndStop)
+TEST_F(BatchThroughMainWindow, ThreeRunBatchAt128KLogsRunsSummaryAndStop)
 {
     auto w = Start(Services());
     Select(*w, 0);
@@ -133,7 +135,7 @@ TEST_F(WindowTest, ThreeRunBatchAt128KLogsRunsSummaryAndStop)
     EXPECT_FALSE(w->fbatch().isVisible());
 }
 
-TEST_F(WindowTest, BreakInTheFirstRunLogsOneRunAndTheBreakSummary)
+TEST_F(BatchThroughMainWindow, BreakInTheFirstRunLogsOneRunAndTheBreakSummary)
 {
     auto w = Start(Services());
     Select(*w, 0);
@@ -152,7 +154,7 @@ TEST_F(WindowTest, BreakInTheFirstRunLogsOneRunAndTheBreakSummary)
     EXPECT_EQ(w->fbatch().progress->value(), 0);
 }
 
-TEST_F(WindowTest, SingleRunsWithTheBatchWindowClosedAreFramedLogEntries)
+TEST_F(BatchThroughMainWindow, SingleRunsWithTheBatchWindowClosedAreFramedLogEntries)
 {
     auto w = Start(Services());
     Select(*w, 0);
