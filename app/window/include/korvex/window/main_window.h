@@ -148,7 +148,7 @@ private:
     WindowServices services_;
     std::unique_ptr<RunController> controller_;
     std::unique_ptr<MainBatchHost> batch_host_;
-    std::unique_ptr<batch::Tfbatch> fbatch_;  // goes before its host and while this window still exists
+    std::unique_ptr<batch::Tfbatch> fbatch_;  // destroyed first: before its host, while this window exists
     StoredSettings settings_;
     std::optional<RunOutcome> last_outcome_;
     platform::Priority priority_in_force_ = platform::Priority::Normal;
