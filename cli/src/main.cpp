@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "korvex/cli/batch_output.h"
+#include "korvex/cli/batch_session.h"
 #include "korvex/cli/interrupts.h"
 #include "korvex/cli/machine.h"
 #include "korvex/cli/options.h"
@@ -31,25 +33,33 @@ void PrintLines(const std::vector<std::string>& lines)
     std::cout.flush();
 }
 
-int Run(const cli::Options& options)
+void SayInterrupted() { std::fputs("\nkorvex2-cli: interrupted\n", stderr); }
+
+// The machine header and the cores line (not with --json), and the cores note.
+cli::MachineLines Introduce(const platform::PrivateTempDir& temp, const cli::Options& options)
+{
+    auto machine = cli::DescribeThisMachine(temp.Path());
+    if (!options.json) {
+        PrintLines(cli::HeaderLines(machine));
+        PrintLines({"", CoresLine(std::to_string(options.cores))});
+    }
+    if (const auto note = cli::CoresNote(options.cores)) std::cerr << *note << std::endl;
+    return machine;
+}
+
+int RunSingle(const cli::Options& options)
 {
     platform::PrivateTempDir temp;
     cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
     RunController controller(frontend, temp.Path());
     const cli::InterruptHandler interrupts([&] { return controller.RequestBreak(); },
                                            [&] {
-                                               std::fputs("\nkorvex2-cli: interrupted\n", stderr);
+                                               SayInterrupted();
                                                temp.Remove();
                                            },
                                            kNoResult);
 
-    const auto machine = cli::DescribeThisMachine(temp.Path());
-    if (!options.json) {
-        PrintLines(cli::HeaderLines(machine));
-        PrintLines({"", CoresLine(std::to_string(options.cores))});
-    }
-    if (const auto note = cli::CoresNote(options.cores)) std::cerr << *note << std::endl;
-
+    const auto machine = Introduce(temp, options);
     const RunOutcome outcome = controller.Calculate({options.size, options.cores, options.keep_digits});
 
     if (options.json) {
@@ -65,6 +75,45 @@ int Run(const cli::Options& options)
     return cli::ExitStatus(outcome);
 }
 
+void TellKeptDigits(const std::vector<RunOutcome>& outcomes)
+{
+    for (auto run = outcomes.size(); run > 0; --run) {
+        const auto& kept = outcomes[run - 1].kept_digits;
+        if (kept.empty()) continue;
+        Tell("digits of run " + std::to_string(run) + " kept in " + kept.string());
+        return;
+    }
+}
+
+int RunBatch(const cli::Options& options)
+{
+    platform::PrivateTempDir temp;
+    cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
+    RunController controller(frontend, temp.Path());
+    cli::BatchSession session(controller, frontend,
+                              {options.size, options.cores, *options.batch_runs, options.json, options.keep_digits},
+                              std::cout, std::cerr);
+    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); },
+                                           [&] {
+                                               SayInterrupted();
+                                               temp.Remove();
+                                           },
+                                           kNoResult);
+
+    const auto machine = Introduce(temp, options);
+    const cli::BatchResult result = session.Run();
+
+    if (options.json) {
+        const cli::BatchRecord record{std::string(options.size.label), options.size.digits, options.cores,
+                                      *options.batch_runs, &result.report, result.log, machine};
+        std::cout << cli::BatchJson(record).dump() << std::endl;
+    }
+    const bool broken = result.report.summary.broken;
+    if (broken) Tell("the batch was broken off after run " + std::to_string(result.outcomes.size()) + "; no batch result");
+    TellKeptDigits(result.outcomes);
+    return cli::BatchExitStatus(result.outcomes, broken);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -77,7 +126,8 @@ int main(int argc, char** argv)
         return exit->status;
     }
     try {
-        return Run(std::get<cli::Options>(parsed));
+        const auto& options = std::get<cli::Options>(parsed);
+        return options.batch_runs ? RunBatch(options) : RunSingle(options);
     } catch (const std::exception& e) {
         Tell(e.what());
         return kNoResult;

@@ -1,14 +1,23 @@
 #include "korvex/cli/options.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <string_view>
+#include <utility>
 
 #include <CLI/CLI.hpp>
+
+#include "korvex/batch/batch_runner.h"
 
 namespace korvex::cli {
 
 namespace {
 
 constexpr const char* kProgram = "korvex2-cli";
+
+// The run counts of the batch window's count list.
+constexpr std::array kBatchRunCounts{3, 5, 8};
 
 CLI::Validator SizeValidator()
 {
@@ -40,6 +49,26 @@ CLI::Validator CoresValidator()
         "");
 }
 
+std::optional<int> ParseBatchRuns(const std::string& text)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() ||
+        std::find(kBatchRunCounts.begin(), kBatchRunCounts.end(), value) == kBatchRunCounts.end())
+        return std::nullopt;
+    return value;
+}
+
+CLI::Validator BatchValidator()
+{
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (ParseBatchRuns(value)) return {};
+            return "\"" + value + "\" is not a batch run count; accepted: " + AcceptedBatchRuns();
+        },
+        "");
+}
+
 CLI::Validator KeepValidator()
 {
     return CLI::Validator(
@@ -66,14 +95,53 @@ std::string OneLine(const CLI::Error& e)
     return std::string(kProgram) + ": " + text;
 }
 
-}  // namespace
+// A parse error about one option (a missing value, a repeated option) names what
+// that option accepts when the message does not already.
+std::string WithAcceptedValues(std::string line)
+{
+    if (line.find("accepted: ") != std::string::npos) return line;
+    const std::pair<std::string_view, std::string> accepted[] = {
+        {"--size: ", AcceptedSizes()},
+        {"--cores: ", "a whole number from 1 to " + std::to_string(kMaxCores)},
+        {"--batch: ", AcceptedBatchRuns()},
+        {"--keep-digits: ", "a path to a new or existing file"},
+    };
+    const std::string_view message = std::string_view(line).substr(std::string_view(kProgram).size() + 2);
+    for (const auto& [prefix, values] : accepted)
+        if (message.starts_with(prefix)) return line + "; accepted: " + values;
+    return line;
+}
 
-std::string AcceptedSizes()
+std::string BatchSizeError(const DigitSize& size)
+{
+    return std::string(kProgram) + ": --batch: size " + std::string(size.label) + " has " +
+           std::to_string(size.digits) + " digits, above the batch limit of " +
+           std::to_string(batch::kBatchDigitLimit) + "; accepted sizes: " + AcceptedBatchSizes();
+}
+
+std::string JoinLabels(bool batch_only)
 {
     std::string list;
     for (const auto& size : kDigitSizes) {
+        if (batch_only && !batch::BatchSizeAllowed(size.digits)) continue;
         if (!list.empty()) list += ", ";
         list += size.label;
+    }
+    return list;
+}
+
+}  // namespace
+
+std::string AcceptedSizes() { return JoinLabels(false); }
+
+std::string AcceptedBatchSizes() { return JoinLabels(true); }
+
+std::string AcceptedBatchRuns()
+{
+    std::string list;
+    for (int runs : kBatchRunCounts) {
+        if (!list.empty()) list += ", ";
+        list += std::to_string(runs);
     }
     return list;
 }
@@ -86,6 +154,7 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     std::string size = std::string(kDigitSizes[kDefaultSizeIndex].label);
     std::string cores;
     std::string keep;
+    std::string batch_runs;
     bool json = false;
     app.add_option("--size", size, "digits of pi: " + AcceptedSizes() + " (default 1M)")->type_name("LABEL")->check(SizeValidator());
     app.add_option("--cores", cores,
@@ -93,8 +162,14 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
                        " logical processors)")
         ->type_name("N")
         ->check(CoresValidator());
-    app.add_flag("--json", json, "print one JSON record instead of the result lines");
-    app.add_option("--keep-digits", keep, "also keep the digit file of the run at PATH")->type_name("PATH")->check(KeepValidator());
+    app.add_option("--batch", batch_runs,
+                   "run a batch of N runs (" + AcceptedBatchRuns() + ") for a size up to 32M and print its log")
+        ->type_name("N")
+        ->check(BatchValidator());
+    app.add_flag("--json", json,
+                 "print one JSON record instead of the result lines (with --batch: one line per run and one "
+                 "for the batch)");
+    app.add_option("--keep-digits", keep, "also keep the digit file of the run (in a batch: of its last run) at PATH")->type_name("PATH")->check(KeepValidator());
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
@@ -102,9 +177,9 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     } catch (const CLI::CallForHelp&) {
         return Exit{0, app.help()};
     } catch (const CLI::ExtrasError& e) {
-        return Exit{2, OneLine(e) + "; accepted: --size, --cores, --json, --keep-digits, --help"};
+        return Exit{2, OneLine(e) + "; accepted: --size, --cores, --batch, --json, --keep-digits, --help"};
     } catch (const CLI::ParseError& e) {
-        return Exit{2, OneLine(e)};
+        return Exit{2, WithAcceptedValues(OneLine(e))};
     }
 
     Options options;
@@ -112,6 +187,10 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     options.cores = cores.empty() ? default_cores : *ParseCores(cores);
     options.json = json;
     if (!keep.empty()) options.keep_digits = keep;
+    if (!batch_runs.empty()) {
+        if (!batch::BatchSizeAllowed(options.size.digits)) return Exit{2, BatchSizeError(options.size)};
+        options.batch_runs = *ParseBatchRuns(batch_runs);
+    }
     return options;
 }
 

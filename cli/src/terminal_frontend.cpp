@@ -40,9 +40,24 @@ void TerminalFrontend::SetControls(RunPhase phase, bool break_enabled)
 
 void TerminalFrontend::WaitDispatching(std::chrono::milliseconds limit)
 {
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, limit, [this] { return woken_; });
-    woken_ = false;
+    std::string note;
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, limit, [this] { return woken_; });
+        woken_ = false;
+        note.swap(pending_note_);
+    }
+    if (!note.empty()) ShowNote(note);
+}
+
+void TerminalFrontend::Announce(std::string note)
+{
+    {
+        std::lock_guard lock(mutex_);
+        pending_note_ = std::move(note);
+        woken_ = true;
+    }
+    wake_.notify_all();
 }
 
 void TerminalFrontend::Wake()
@@ -52,6 +67,14 @@ void TerminalFrontend::Wake()
         woken_ = true;
     }
     wake_.notify_all();
+}
+
+void TerminalFrontend::ShowNote(const std::string& note)
+{
+    ClearBar();
+    std::fputs(note.c_str(), stream_);
+    std::fputc('\n', stream_);
+    std::fflush(stream_);
 }
 
 void TerminalFrontend::ClearBar()

@@ -1,6 +1,7 @@
 // Runs the built korvex2-cli as a user would, at 128K.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -87,6 +88,13 @@ protected:
     bool TmpdirEmpty() const { return fs::is_empty(tmpdir_.Path()); }
 
     std::string Out() const { return Read(out_); }
+    std::vector<std::string> OutLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Out());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
     std::string Err() const { return Read(err_); }
 
     korvex::platform::PrivateTempDir tmpdir_{fs::temp_directory_path()};
@@ -168,6 +176,132 @@ TEST_F(CliProcessTest, SecondInterruptQuitsAndRemovesTheFiles)
     EXPECT_EQ(Wait(pid), 2);
     EXPECT_NE(Err().find("interrupted"), std::string::npos) << Err();
     EXPECT_TRUE(TmpdirEmpty());
+}
+
+const std::string kTildes(47, '~');
+const std::regex kStartLine(R"(###### \[START 128K batch: \d{1,2}/\d{1,2}/\d{4} - \d\d:\d\d:\d\d\] ######)");
+const std::regex kStopLine(R"(###### \[STOP  128K batch: \d{1,2}/\d{1,2}/\d{4} - \d\d:\d\d:\d\d\] ######)");
+const std::regex kRunLine(
+    R"(\[[1-3]\] - \[128K score: \d+\.\d K/sec\.\] - \[00:00:\d\d:\d{3}:\d{3}\] - \[OK[!?]\])");
+
+std::string ClosingRule()
+{
+    std::string rule;
+    for (int i = 0; i < 37; ++i) rule += "\u00AF";
+    return rule;
+}
+
+// The batch log within the program's output: from the first separator line on.
+std::vector<std::string> BatchLog(const std::vector<std::string>& out)
+{
+    const auto first = std::find(out.begin(), out.end(), kTildes);
+    return {first, out.end()};
+}
+
+TEST_F(CliProcessTest, BatchOfThreeRunsPrintsItsLog)
+{
+    ASSERT_EQ(Run({"--batch", "3", "--size", "128K"}), 0) << Err();
+    const auto out = OutLines();
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const auto& l) { return l.starts_with("CPU : "); }), 1);
+    EXPECT_TRUE(std::regex_search(Out(), std::regex("\n\n  Using \\d+ cores\n~"))) << Out();
+    const auto log = BatchLog(out);
+    ASSERT_GE(log.size(), 11u) << Out();
+    EXPECT_EQ(log[0], kTildes);
+    EXPECT_TRUE(std::regex_match(log[1], kStartLine)) << log[1];
+    for (int i = 2; i < 5; ++i) EXPECT_TRUE(std::regex_match(log[i], kRunLine)) << log[i];
+    EXPECT_EQ(log[2].substr(0, 4), "[1] ");
+    EXPECT_EQ(log[4].substr(0, 4), "[3] ");
+    EXPECT_EQ(log[5], std::string(37, '_'));
+    EXPECT_TRUE(std::regex_match(log[6], std::regex(R"(Average 128K score: \d+\.\d K/sec\.)"))) << log[6];
+    EXPECT_TRUE(std::regex_match(log[7], std::regex(R"(Deviations from average: -\d+\.\d% / \+\d+\.\d%)"))) << log[7];
+    EXPECT_EQ(log[log.size() - 3], ClosingRule());
+    EXPECT_TRUE(std::regex_match(log[log.size() - 2], kStopLine)) << log[log.size() - 2];
+    EXPECT_EQ(log.back(), kTildes);
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
+TEST_F(CliProcessTest, BatchJsonHasARecordPerRunAndOneForTheBatch)
+{
+    ASSERT_EQ(Run({"--batch", "3", "--size", "128K", "--json"}), 0) << Err();
+    std::vector<nlohmann::json> records;
+    for (const auto& line : OutLines()) records.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(records.size(), 4u) << Out();
+    for (int run = 1; run <= 3; ++run) {
+        const auto& record = records[run - 1];
+        EXPECT_EQ(record["record"], "run");
+        EXPECT_EQ(record["run"], run);
+        EXPECT_EQ(record["verdict"], "Valid");
+        EXPECT_EQ(record["checksum"], "64830ec6");
+        EXPECT_TRUE(std::regex_match(record["log_line"].get<std::string>(), kRunLine)) << record["log_line"];
+    }
+    const auto& batch = records[3];
+    EXPECT_EQ(batch["record"], "batch");
+    EXPECT_EQ(batch["size"], "128K");
+    EXPECT_EQ(batch["runs"], 3);
+    EXPECT_EQ(batch["completed_runs"], 3);
+    EXPECT_EQ(batch["counted_runs"], 3);
+    EXPECT_EQ(batch["break"], false);
+    EXPECT_GT(batch["average"].get<double>(), 0.0);
+    EXPECT_LE(batch["low_deviation_percent"].get<double>(), 0.0);
+    EXPECT_GE(batch["high_deviation_percent"].get<double>(), 0.0);
+    EXPECT_EQ(batch["verdict"], batch["accurate"].get<bool>() ? "Accurate" : "Not accurate");
+    const auto log = batch["log"].get<std::vector<std::string>>();
+    ASSERT_GE(log.size(), 11u);
+    EXPECT_EQ(log[2], records[0]["log_line"]);
+    EXPECT_FALSE(batch["machine"]["cpu"].get<std::string>().empty());
+}
+
+TEST_F(CliProcessTest, FirstInterruptEndsTheBatchAfterTheCurrentRun)
+{
+    const pid_t pid = Start({"--batch", "3", "--size", "128K"});
+    ASSERT_TRUE(WaitForRunFile());
+    kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 2);
+    const auto log = BatchLog(OutLines());
+    ASSERT_EQ(log.size(), 8u) << Out();
+    EXPECT_TRUE(std::regex_match(log[2], kRunLine)) << log[2];
+    EXPECT_EQ(log[3], std::string(37, '_'));
+    EXPECT_EQ(log[4], "Average 128K score: *BREAK* K/sec.");
+    EXPECT_EQ(log[5], ClosingRule());
+    EXPECT_TRUE(std::regex_match(log[6], kStopLine)) << log[6];
+    EXPECT_NE(Err().find("the batch ends after this run"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("the batch was broken off after run 1"), std::string::npos) << Err();
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
+TEST_F(CliProcessTest, SecondInterruptQuitsTheBatch)
+{
+    const pid_t pid = Start({"--batch", "8", "--size", "128K"});
+    ASSERT_TRUE(WaitForRunFile());
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(5ms);
+    kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 2);
+    EXPECT_NE(Err().find("interrupted"), std::string::npos) << Err();
+    EXPECT_EQ(Out().find("STOP"), std::string::npos) << Out();
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
+TEST_F(CliProcessTest, BadBatchArgumentsGiveStatus2AndOneLine)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string names;
+    };
+    const Case cases[] = {
+        {{"--batch", "4"}, "accepted: 3, 5, 8"},
+        {{"--batch", "x5", "--size", "128K"}, "accepted: 3, 5, 8"},
+        {{"--size", "64M", "--batch", "3"}, "above the batch limit of 34000000"},
+        {{"--batch", "3", "--size", "128M", "--json"}, "accepted sizes: 128K, 256K, 512K, 1M, 2M, 4M, 8M, 16M, 32M"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.arguments), 2);
+        const std::string err = Err();
+        EXPECT_TRUE(err.starts_with("korvex2-cli: --batch: ")) << err;
+        EXPECT_NE(err.find(c.names), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(Out(), "");
+    }
 }
 
 }  // namespace

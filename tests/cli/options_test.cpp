@@ -20,6 +20,7 @@ TEST(OptionsTest, Defaults)
     EXPECT_EQ(options.cores, 6);
     EXPECT_FALSE(options.json);
     EXPECT_FALSE(options.keep_digits);
+    EXPECT_FALSE(options.batch_runs);
 }
 
 TEST(OptionsTest, EveryLabelIsASize)
@@ -40,6 +41,16 @@ TEST(OptionsTest, CoresJsonAndKeep)
     EXPECT_EQ(Parsed({"--cores", "1024"}).cores, 1024);
 }
 
+TEST(OptionsTest, BatchRunCountsAndSizesUpTo32M)
+{
+    for (int runs : {3, 5, 8}) EXPECT_EQ(Parsed({"--batch", std::to_string(runs)}).batch_runs, runs);
+    const Options options = Parsed({"--batch=5", "--size", "32M", "--json"});
+    EXPECT_EQ(options.batch_runs, 5);
+    EXPECT_EQ(options.size.label, "32M");
+    EXPECT_TRUE(options.json);
+    EXPECT_EQ(Parsed({"--size", "128K", "--batch", "8"}).size.digits, 131071);
+}
+
 TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
 {
     struct Case {
@@ -54,7 +65,20 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
         {{"--cores", "1025"}, "korvex2-cli: --cores: \"1025\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "two"}, "korvex2-cli: --cores: \"two\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "4.5"}, "korvex2-cli: --cores: \"4.5\" is not a core count; accepted: a whole number from 1 to 1024"},
-        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --json, --keep-digits, --help"},
+        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --batch, --json, --keep-digits, --help"},
+        {{"--batch", "4"}, "korvex2-cli: --batch: \"4\" is not a batch run count; accepted: 3, 5, 8"},
+        {{"--batch", "0"}, "korvex2-cli: --batch: \"0\" is not a batch run count; accepted: 3, 5, 8"},
+        {{"--batch", "x3"}, "korvex2-cli: --batch: \"x3\" is not a batch run count; accepted: 3, 5, 8"},
+        {{"--batch", "3.0"}, "korvex2-cli: --batch: \"3.0\" is not a batch run count; accepted: 3, 5, 8"},
+        {{"--batch", "-3"}, "korvex2-cli: --batch: \"-3\" is not a batch run count; accepted: 3, 5, 8"},
+        {{"--batch"}, "korvex2-cli: --batch: 1 required N missing; accepted: 3, 5, 8"},
+        {{"--size"}, "korvex2-cli: --size: 1 required LABEL missing; accepted: " + sizes},
+        {{"--size", "64M", "--batch", "3"},
+         "korvex2-cli: --batch: size 64M has 67108863 digits, above the batch limit of 34000000; accepted sizes: "
+         "128K, 256K, 512K, 1M, 2M, 4M, 8M, 16M, 32M"},
+        {{"--batch", "8", "--size", "256M"},
+         "korvex2-cli: --batch: size 256M has 268435455 digits, above the batch limit of 34000000; accepted sizes: "
+         "128K, 256K, 512K, 1M, 2M, 4M, 8M, 16M, 32M"},
         {{"--keep-digits", "/no/such/folder/pi.txt"},
          "korvex2-cli: --keep-digits: folder \"/no/such/folder\" does not exist; accepted: a file in an existing folder"},
         {{"--keep-digits", "/tmp"},
@@ -76,7 +100,7 @@ TEST(OptionsTest, HelpListsTheOptions)
     ASSERT_TRUE(std::holds_alternative<Exit>(result));
     const Exit& exit = std::get<Exit>(result);
     EXPECT_EQ(exit.status, 0);
-    for (const char* option : {"--size LABEL", "--cores N", "--json", "--keep-digits PATH"})
+    for (const char* option : {"--size LABEL", "--cores N", "--batch N", "--json", "--keep-digits PATH"})
         EXPECT_NE(exit.text.find(option), std::string::npos) << option;
 }
 

@@ -16,6 +16,7 @@ struct Options {
     int cores = 0;  // filled with the machine's logical processors when not given
     bool json = false;
     std::optional<std::filesystem::path> keep_digits;
+    std::optional<int> batch_runs;  // --batch: 3, 5 or 8 runs
 };
 
 // What the command line asks for: a run, or text to print and an exit status
@@ -28,7 +29,9 @@ struct Exit {
 inline constexpr int kMaxCores = 1024;
 
 // Accepted values, as the error lines list them.
-std::string AcceptedSizes();  // "128K, 256K, ..., 256M"
+std::string AcceptedSizes();       // "128K, 256K, ..., 256M"
+std::string AcceptedBatchSizes();  // "128K, ..., 32M"
+std::string AcceptedBatchRuns();   // "3, 5, 8"
 
 std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arguments, int default_cores);
 

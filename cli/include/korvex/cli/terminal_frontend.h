@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "korvex/run_frontend.h"
 
@@ -21,8 +22,13 @@ public:
     void WaitDispatching(std::chrono::milliseconds limit) override;
     void Wake() override;
 
+    // Shows `note` on its own line at the next wait of the owning thread; safe
+    // from any thread (the signal listener announces here).
+    void Announce(std::string note);
+
 private:
     void ClearBar();
+    void ShowNote(const std::string& note);
 
     std::FILE* stream_;
     bool draw_;
@@ -31,6 +37,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool woken_ = false;
+    std::string pending_note_;
 };
 
 }  // namespace korvex::cli

@@ -1,0 +1,87 @@
+#include "korvex/cli/batch_output.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "korvex/batch/log_lines.h"
+
+namespace korvex::cli {
+
+namespace {
+
+// The value as the log shows it: rounded to one decimal.
+nlohmann::ordered_json OneDecimal(const std::optional<double>& value)
+{
+    if (!value) return nullptr;
+    const std::string text = batch::FormatOneDecimal(*value);
+    double shown = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), shown);
+    return shown;
+}
+
+nlohmann::ordered_json OrNull(const std::optional<double>& value)
+{
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+std::string BatchVerdict(const batch::BatchSummary& summary)
+{
+    if (summary.broken) return "Break";
+    return summary.accurate ? "Accurate" : "Not accurate";
+}
+
+nlohmann::ordered_json MachineJson(const MachineLines& machine)
+{
+    return {{"cpu", machine.cpu}, {"memory", machine.memory}, {"os", machine.os}, {"priority", machine.priority}};
+}
+
+bool RunSucceeded(const RunOutcome& outcome)
+{
+    return outcome.verdict == Verdict::Valid && outcome.error.empty() && !outcome.break_requested;
+}
+
+}  // namespace
+
+nlohmann::ordered_json BatchRunJson(int number, const batch::RunLine& line, const RunRecord& record)
+{
+    RunRecord without_machine = record;
+    without_machine.machine.reset();
+    nlohmann::ordered_json json{{"record", "run"}, {"run", number}};
+    json.update(ToJson(without_machine));
+    json["log_line"] = line.text;
+    json["flagged"] = line.flagged;
+    return json;
+}
+
+nlohmann::ordered_json BatchJson(const BatchRecord& record)
+{
+    const batch::BatchSummary& summary = record.report->summary;
+    nlohmann::ordered_json json{
+        {"record", "batch"},
+        {"size", record.size},
+        {"digits", record.digits},
+        {"cores", record.cores},
+        {"runs", record.runs},
+        {"completed_runs", record.report->runs.size()},
+        {"counted_runs", summary.counted_runs},
+        {"break", summary.broken},
+        {"average", OrNull(summary.average)},
+        {"low_deviation_percent", OneDecimal(summary.low_percent)},
+        {"high_deviation_percent", OneDecimal(summary.high_percent)},
+        {"run_error", summary.run_error},
+        {"timing_faulty", summary.timing_faulty},
+        {"accurate", summary.accurate},
+        {"verdict", BatchVerdict(summary)},
+        {"log", record.log},
+    };
+    if (record.machine) json["machine"] = MachineJson(*record.machine);
+    return json;
+}
+
+int BatchExitStatus(const std::vector<RunOutcome>& outcomes, bool broken)
+{
+    if (!std::all_of(outcomes.begin(), outcomes.end(), RunSucceeded)) return 1;
+    return broken ? 2 : 0;
+}
+
+}  // namespace korvex::cli

@@ -1,0 +1,98 @@
+#include "korvex/cli/batch_session.h"
+
+#include <utility>
+
+#include "korvex/batch/controller_result.h"
+#include "korvex/cli/batch_output.h"
+
+namespace korvex::cli {
+
+namespace {
+
+constexpr const char* kStopNote = " ...the batch ends after this run... (Ctrl-C again quits at once)";
+
+// Clears the running mark however the batch ends.
+class RunningMark {
+public:
+    explicit RunningMark(std::atomic<bool>& running) : running_(running) { running_.store(true); }
+    ~RunningMark() { running_.store(false); }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+
+private:
+    std::atomic<bool>& running_;
+};
+
+}  // namespace
+
+BatchSession::BatchSession(RunController& controller, TerminalFrontend& frontend, BatchSettings settings,
+                           std::ostream& out, std::ostream& err)
+    : controller_(controller),
+      frontend_(frontend),
+      settings_(std::move(settings)),
+      out_(out),
+      err_(err),
+      runner_(Hooks())
+{
+}
+
+BatchResult BatchSession::Run()
+{
+    result_ = {};
+    {
+        const RunningMark mark(running_);
+        result_.report = runner_.Run({std::string(settings_.size.label), settings_.size.digits, settings_.runs});
+    }
+    return std::exchange(result_, {});
+}
+
+bool BatchSession::RequestStop()
+{
+    if (!running_.load()) return false;
+    if (!stop_.exchange(true)) frontend_.Announce(kStopNote);
+    runner_.RequestBreak();
+    return true;
+}
+
+batch::BatchHooks BatchSession::Hooks()
+{
+    batch::BatchHooks hooks;
+    hooks.run_one = [this](int number) { return RunOne(number); };
+    hooks.wait = [this](std::chrono::milliseconds duration) { Pause(duration); };
+    hooks.append_line = [this](std::string_view line) { AppendLine(line); };
+    return hooks;
+}
+
+batch::RunResult BatchSession::RunOne(int number)
+{
+    // A stop that came while the runner was still setting up must not be lost.
+    if (stop_.load()) runner_.RequestBreak();
+
+    RunOutcome outcome = controller_.Calculate({settings_.size, settings_.cores, settings_.keep_digits});
+    if (!outcome.error.empty()) err_ << "korvex2-cli: run " << number << ": " << outcome.error << std::endl;
+    batch::RunResult result = batch::FromControllerOutcome(outcome);
+    if (settings_.json) {
+        const RunRecord record{std::string(settings_.size.label), settings_.size.digits, settings_.cores, &outcome,
+                               std::nullopt};
+        const batch::RunLine line = batch::BuildRunLine(result.lines, batch::RunNumberPrefix(number));
+        out_ << BatchRunJson(number, line, record).dump() << std::endl;
+    }
+    result_.outcomes.push_back(std::move(outcome));
+    return result;
+}
+
+void BatchSession::Pause(std::chrono::milliseconds duration)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + duration;
+    for (auto now = Clock::now(); now < deadline; now = Clock::now())
+        frontend_.WaitDispatching(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+}
+
+void BatchSession::AppendLine(std::string_view line)
+{
+    result_.log.emplace_back(line);
+    if (!settings_.json) out_ << line << std::endl;
+}
+
+}  // namespace korvex::cli
