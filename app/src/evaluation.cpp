@@ -69,6 +69,7 @@ RunOutcome EvaluateDigits(const FinishedRun& run, RunReport& report)
     } catch (const std::exception& e) {
         report.pane = {"", std::string("  ") + e.what()};
     }
+    if (run.show_pane) run.show_pane(report.pane);
     outcome.calc_time_us = run.calc_time_us;
     report.calculated = CalculatedLine(run.calc_time_us);
     outcome.crc = DigitChecksum(run.digit_file, outcome.error);

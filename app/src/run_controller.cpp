@@ -189,7 +189,8 @@ RunOutcome RunController::Evaluate(Run& run, const RunRequest& request)
     FinishedRun finished{request.size, std::to_string(request.cores), digit_file_,
                          run.progress.CalcTimeUs(),
                          [&run] { return run.progress.DisplayStopwatch().ReadMicroseconds(); },
-                         run.failure, held_digit_file_};
+                         run.failure, held_digit_file_,
+                         [this](const std::vector<std::string>& pane) { frontend_.ShowPane(pane); }};
     RunOutcome outcome = EvaluateRun(finished, report_);
     outcome.break_requested = broke;
     if (outcome.verdict != Verdict::NoResult) frontend_.RunEvaluated(outcome);

@@ -39,6 +39,11 @@ public:
         wake_.notify_all();
     }
     void RefreshHeader() override { ++header_refreshes; }
+    void ShowPane(const std::vector<std::string>& pane) override
+    {
+        panes.push_back(pane);
+        if (on_pane) on_pane();
+    }
     void RunEvaluated(const RunOutcome& outcome) override { evaluated.push_back(outcome.verdict); }
 
     std::vector<RunReport> reports;
@@ -46,6 +51,8 @@ public:
     std::vector<std::pair<RunPhase, bool>> controls;
     std::vector<Verdict> evaluated;
     int header_refreshes = 0;
+    std::vector<std::vector<std::string>> panes;
+    std::function<void()> on_pane;
     std::function<void(int)> on_progress;
     std::function<void(RunPhase)> on_controls;
 

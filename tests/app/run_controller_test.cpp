@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <fstream>
 #include <regex>
 #include <string>
@@ -76,6 +78,17 @@ TEST_F(RunControllerTest, ValidRun)
     EXPECT_EQ(frontend_.evaluated, std::vector<Verdict>{Verdict::Valid});
     EXPECT_EQ(FilesIn(dir_.Path()), 0u);
     EXPECT_EQ(controller.Phase(), RunPhase::Idle);
+}
+
+TEST_F(RunControllerTest, ShowingTheDigitsCountsTowardsTheDisplayTime)
+{
+    frontend_.on_pane = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    RunController controller(frontend_, dir_.Path());
+    const RunOutcome outcome = Run(controller);
+
+    ASSERT_EQ(frontend_.panes.size(), 1u);
+    EXPECT_EQ(frontend_.panes[0], controller.Report().pane);
+    EXPECT_GE(outcome.display_time_us, 100000 + 300000);
 }
 
 TEST_F(RunControllerTest, CorruptedDigitFileIsNotValid)

@@ -21,6 +21,8 @@ struct FinishedRun {
     std::string failure;                    // why the engine did not run, if it did not
     // Where the digit file goes once checked (a kept copy); empty: it is deleted.
     std::filesystem::path hold_digits_at;
+    // Puts the digit pane on screen while the display stopwatch runs; may be empty.
+    std::function<void(const std::vector<std::string>&)> show_pane;
 };
 
 // The pane for a digit file: the file's text, or the reference text in place of a

@@ -57,6 +57,10 @@ public:
     // Shows the whole report: pane, result lines, status time and progress.
     virtual void ShowReport(const RunReport& report) = 0;
 
+    // Shows the report pane of an evaluation as soon as the digits are read, so that
+    // putting them on screen counts towards the display time.
+    virtual void ShowPane(const std::vector<std::string>& /*pane*/) {}
+
     // Moves the progress bar only (0 ... kProgressMaximum).
     virtual void ShowProgress(int position) = 0;
 

@@ -41,7 +41,8 @@ void TMain::Button6Click()
 
 void TMain::ShowReport(const RunReport& report)
 {
-    showPane(report.pane);
+    if (preloaded_pane_.empty() || report.pane != preloaded_pane_) showPane(report.pane);
+    preloaded_pane_.clear();
     Label2->setText(Q(report.calculated));
     Label1->setText(Q(report.displayed));
     Label4->setText(Q(report.checksum));
@@ -49,6 +50,12 @@ void TMain::ShowReport(const RunReport& report)
     Label6->setText(Q(report.warning));
     StatusPanel[1]->setText(Q(report.status_time));
     ProgressBar1->setValue(std::clamp(report.progress, 0, kProgressMaximum));
+}
+
+void TMain::ShowPane(const std::vector<std::string>& pane)
+{
+    showPane(pane);
+    preloaded_pane_ = pane;
 }
 
 void TMain::showPane(const std::vector<std::string>& lines)

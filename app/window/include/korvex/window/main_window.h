@@ -116,6 +116,7 @@ public slots:
 public:
     // RunFrontend
     void ShowReport(const RunReport& report) override;
+    void ShowPane(const std::vector<std::string>& pane) override;
     void ShowProgress(int position) override;
     void SetControls(RunPhase phase, bool break_enabled) override;
     void WaitDispatching(std::chrono::milliseconds limit) override;
@@ -141,6 +142,7 @@ private:
     void SetMenuEnabled(bool enabled);
     void fitOuterSize();
     void showPane(const std::vector<std::string>& lines);
+    std::vector<std::string> preloaded_pane_;  // shown by ShowPane, until the next ShowReport
     bool hasScoreLine();
     std::string webHost() const;
     DigitSize selectedSize() const;
