@@ -47,6 +47,7 @@ void make_slots(int32_t cores, int32_t depth)
         blocks[i].p = make_integers(depth);
         blocks[i].q = make_integers(depth);
         blocks[i].g = make_integers(depth);
+        blocks[i].live_slots = depth;
     }
 }
 
@@ -67,9 +68,11 @@ void make_block_lists(int32_t cores, int32_t depth)
 void release_upper_slots()
 {
     for (int32_t i = 0; i < block_count; ++i) {
-        free_integers(blocks[i].p, 1, slot_depth, false);
-        free_integers(blocks[i].q, 1, slot_depth, false);
-        free_integers(blocks[i].g, 1, slot_depth, false);
+        block_set *set = &blocks[i];
+        free_integers(set->p, 1, set->live_slots, false);
+        free_integers(set->q, 1, set->live_slots, false);
+        free_integers(set->g, 1, set->live_slots, false);
+        if (set->live_slots > 1) set->live_slots = 1;
     }
 }
 
@@ -94,9 +97,11 @@ void release_block_lists()
 
 void release_block(int32_t index)
 {
-    free_integers(blocks[index].p, 0, 1, true);
-    free_integers(blocks[index].q, 0, 1, true);
-    free_integers(blocks[index].g, 0, 1, true);
+    block_set *set = &blocks[index];
+    free_integers(set->p, 0, set->live_slots, true);
+    free_integers(set->q, 0, set->live_slots, true);
+    free_integers(set->g, 0, set->live_slots, true);
+    set->live_slots = 0;
 }
 
 void release_all_blocks()

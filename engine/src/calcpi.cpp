@@ -57,7 +57,7 @@ double cpu_between(clock_t from, clock_t to) { return cpu_seconds(to - from); }
 
 /* Blocks, join and series timing; returns 0 when the run was stopped. */
 int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, int32_t join_span,
-               run_clocks start, run_clocks sieve_done)
+               run_clocks sieve_done)
 {
     run_clocks series_start = sieve_done;
     if (terms >= 1) {
@@ -92,7 +92,6 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
     send_text("\nbs      cputime = %6.3f  wallclock = %6.3f\n",
               cpu_between(series_start.cpu, done.cpu), done.wall - series_start.wall);
     send_text("gcd     cputime = %6.3f\n", cpu_seconds(static_cast<clock_t>(run.gcd_ticks.load())));
-    (void)start;
     return 1;
 }
 
@@ -200,7 +199,7 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     make_slots(cores, depth);
     send_text(".\n");
 
-    const int finished = sum_series(terms, cores, depth, top_level, join_span, start, sieve_done);
+    const int finished = sum_series(terms, cores, depth, top_level, join_span, sieve_done);
     free_sieve();
     if (!finished) {
         release_all_blocks();

@@ -82,6 +82,7 @@ struct block_set {
     factor_list fmul, fsecond;
     mpz_t gcd_value;
     int has_lists;
+    int32_t live_slots;        /* slots 0 .. live_slots - 1 hold initialised integers */
 };
 
 extern block_set *blocks;

@@ -2,6 +2,8 @@
 // plain rational arithmetic rather than the engine's own results.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine_internal.h"
@@ -9,6 +11,14 @@
 namespace {
 
 int32_t Continue(const char*) { return 1; }
+
+std::string Decimal(const mpz_t z)
+{
+    std::string text(mpz_sizeinbase(z, 10) + 2, '\0');
+    mpz_get_str(text.data(), 10, z);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
 
 struct Factor {
     int32_t prime, power;
@@ -83,13 +93,13 @@ TEST_F(Series, FirstTwoTerms)
     ASSERT_EQ(bs(0, 1, 1, 0, 0, 0), 1);
     ASSERT_EQ(bs(1, 2, 1, 0, 0, 1), 1);
     const block_set& b = blocks[0];
-    EXPECT_EQ(mpz_get_str(nullptr, 10, b.p[0]), std::string("10939058860032000"));
+    EXPECT_EQ(Decimal(b.p[0]), std::string("10939058860032000"));
     EXPECT_EQ(mpz_get_si(b.g[0]), 5);
     EXPECT_EQ(mpz_get_si(b.q[0]), -2793657715L);
     EXPECT_EQ(Entries(b.pf[0]), (std::vector<Factor>{{3, 2}, {5, 3}, {23, 3}, {29, 3}}));
     EXPECT_EQ(Entries(b.gf[0]), (std::vector<Factor>{{5, 1}}));
 
-    EXPECT_EQ(mpz_get_str(nullptr, 10, b.p[1]), std::string("87512470880256000"));
+    EXPECT_EQ(Decimal(b.p[1]), std::string("87512470880256000"));
     EXPECT_EQ(mpz_get_si(b.g[1]), 231);
     EXPECT_EQ(mpz_get_si(b.q[1]), 254994357387L);
     EXPECT_EQ(Entries(b.pf[1]), (std::vector<Factor>{{3, 2}, {5, 3}, {23, 3}, {29, 3}}));
