@@ -13,9 +13,14 @@ namespace {
 //    1M    19 252 /  21 724
 //
 // The higher figure of each size lies on a line: 12.26 bytes per digit (1M to 8M)
-// over about 9 MiB of program, libraries and thread stacks. Sizes from 16M on are
-// extrapolated along it (16M: ~206 MiB, 32M: ~402 MiB, 256M: ~3.1 GiB); the margin
-// covers block counts and allocator behaviour that were not measured.
+// over about 9 MiB of program, libraries and thread stacks. The bench command's
+// peak for the engine alone (larger of its 1- and 2-thread runs, MiB) stays below
+// the line at the larger sizes, where the bytes per digit fall:
+//
+//    16M  189.7      32M  395.2      64M  796.0      128M  1393.6      256M  2526.5
+//
+// so the estimate (16M: ~227 MiB, 32M: ~443 MiB, 256M: ~3.4 GiB with the margin)
+// errs on the safe side; the margin covers block counts and allocator behaviour.
 constexpr double kBytesPerDigit = 12.3;
 constexpr double kFixedBytes = 9.5 * 1024 * 1024;
 constexpr double kMargin = 1.10;
