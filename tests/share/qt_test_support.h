@@ -1,6 +1,7 @@
 // Helpers for widget tests: a headless application and answering modal boxes.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
