@@ -27,6 +27,16 @@ void precision_plan(int32_t precision, int32_t *n, uint32_t *pattern)
     *pattern = bits;
 }
 
+/* One doubling of a Newton loop: approx at 2n bits gains the correction, and n
+   moves on by the plan (doubled, less one where the halving had rounded up). */
+static void add_correction(mpf_t approx, mpf_t correction, int32_t *n, uint32_t *pattern)
+{
+    mpf_set_prec_raw(approx, 2 * *n);
+    mpf_add(approx, approx, correction);
+    *n = 2 * *n - static_cast<int32_t>(*pattern % 2);
+    *pattern /= 2;
+}
+
 /* dest := a / b; dest may be b, which is read for the last time before dest is written. */
 void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision)
 {
@@ -45,10 +55,7 @@ void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction,
         mpf_ui_sub(correction, 1, correction);
         mpf_set_prec_raw(correction, n);
         float_mul(correction, correction, approx);
-        mpf_set_prec_raw(approx, 2 * n);
-        mpf_add(approx, approx, correction);
-        n = 2 * n - static_cast<int32_t>(pattern % 2);
-        pattern /= 2;
+        add_correction(approx, correction, &n, &pattern);
     }
     mpf_set_prec_raw(correction, precision / 2);
     float_mul(correction, approx, a);
@@ -78,10 +85,7 @@ void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t
         mpf_set_prec_raw(correction, n);
         mpf_div_2exp(correction, correction, 1);
         float_mul(correction, correction, approx);
-        mpf_set_prec_raw(approx, 2 * n);
-        mpf_add(approx, approx, correction);
-        n = 2 * n - static_cast<int32_t>(pattern % 2);
-        pattern /= 2;
+        add_correction(approx, correction, &n, &pattern);
     }
     mpf_set_prec_raw(correction, precision / 2);
     mpf_mul_ui(correction, approx, u);
