@@ -4,7 +4,7 @@
 #include "engine_measure.h"
 #include "measurements.h"
 #include "report.h"
-#include "temp_dir.h"
+#include "korvex/platform/temp_dir.h"
 
 #include <CLI/CLI.hpp>
 
@@ -79,7 +79,7 @@ int RunBench(const Options& options)
     InterruptWatch watch;
     BenchTools tools = FindTools(!options.no_reference);
     tools.timeout = std::chrono::seconds(options.timeout);
-    const TempDir dir;
+    const platform::PrivateTempDir dir;
     std::vector<SizeResult> results;
     for (const auto& label : options.labels)
         results.push_back(MeasureSize(*FindDigitSize(label), tools, dir, watch, LogProgress));

@@ -14,6 +14,13 @@ namespace korvex::bench {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Each measurement starts from an empty directory; the directory itself stays.
+void RemoveContents(const fs::path& dir)
+{
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) fs::remove_all(entry.path(), ignored);
+}
 using nlohmann::json;
 
 std::optional<fs::path> Executable(const fs::path& path)
@@ -57,18 +64,18 @@ std::optional<json> RunMeasurement(const std::string& what, const ChildSpec& spe
 }
 
 std::optional<EngineRun> MeasureEngineRun(const DigitSize& size, int threads, const BenchTools& tools,
-                                          const TempDir& dir, const InterruptWatch& watch, const ProgressLog& log)
+                                          const platform::PrivateTempDir& dir, const InterruptWatch& watch, const ProgressLog& log)
 {
     ChildSpec spec{tools.self,
                    {"--measure", "--label", std::string(size.label), "--digits", std::to_string(size.digits),
-                    "--cores", std::to_string(threads), "--dir", dir.path().string()},
+                    "--cores", std::to_string(threads), "--dir", dir.Path().string()},
                    {{"OMP_NUM_THREADS", std::to_string(threads)}},
                    true,
                    tools.timeout};
     const std::string what = std::string(size.label) + " engine, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
     ChildOutcome outcome;
     const auto result = RunMeasurement(what, spec, watch, log, outcome);
-    dir.Clear();
+    RemoveContents(dir.Path());
     if (!result) return std::nullopt;
     try {
         EngineRun run{result->at("calc_wall").get<double>(), result->at("calc_cpu").get<double>(),
@@ -82,12 +89,12 @@ std::optional<EngineRun> MeasureEngineRun(const DigitSize& size, int threads, co
     }
 }
 
-std::optional<ReferenceRun> MeasureReference(const std::string& what, const ChildSpec& spec, const TempDir& dir,
+std::optional<ReferenceRun> MeasureReference(const std::string& what, const ChildSpec& spec, const platform::PrivateTempDir& dir,
                                              const InterruptWatch& watch, const ProgressLog& log)
 {
     ChildOutcome outcome;
     const auto result = RunMeasurement(what, spec, watch, log, outcome);
-    dir.Clear();
+    RemoveContents(dir.Path());
     if (!result) return std::nullopt;
     ReferenceRun run{outcome.wall_seconds, outcome.cpu_seconds, outcome.peak_rss_mib};
     if (spec.capture_stdout) {
@@ -108,12 +115,12 @@ ChildSpec ReferenceSpec(const fs::path& program, std::vector<std::string> argume
     return ChildSpec{program, std::move(arguments), {}, true, tools.timeout};
 }
 
-void MeasureReferences(SizeResult& result, const BenchTools& tools, const TempDir& dir, const InterruptWatch& watch,
+void MeasureReferences(SizeResult& result, const BenchTools& tools, const platform::PrivateTempDir& dir, const InterruptWatch& watch,
                        const ProgressLog& log)
 {
     const std::string label(result.size.label);
     const std::string digits = std::to_string(result.size.digits);
-    const std::string output = (dir.path() / "reference.txt").string();
+    const std::string output = (dir.Path() / "reference.txt").string();
     if (tools.arb) {
         result.arb_one = MeasureReference(label + " arb, 1 thread", ReferenceSpec(*tools.arb, {digits, "1", output}, tools), dir, watch, log);
         result.arb_two = MeasureReference(label + " arb, 2 threads", ReferenceSpec(*tools.arb, {digits, "2", output}, tools), dir, watch, log);
@@ -143,7 +150,7 @@ BenchTools FindTools(bool with_references)
     return tools;
 }
 
-SizeResult MeasureSize(const DigitSize& size, const BenchTools& tools, const TempDir& dir,
+SizeResult MeasureSize(const DigitSize& size, const BenchTools& tools, const platform::PrivateTempDir& dir,
                        const InterruptWatch& watch, const ProgressLog& log)
 {
     SizeResult result{size, {}, {}, {}, {}, {}, {}};

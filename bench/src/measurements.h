@@ -4,7 +4,7 @@
 
 #include "child_process.h"
 #include "korvex/digit_sizes.h"
-#include "temp_dir.h"
+#include "korvex/platform/temp_dir.h"
 
 #include <chrono>
 #include <filesystem>
@@ -54,7 +54,7 @@ BenchTools FindTools(bool with_references);
 // Reports each measurement as it starts ("") and ends (a short result or failure).
 using ProgressLog = std::function<void(const std::string& what, const std::string& outcome)>;
 
-SizeResult MeasureSize(const DigitSize& size, const BenchTools& tools, const TempDir& dir,
+SizeResult MeasureSize(const DigitSize& size, const BenchTools& tools, const platform::PrivateTempDir& dir,
                        const InterruptWatch& watch, const ProgressLog& log);
 
 // "model name" of /proc/cpuinfo; empty when there is none.

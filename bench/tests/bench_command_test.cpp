@@ -1,7 +1,7 @@
 // The bench command and its helper programs, run as the bench runs them.
 #include "child_process.h"
 #include "measurements.h"
-#include "temp_dir.h"
+#include "korvex/platform/temp_dir.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,11 +34,11 @@ bool IsEmpty(const fs::path& dir) { return fs::directory_iterator(dir) == fs::di
 
 TEST(BenchCommand, MeasureChildTimesTheEngineAndChecksTheDigits)
 {
-    const TempDir dir;
+    const platform::PrivateTempDir dir;
     for (const std::string cores : {"1", "2"}) {
         const ChildOutcome outcome = RunProgram(KORVEX_BENCH_EXE,
                                          {"--measure", "--label", "128K", "--digits", "131071", "--cores", cores, "--dir",
-                                          dir.path().string()},
+                                          dir.Path().string()},
                                          {{"OMP_NUM_THREADS", cores}});
         ASSERT_TRUE(outcome.Succeeded()) << outcome.Describe() << outcome.output;
         const json result = Result(outcome);
@@ -48,15 +48,15 @@ TEST(BenchCommand, MeasureChildTimesTheEngineAndChecksTheDigits)
         EXPECT_GT(result.at("calc_wall").get<double>(), 0.0);
         EXPECT_GT(result.at("calc_cpu").get<double>(), 0.0);
         EXPECT_GE(result.at("write_wall").get<double>(), 0.0);
-        EXPECT_TRUE(IsEmpty(dir.path())) << "digit file left behind";
+        EXPECT_TRUE(IsEmpty(dir.Path())) << "digit file left behind";
     }
 }
 
 TEST(BenchCommand, WrongLabelForTheDigitsIsNotValid)
 {
-    const TempDir dir;
+    const platform::PrivateTempDir dir;
     const ChildOutcome outcome = RunProgram(KORVEX_BENCH_EXE, {"--measure", "--label", "256K", "--digits", "131071", "--cores",
-                                                        "1", "--dir", dir.path().string()});
+                                                        "1", "--dir", dir.Path().string()});
     ASSERT_TRUE(outcome.Succeeded()) << outcome.Describe();
     EXPECT_EQ(Result(outcome).at("valid"), false);
 }
@@ -85,8 +85,8 @@ TEST(BenchCommand, UnknownSizeIsABadArgument)
 #ifdef KORVEX_BENCH_MPFR_EXE
 TEST(BenchCommand, MpfrReferenceTimesAndWritesPi)
 {
-    const TempDir dir;
-    const fs::path output = dir.path() / "pi.txt";
+    const platform::PrivateTempDir dir;
+    const fs::path output = dir.Path() / "pi.txt";
     const ChildOutcome outcome = RunProgram(KORVEX_BENCH_MPFR_EXE, {"1000", output.string()});
     ASSERT_TRUE(outcome.Succeeded()) << outcome.Describe();
     EXPECT_GE(Result(outcome).at("compute_wall").get<double>(), 0.0);
@@ -102,8 +102,8 @@ TEST(BenchCommand, MpfrReferenceTimesAndWritesPi)
 #ifdef KORVEX_BENCH_ARB_EXE
 TEST(BenchCommand, ArbReferenceTimesAndWritesPi)
 {
-    const TempDir dir;
-    const fs::path output = dir.path() / "pi.txt";
+    const platform::PrivateTempDir dir;
+    const fs::path output = dir.Path() / "pi.txt";
     const ChildOutcome outcome = RunProgram(KORVEX_BENCH_ARB_EXE, {"1000", "2", output.string()});
     ASSERT_TRUE(outcome.Succeeded()) << outcome.Describe();
     EXPECT_EQ(Result(outcome).at("threads"), 2);

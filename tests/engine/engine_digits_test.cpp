@@ -26,7 +26,7 @@ TEST_P(EngineDigits, FileHasTheKnownChecksum)
     const auto size = FindDigitSize(c.label);
     ASSERT_TRUE(size);
     ScratchDir dir;
-    const auto path = dir / (size->digits > kRawDigitThreshold ? "digits.RAW" : "digits.txt");
+    const auto path = dir.Path() / (size->digits > kRawDigitThreshold ? "digits.RAW" : "digits.txt");
     RunEngine(size->digits, path.string(), c.cores, {}, c.threads);
     const std::string crc = FileCrc32(path);
     std::string lower;
@@ -68,8 +68,8 @@ TEST(EngineDigitsVsMpfr, TextFileMatchesMpfrDecimals)
 {
     const std::int32_t digits = 1048575;
     ScratchDir dir;
-    RunEngine(digits, (dir / "pi.txt").string(), 3, {}, 2);
-    const std::string file = ReadFile(dir / "pi.txt");
+    RunEngine(digits, (dir.Path() / "pi.txt").string(), 3, {}, 2);
+    const std::string file = ReadFile(dir.Path() / "pi.txt");
     ASSERT_EQ(file.size(), static_cast<size_t>(digits) + 6);
     EXPECT_EQ(file.substr(0, 3), " 3.");
     EXPECT_EQ(file.substr(file.size() - 2), "  ");
@@ -82,8 +82,8 @@ TEST(EngineDigitsVsMpfr, RawFileLayoutAndMantissa)
 {
     const std::int32_t digits = 2097151;
     ScratchDir dir;
-    RunEngine(digits, (dir / "pi.RAW").string(), 2, {}, 2);
-    const std::string file = ReadFile(dir / "pi.RAW");
+    RunEngine(digits, (dir.Path() / "pi.RAW").string(), 2, {}, 2);
+    const std::string file = ReadFile(dir.Path() / "pi.RAW");
     ASSERT_EQ(file.size(), 870841u);
     const unsigned char head[] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x0D, 0x49, 0xB1, 0x03,
                                   0x24, 0x3F, 0x6A, 0x88, 0x85, 0xA3, 0x08, 0xD3};

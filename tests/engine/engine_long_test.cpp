@@ -28,7 +28,7 @@ TEST(EngineLong, LargeSizesHaveTheKnownChecksum)
         const auto size = FindDigitSize(label);
         ASSERT_TRUE(size) << label;
         ScratchDir dir;
-        const auto path = dir / "digits.RAW";
+        const auto path = dir.Path() / "digits.RAW";
         RunEngine(size->digits, path.string(), omp_get_num_procs());
         std::string crc = FileCrc32(path);
         for (char& ch : crc) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

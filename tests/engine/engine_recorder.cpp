@@ -1,13 +1,11 @@
 #include "engine_recorder.h"
 
 #include <omp.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <mutex>
 #include <regex>
 #include <sstream>
-#include <stdexcept>
 
 #include "korvex_engine.h"
 
@@ -58,19 +56,6 @@ std::vector<std::string> Normalized(const std::vector<std::string>& texts)
     for (const auto& t : texts)
         out.push_back(std::regex_replace(std::regex_replace(t, decimal, "#"), size, "size=#"));
     return out;
-}
-
-ScratchDir::ScratchDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvex-engine-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string ReadFile(const std::filesystem::path& path)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "korvex/platform/temp_dir.h"
+
 namespace korvex::test {
 
 // Decides the callback's answer for the n-th text (0-based) and its content.
@@ -25,18 +27,7 @@ EngineRun RunEngine(std::int32_t digits, const std::string& path, std::int32_t c
 std::vector<std::string> Normalized(const std::vector<std::string>& texts);
 
 // A private scratch directory, removed with its contents.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchDir = platform::PrivateTempDir;
 
 std::string ReadFile(const std::filesystem::path& path);
 

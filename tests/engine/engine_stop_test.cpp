@@ -21,7 +21,7 @@ bool HasTotal(const EngineRun& run)
 TEST(EngineStop, StopAtFirstProgressTextSendsNoTotalAndWritesNoFile)
 {
     ScratchDir dir;
-    const auto path = dir / "stopped.txt";
+    const auto path = dir.Path() / "stopped.txt";
     const auto run = RunEngine(131071, path.string(), 1,
                                [](std::size_t i, const std::string&) { return i >= kFirstProgress ? 0 : 1; });
     EXPECT_FALSE(HasTotal(run));
@@ -37,7 +37,7 @@ TEST(EngineStop, FinalBlockStillRunsAndEndsWithExit)
     // blocks 1 and 2 are skipped, the final block meets the stop at its first
     // progress check and says "exit".
     ScratchDir dir;
-    const auto path = dir / "stopped.txt";
+    const auto path = dir.Path() / "stopped.txt";
     const auto run = RunEngine(
         131071, path.string(), 4, [](std::size_t i, const std::string&) { return i >= kFirstProgress ? 0 : 1; }, 1);
     std::vector<std::string> tail(run.texts.begin() + kFirstProgress, run.texts.end());
@@ -48,7 +48,7 @@ TEST(EngineStop, FinalBlockStillRunsAndEndsWithExit)
 TEST(EngineStop, StopInTheMiddleWithTwoThreads)
 {
     ScratchDir dir;
-    const auto path = dir / "stopped.RAW";
+    const auto path = dir.Path() / "stopped.RAW";
     const auto run = RunEngine(
         2097151, path.string(), 2, [](std::size_t i, const std::string&) { return i >= kFirstProgress + 20 ? 0 : 1; },
         2);
@@ -60,27 +60,27 @@ TEST(EngineStop, StopInTheMiddleWithTwoThreads)
 TEST(EngineStop, ZeroForOtherTextsHasNoEffect)
 {
     ScratchDir dir;
-    RunEngine(20000, (dir / "normal.txt").string(), 2);
+    RunEngine(20000, (dir.Path() / "normal.txt").string(), 2);
     const auto answers = {
         Answer([](std::size_t i, const std::string&) { return i < kFirstProgress ? 0 : 1; }),
         Answer([](std::size_t, const std::string& t) { return t == ".\n" ? 1 : 0; }),
     };
     int n = 0;
     for (const auto& answer : answers) {
-        const auto path = dir / ("answered" + std::to_string(n++) + ".txt");
+        const auto path = dir.Path() / ("answered" + std::to_string(n++) + ".txt");
         const auto run = RunEngine(20000, path.string(), 2, answer);
         EXPECT_TRUE(HasTotal(run));
-        EXPECT_EQ(ReadFile(path), ReadFile(dir / "normal.txt"));
+        EXPECT_EQ(ReadFile(path), ReadFile(dir.Path() / "normal.txt"));
     }
 }
 
 TEST(EngineStop, NextRunAfterAStopStartsClean)
 {
     ScratchDir dir;
-    RunEngine(131071, (dir / "a.txt").string(), 2, [](std::size_t i, const std::string&) { return i >= 9 ? 0 : 1; });
-    const auto run = RunEngine(20000, (dir / "b.txt").string(), 2);
+    RunEngine(131071, (dir.Path() / "a.txt").string(), 2, [](std::size_t i, const std::string&) { return i >= 9 ? 0 : 1; });
+    const auto run = RunEngine(20000, (dir.Path() / "b.txt").string(), 2);
     EXPECT_TRUE(HasTotal(run));
-    EXPECT_EQ(ReadFile(dir / "b.txt").substr(0, 10), " 3.1415926");
+    EXPECT_EQ(ReadFile(dir.Path() / "b.txt").substr(0, 10), " 3.1415926");
 }
 
 }  // namespace

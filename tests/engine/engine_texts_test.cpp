@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EngineTexts, TenDigitsUseTheFirstTermAloneAndSendNoProgress)
 {
     ScratchDir dir;
-    const auto path = (dir / "ten.txt").string();
+    const auto path = (dir.Path() / "ten.txt").string();
     const auto texts = RunEngine(10, path, 2).texts;
     std::vector<std::string> expected = {".\n", "#terms=0, depth=1, cores=2\n", ".\n",
                                          "sieve   cputime =  #\n", ".\n", ".\n"};
@@ -97,21 +97,21 @@ TEST(EngineTexts, NoFileForEmptyAndNoneNamesButMixedCaseIsAName)
 {
     ScratchDir dir;
     const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    std::filesystem::current_path(dir.Path());
     for (const char* name : {"", "none", "NONE"}) {
         const auto texts = RunEngine(2000, name, 1).texts;
         EXPECT_EQ(texts.back(), kDashes) << name;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
     RunEngine(2000, "None", 1);
     std::filesystem::current_path(previous);
-    EXPECT_EQ(ReadFile(dir / "None").substr(0, 12), " 3.141592653");
+    EXPECT_EQ(ReadFile(dir.Path() / "None").substr(0, 12), " 3.141592653");
 }
 
 TEST(EngineTexts, MissingFolderEndsWithFileNotOpenAndNoFile)
 {
     ScratchDir dir;
-    const auto path = dir / "missing" / "pi.txt";
+    const auto path = dir.Path() / "missing" / "pi.txt";
     const auto texts = RunEngine(2000, path.string(), 2).texts;
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts.back(), "**** File not open ******");
@@ -127,7 +127,7 @@ TEST(EngineTexts, RawOnlyForUpperOrLowerCaseEnding)
         bool raw;
     } cases[] = {{"a.RAW", true}, {"a.raw", true}, {"a.Raw", false}, {"a.rAW", false}, {"a.txt", false}};
     for (const auto& c : cases) {
-        const auto path = dir / c.name;
+        const auto path = dir.Path() / c.name;
         RunEngine(2000, path.string(), 1);
         const std::string bytes = ReadFile(path);
         ASSERT_GE(bytes.size(), 8u) << c.name;
@@ -144,7 +144,7 @@ TEST(EngineTexts, OutOfRangeDigitCountsAreRejectedWithOneText)
 {
     ScratchDir dir;
     for (std::int32_t digits : {0, -1, 700000000, 2147483647}) {
-        const auto path = dir / "rejected.txt";
+        const auto path = dir.Path() / "rejected.txt";
         const auto texts = RunEngine(digits, path.string(), 2).texts;
         ASSERT_EQ(texts.size(), 1u) << digits;
         EXPECT_EQ(texts[0], "Number of digits " + std::to_string(digits) + " out of range\n");
@@ -156,14 +156,14 @@ TEST(EngineTexts, OutOfRangeDigitCountsAreRejectedWithOneText)
 TEST(EngineTexts, FreshlyLoadedCopiesBehaveTheSame)
 {
     ScratchDir dir;
-    RunEngine(20000, (dir / "linked.txt").string(), 3);
-    const std::string expected = ReadFile(dir / "linked.txt");
+    RunEngine(20000, (dir.Path() / "linked.txt").string(), 3);
+    const std::string expected = ReadFile(dir.Path() / "linked.txt");
     for (int round = 0; round < 2; ++round) {
         void* handle = dlopen(KORVEX_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
         auto entry = reinterpret_cast<calcpi_function>(dlsym(handle, KORVEX_CALCPI_SYMBOL));
         ASSERT_NE(entry, nullptr);
-        const auto path = dir / ("loaded" + std::to_string(round) + ".txt");
+        const auto path = dir.Path() / ("loaded" + std::to_string(round) + ".txt");
         entry(20000, path.c_str(), 3, [](const char*) -> int32_t { return 1; });
         dlclose(handle);
         EXPECT_EQ(ReadFile(path), expected);
