@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "korvex/platform/spawn_handles.h"
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -56,39 +58,19 @@ sigset_t InterruptSignals()
     return set;
 }
 
-class SpawnActions {
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-};
-
-class SpawnAttributes {
-public:
-    SpawnAttributes()
-    {
-        posix_spawnattr_init(&attr_);
-        sigset_t none, defaults = InterruptSignals();
-        sigemptyset(&none);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigmask(&attr_, &none);
-        posix_spawnattr_setsigdefault(&attr_, &defaults);
-        posix_spawnattr_setpgroup(&attr_, 0);
-        posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    posix_spawnattr_t* get() { return &attr_; }
-
-private:
-    posix_spawnattr_t attr_;
-};
+// Own process group, empty signal mask and default dispositions for the
+// interrupt signals and SIGPIPE, whatever the bench's own threads have set.
+void PrepareAttributes(platform::SpawnAttributes& attributes)
+{
+    auto* attr = attributes.Get();
+    sigset_t none, defaults = InterruptSignals();
+    sigemptyset(&none);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(attr, &none);
+    posix_spawnattr_setsigdefault(attr, &defaults);
+    posix_spawnattr_setpgroup(attr, 0);
+    posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+}
 
 // The parent's environment with the spec's variables set or replaced.
 std::vector<std::string> ChildEnvironment(const ChildSpec& spec)
@@ -146,18 +128,19 @@ public:
 private:
     void Start()
     {
-        SpawnActions actions;
-        SpawnAttributes attributes;
+        platform::SpawnActions actions;
+        platform::SpawnAttributes attributes;
+        PrepareAttributes(attributes);
         Fd write_end;
-        posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         if (spec_.capture_stdout) {
             int fds[2];
             if (::pipe2(fds, O_CLOEXEC) != 0) ThrowErrno(errno, "cannot make a pipe");
             output_ = Fd(fds[0]);
             write_end = Fd(fds[1]);
-            posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDOUT_FILENO);
+            posix_spawn_file_actions_adddup2(actions.Get(), write_end.get(), STDOUT_FILENO);
         } else {
-            posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         }
         std::vector<std::string> arguments{spec_.program.string()};
         arguments.insert(arguments.end(), spec_.arguments.begin(), spec_.arguments.end());
@@ -165,7 +148,7 @@ private:
         const auto argv = PointerArray(arguments);
         const auto envp = PointerArray(environment);
         started_ = MonotonicSeconds();
-        const int error = ::posix_spawn(&pid_, spec_.program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
+        const int error = ::posix_spawn(&pid_, spec_.program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
         if (error != 0) {
             pid_ = 0;
             ThrowErrno(error, "cannot start " + spec_.program.string());
