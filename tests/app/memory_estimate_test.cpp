@@ -13,6 +13,22 @@ TEST(MemoryEstimateTest, GrowsWithTheSize)
         EXPECT_GT(EstimatePeakBytes(kDigitSizes[i].digits), EstimatePeakBytes(kDigitSizes[i - 1].digits));
 }
 
+// Peak resident memory measured per size on a 2-core machine (KiB): korvex2-cli
+// under GNU time up to 8M, the bench command's engine process from 16M on.
+TEST(MemoryEstimateTest, StaysAboveEveryMeasuredPeak)
+{
+    const struct {
+        const char* label;
+        std::uint64_t peak_kib;
+    } measured[] = {{"128K", 7752},   {"256K", 9544},    {"512K", 14168},   {"1M", 21724},
+                    {"2M", 33040},    {"4M", 59736},     {"8M", 109604},    {"16M", 194253},
+                    {"32M", 404685},  {"64M", 815104},   {"128M", 1427046}, {"256M", 2587136}};
+    for (const auto& m : measured) {
+        const auto size = *FindDigitSize(m.label);
+        EXPECT_GE(EstimatePeakBytes(size.digits), m.peak_kib * 1024) << m.label;
+    }
+}
+
 TEST(MemoryEstimateTest, RefusesOnlyWhenKnownMemoryIsShort)
 {
     const auto size = *FindDigitSize("64M");
