@@ -154,6 +154,7 @@ void RunController::RunEngine(Run& run, const RunRequest& request)
     }
     const CallbackBinding binding(run.progress);
     run.engine.Calculate(request.size.digits, digit_file_, request.cores, binding.Function());
+    if (run.failure.empty()) run.failure = run.progress.Failure();
 }
 
 // One slice of waiting: the front end dispatches its events, then sees the progress
