@@ -10,6 +10,7 @@
 #include "korvex/load_threads.h"
 #include "korvex/memory_estimate.h"
 #include "korvex/platform/clocks.h"
+#include "korvex/platform/atomic_file.h"
 #include "korvex/platform/files.h"
 #include "korvex/platform/memory.h"
 #include "korvex/platform/processors.h"
@@ -66,6 +67,10 @@ void RunController::ResetReport(const DigitSize& size, int cores)
 
 bool RunController::RequestBreak()
 {
+    if (copying_.load()) {
+        break_requested_.store(true);
+        return true;
+    }
     if (phase_.load() != RunPhase::Running) return false;
     break_requested_.store(true);
     frontend_.Wake();
@@ -99,11 +104,11 @@ RunOutcome RunController::Calculate(const RunRequest& request)
     phase_.store(RunPhase::Evaluating);
     frontend_.SetControls(RunPhase::Evaluating, false);
     RunOutcome outcome = Evaluate(run, request);
+    platform::RemoveQuietly(digit_file_);
+    KeepDigits(request, outcome);
 
     phase_.store(RunPhase::Idle);
     frontend_.SetControls(RunPhase::Idle, false);
-    platform::RemoveQuietly(digit_file_);
-    KeepDigits(request, outcome);
     outcome.report = report_;
     return outcome;
 }
@@ -210,15 +215,45 @@ void RunController::KeepDigits(const RunRequest& request, RunOutcome& outcome)
     if (held_digit_file_.empty()) return;
     std::error_code ec;
     if (fs::exists(held_digit_file_, ec) && request.keep_digits) {
+        // The copy belongs to the run: Break stops it and its part file goes.
+        copying_.store(true);
         try {
-            platform::CopyFileAtomically(held_digit_file_, *request.keep_digits);
+            CopyHeldDigits(*request.keep_digits);
             outcome.kept_digits = *request.keep_digits;
         } catch (const std::exception& e) {
-            outcome.error = std::string("Cannot keep the digits: ") + e.what();
+            outcome.error = break_requested_.load() ? "The copy of the digits was broken off"
+                                                    : std::string("Cannot keep the digits: ") + e.what();
+            outcome.break_requested = break_requested_.load();
         }
+        copying_.store(false);
     }
     platform::RemoveQuietly(held_digit_file_);
     held_digit_file_.clear();
+}
+
+void RunController::CopyHeldDigits(const fs::path& target)
+{
+    platform::AtomicFile file(target);
+    {
+        const std::lock_guard<std::mutex> guard(copy_lock_);
+        copy_ = &file;
+    }
+    struct Unpublish {
+        RunController& self;
+        ~Unpublish()
+        {
+            const std::lock_guard<std::mutex> guard(self.copy_lock_);
+            self.copy_ = nullptr;
+        }
+    } unpublish{*this};
+    file.CopyFrom(held_digit_file_, &break_requested_);
+    file.Commit();
+}
+
+void RunController::AbandonCopy() noexcept
+{
+    const std::lock_guard<std::mutex> guard(copy_lock_);
+    if (copy_ != nullptr) copy_->Abandon();
 }
 
 void RunController::RemoveRunFiles() const

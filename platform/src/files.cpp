@@ -1,7 +1,5 @@
 #include "korvex/platform/files.h"
 
-#include "korvex/platform/temp_dir.h"
-
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -18,7 +16,8 @@ namespace {
     throw std::system_error(error, std::generic_category(), what + " " + path.string());
 }
 
-// 0, or the error that stopped the writing.
+}  // namespace
+
 int WriteAll(int fd, std::span<const unsigned char> bytes)
 {
     while (!bytes.empty()) {
@@ -31,8 +30,6 @@ int WriteAll(int fd, std::span<const unsigned char> bytes)
     return 0;
 }
 
-}  // namespace
-
 void WriteNewFile(const std::filesystem::path& path, std::span<const unsigned char> bytes, mode_t mode)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -43,19 +40,6 @@ void WriteNewFile(const std::filesystem::path& path, std::span<const unsigned ch
     if (error == 0) return;
     ::unlink(path.c_str());
     ThrowFileError(error, "cannot write", path);
-}
-
-void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    const auto target = std::filesystem::absolute(to);
-    const auto partial = RandomTempName(target.parent_path()).concat(".part");
-    try {
-        std::filesystem::copy_file(from, partial);
-        std::filesystem::rename(partial, target);
-    } catch (const std::filesystem::filesystem_error& e) {
-        RemoveQuietly(partial);
-        throw std::system_error(e.code(), "cannot write " + to.string());
-    }
 }
 
 void RemoveQuietly(const std::filesystem::path& path) noexcept

@@ -83,24 +83,5 @@ TEST_F(FilesTest, RemoveQuietlyIgnoresMissingFiles)
     RemoveQuietly({});
 }
 
-TEST_F(FilesTest, CopyFileAtomicallyReplacesTheTargetWhole)
-{
-    const fs::path from = dir_.Path() / "digits";
-    const fs::path to = dir_.Path() / "kept.txt";
-    std::ofstream(from) << " 3.14159  ";
-    std::ofstream(to) << "older content";
-    CopyFileAtomically(from, to);
-    EXPECT_EQ(Read(to), " 3.14159  ");
-    std::vector<fs::path> entries(fs::directory_iterator(dir_.Path()), fs::directory_iterator{});
-    EXPECT_EQ(entries.size(), 2u) << "no partial file stays behind";
-}
-
-TEST_F(FilesTest, CopyFileAtomicallyIntoAMissingFolderFails)
-{
-    const fs::path from = dir_.Path() / "digits";
-    std::ofstream(from) << "x";
-    EXPECT_THROW(CopyFileAtomically(from, dir_.Path() / "no" / "kept.txt"), std::system_error);
-}
-
 }  // namespace
 }  // namespace korvex::platform

@@ -14,9 +14,9 @@ namespace korvex::platform {
 void WriteNewFile(const std::filesystem::path& path, std::span<const unsigned char> bytes,
                   mode_t mode = 0600);
 
-// Copies `from` to `to` through a temporary file beside `to` that is renamed into
-// place, so `to` is either the whole copy or untouched. Throws std::system_error.
-void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+// Writes all of `bytes` to `fd`, retrying after signals; 0, or the errno that
+// stopped the writing (ENOSPC for a write that made no progress).
+int WriteAll(int fd, std::span<const unsigned char> bytes);
 
 // Removes a file if there is one; never reports an error.
 void RemoveQuietly(const std::filesystem::path& path) noexcept;
