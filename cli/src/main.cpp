@@ -19,6 +19,7 @@
 #include "korvex/cli/options.h"
 #include "korvex/cli/output.h"
 #include "korvex/cli/terminal_frontend.h"
+#include "korvex/platform/process.h"
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
@@ -89,6 +90,7 @@ int RunSingle(const cli::Options& options)
     const cli::InterruptHandler interrupts([&] { return controller.RequestBreak(); },
                                            [&] {
                                                SayInterrupted();
+                                               platform::KillChildProcessGroups();
                                                controller.AbandonCopy();
                                                temp.Remove();
                                            },
@@ -132,6 +134,7 @@ int RunBatch(const cli::Options& options)
     const cli::InterruptHandler interrupts([&] { return session.RequestStop(); },
                                            [&] {
                                                SayInterrupted();
+                                               platform::KillChildProcessGroups();
                                                controller.AbandonCopy();
                                                temp.Remove();
                                            },
