@@ -13,6 +13,7 @@
 #include "korvex/platform/atomic_file.h"
 #include "korvex/platform/files.h"
 #include "korvex/platform/memory.h"
+#include "korvex/platform/memory_file.h"
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
@@ -35,6 +36,7 @@ struct RunController::Run {
     Run(const std::atomic<bool>& break_flag, const StopwatchClock& clock) : progress(break_flag, clock) {}
 
     EngineProgress progress;
+    std::optional<platform::MemoryFile> engine_memory;
     EngineLibrary engine;
     std::atomic<bool> engine_done{false};
     std::string failure;
@@ -123,6 +125,19 @@ void RunController::PrepareRun(Run& run, const RunRequest& request)
         run.failure = std::move(*refusal);
         return;
     }
+    // The engine runs from memory, so a temporary folder mounted noexec does not
+    // stop it; where the kernel refuses memory files, a copy in the folder serves.
+    try {
+        run.engine_memory.emplace("korvex-engine", services_.engine_image);
+        return;
+    } catch (const std::exception&) {
+        run.engine_memory.reset();
+    }
+    WriteEngineCopy(run);
+}
+
+void RunController::WriteEngineCopy(Run& run)
+{
     try {
         platform::WriteNewFile(engine_file_, services_.engine_image, 0700);
     } catch (const std::exception& e) {
@@ -151,11 +166,24 @@ void RunController::ExecuteEngine(Run& run, const RunRequest& request)
 
 void RunController::RunEngine(Run& run, const RunRequest& request)
 {
-    try {
-        run.engine = EngineLibrary::Load(engine_file_);
-    } catch (const platform::LibraryError& e) {
-        run.failure = e.what();
-        return;
+    if (run.engine_memory) {
+        try {
+            run.engine = EngineLibrary::Load(run.engine_memory->Path());
+        } catch (const platform::LibraryError&) {
+            run.engine_memory.reset();
+            WriteEngineCopy(run);
+            if (!run.failure.empty()) return;
+        }
+    }
+    if (!run.engine.IsLoaded()) {
+        try {
+            run.engine = EngineLibrary::Load(engine_file_);
+        } catch (const platform::LibraryError& e) {
+            run.failure = platform::FolderForbidsPrograms(temp_dir_)
+                              ? "Cannot load the engine: " + platform::NoexecLine(temp_dir_.parent_path())
+                              : e.what();
+            return;
+        }
     }
     const CallbackBinding binding(run.progress);
     run.engine.Calculate(request.size.digits, digit_file_, request.cores, binding.Function());

@@ -73,7 +73,9 @@ void SayInterrupted() { std::fputs("\nkorvex2-cli: interrupted\n", stderr); }
 // The machine header and the cores line (not with --json), and the cores note.
 cli::MachineLines Introduce(const platform::PrivateTempDir& temp, const cli::Options& options)
 {
-    auto machine = cli::DescribeThisMachine(temp.Path());
+    std::string probe_note;
+    auto machine = cli::DescribeThisMachine(temp.Path(), probe_note);
+    if (!probe_note.empty()) Tell(probe_note);
     if (!options.json) {
         PrintLines(cli::HeaderLines(machine));
         PrintLines({"", CoresLine(std::to_string(options.cores))});

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace korvex::platform {
@@ -40,6 +41,18 @@ void WriteNewFile(const std::filesystem::path& path, std::span<const unsigned ch
     if (error == 0) return;
     ::unlink(path.c_str());
     ThrowFileError(error, "cannot write", path);
+}
+
+bool FolderForbidsPrograms(const std::filesystem::path& folder) noexcept
+{
+    struct statvfs fs {};
+    return statvfs(folder.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC) != 0;
+}
+
+std::string NoexecLine(const std::filesystem::path& folder)
+{
+    return "the temporary folder " + folder.string() +
+           " does not allow programs to run (mounted noexec); set TMPDIR to a folder that does";
 }
 
 void RemoveQuietly(const std::filesystem::path& path) noexcept

@@ -229,6 +229,24 @@ TEST_F(CliProcessTest, FullTempFolderIsAFailedRunWithTheReason)
     EXPECT_TRUE(empty);
 }
 
+// Hardened systems mount the temporary folder noexec: the engine and the probe run
+// from memory, and nothing is left in the folder.
+TEST_F(CliProcessTest, NoexecTempFolderStillRunsAndProbes)
+{
+    const fs::path noexec = files_.Path() / "noexec";
+    fs::create_directory(noexec);
+    if (mount("tmpfs", noexec.c_str(), "tmpfs", MS_NOEXEC, "size=16m") != 0)
+        GTEST_SKIP() << "cannot mount a noexec tmpfs here (needs root): " << std::strerror(errno);
+    tmpdir_override_ = noexec;
+    const int status = Run({"--size", "128K", "--json"});
+    const bool empty = fs::is_empty(noexec);
+    umount2(noexec.c_str(), MNT_DETACH);
+    EXPECT_EQ(status, 0) << Err();
+    EXPECT_EQ(Err().find("cannot run"), std::string::npos) << Err();
+    EXPECT_EQ(nlohmann::json::parse(Out())["verdict"], "Valid");
+    EXPECT_TRUE(empty);
+}
+
 // Whatever is at the target and is not a regular file is refused before the run.
 TEST_F(CliProcessTest, KeepDigitsRefusesTargetsThatAreNotRegularFiles)
 {

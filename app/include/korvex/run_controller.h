@@ -70,6 +70,7 @@ private:
 
     void ResetReport(const DigitSize& size, int cores);
     void PrepareRun(Run& run, const RunRequest& request);
+    void WriteEngineCopy(Run& run);
     void ExecuteEngine(Run& run, const RunRequest& request);
     void RunEngine(Run& run, const RunRequest& request);
     void Pump(Run& run, std::chrono::milliseconds limit);
