@@ -49,7 +49,11 @@ RunController::RunController(RunFrontend& frontend, fs::path temp_dir, Controlle
     if (services_.engine_image.empty()) services_.engine_image = EngineImage();
     if (services_.processor_count <= 0) services_.processor_count = platform::LogicalProcessorCount();
     if (services_.clock == nullptr) services_.clock = &SystemStopwatchClock();
-    if (!services_.available_memory) services_.available_memory = platform::AvailableMemoryBytes;
+    // The run starts a worker and up to one team thread per processor.
+    if (!services_.available_memory)
+        services_.available_memory = [threads = services_.processor_count + 1] {
+            return platform::AvailableMemoryBytes(static_cast<unsigned>(threads));
+        };
 }
 
 RunController::~RunController() { RemoveRunFiles(); }
