@@ -21,7 +21,7 @@ struct MeasuredPeak {
 constexpr std::array kMeasuredPeaks{
     MeasuredPeak{131071, 7844},       MeasuredPeak{262143, 10028},      MeasuredPeak{524287, 14644},
     MeasuredPeak{1048575, 22616},     MeasuredPeak{2097151, 34792},     MeasuredPeak{4194303, 61780},
-    MeasuredPeak{8388607, 109604},    MeasuredPeak{16777215, 194253},   MeasuredPeak{33554431, 404685},
+    MeasuredPeak{8388607, 112596},    MeasuredPeak{16777215, 194253},   MeasuredPeak{33554431, 404685},
     MeasuredPeak{67108863, 815104},   MeasuredPeak{134217727, 1427046}, MeasuredPeak{268435455, 2587136},
 };
 

@@ -22,7 +22,7 @@ TEST(MemoryEstimateTest, StaysAboveEveryMeasuredPeak)
         const char* label;
         std::uint64_t peak_kib;
     } measured[] = {{"128K", 7844},   {"256K", 10028},   {"512K", 14644},   {"1M", 22616},
-                    {"2M", 34792},    {"4M", 61780},     {"8M", 109604},    {"16M", 194253},
+                    {"2M", 34792},    {"4M", 61780},     {"8M", 112596},    {"16M", 194253},
                     {"32M", 404685},  {"64M", 815104},   {"128M", 1427046}, {"256M", 2587136}};
     for (const auto& m : measured) {
         const auto size = *FindDigitSize(m.label);
