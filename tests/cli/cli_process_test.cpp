@@ -298,6 +298,19 @@ TEST_F(CliProcessTest, SecondInterruptQuitsAndRemovesTheFiles)
     EXPECT_TRUE(TmpdirEmpty());
 }
 
+// No outside signal can switch off Ctrl-C: after a stray SIGUSR2 the program is
+// either gone or still breaks on Ctrl-C, never a run that ignores it to the end.
+TEST_F(CliProcessTest, StraySignalDoesNotSwitchOffInterrupts)
+{
+    const pid_t pid = Start({"--size", "1M"});
+    ASSERT_TRUE(WaitForRunFile());
+    kill(pid, SIGUSR2);
+    std::this_thread::sleep_for(5ms);
+    kill(pid, SIGINT);
+    EXPECT_NE(Wait(pid), 0);
+    EXPECT_EQ(Out().find("CRC : "), std::string::npos) << Out();
+}
+
 const std::string kTildes(47, '~');
 const std::regex kStartLine(R"(###### \[START 128K batch: \d{1,2}/\d{1,2}/\d{4} - \d\d:\d\d:\d\d\] ######)");
 const std::regex kStopLine(R"(###### \[STOP  128K batch: \d{1,2}/\d{1,2}/\d{4} - \d\d:\d\d:\d\d\] ######)");

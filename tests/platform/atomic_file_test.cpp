@@ -16,19 +16,14 @@
 #include <unistd.h>
 
 #include "korvex/platform/temp_dir.h"
+#include "read_text.h"
 
 namespace korvex::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadText;
 
 mode_t ModeOf(const fs::path& path)
 {
@@ -61,7 +56,7 @@ TEST_F(AtomicFileTest, NewFileGetsTheUsualModeAndNothingElseStays)
 {
     const fs::path target = dir_.Path() / "shot.jpg";
     WriteFileAtomically(target, std::string_view("JFIF bytes"));
-    EXPECT_EQ(Read(target), "JFIF bytes");
+    EXPECT_EQ(ReadText(target), "JFIF bytes");
     EXPECT_EQ(ModeOf(target) & 07777, 0666 & ~CurrentUmask());
     EXPECT_EQ(Names(), std::vector<std::string>{"shot.jpg"});
 }
@@ -72,7 +67,7 @@ TEST_F(AtomicFileTest, OverwrittenFileKeepsItsMode)
     std::ofstream(target) << "an older and longer content";
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     WriteFileAtomically(target, std::string_view("new"));
-    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(ReadText(target), "new");
     EXPECT_EQ(ModeOf(target) & 07777, 0640u);
 }
 
@@ -96,7 +91,7 @@ TEST_F(AtomicFileTest, TargetsThatAreNotRegularFilesAreRefused)
         EXPECT_EQ(ModeOf(target) & S_IFMT, kind) << target;
     }
     EXPECT_EQ(Names(), before);
-    EXPECT_EQ(Read(dir_.Path() / "real"), "real");
+    EXPECT_EQ(ReadText(dir_.Path() / "real"), "real");
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
@@ -128,7 +123,7 @@ TEST_F(AtomicFileTest, PartFileHasARecognisableNameAndGoesOnCancel)
         EXPECT_EQ(e.code().value(), ECANCELED);
     }
     EXPECT_EQ(Names(), (std::vector<std::string>{"digits", "kept.txt"}));
-    EXPECT_EQ(Read(target), "old");
+    EXPECT_EQ(ReadText(target), "old");
 }
 
 TEST_F(AtomicFileTest, AbandonFromOutsideRemovesThePartFile)
@@ -149,7 +144,7 @@ TEST_F(AtomicFileTest, CopyReplacesTheTargetWhole)
     std::ofstream(from) << " 3.14159  ";
     std::ofstream(to) << "older content";
     CopyFileAtomically(from, to);
-    EXPECT_EQ(Read(to), " 3.14159  ");
+    EXPECT_EQ(ReadText(to), " 3.14159  ");
     EXPECT_EQ(Names(), (std::vector<std::string>{"digits", "kept.txt"}));
 }
 

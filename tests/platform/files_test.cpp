@@ -10,19 +10,14 @@
 #include <sys/stat.h>
 
 #include "korvex/platform/temp_dir.h"
+#include "read_text.h"
 
 namespace korvex::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadText;
 
 std::span<const unsigned char> Bytes(const std::string& text)
 {
@@ -39,7 +34,7 @@ TEST_F(FilesTest, WritesAllBytesWithTheMode)
     const std::string content(100000, 'k');
     const fs::path path = dir_.Path() / "engine";
     WriteNewFile(path, Bytes(content), 0700);
-    EXPECT_EQ(Read(path), content);
+    EXPECT_EQ(ReadText(path), content);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -50,7 +45,7 @@ TEST_F(FilesTest, NeverReplacesAnExistingFile)
     const fs::path path = dir_.Path() / "taken";
     std::ofstream(path) << "original";
     EXPECT_THROW(WriteNewFile(path, Bytes("new")), std::system_error);
-    EXPECT_EQ(Read(path), "original");
+    EXPECT_EQ(ReadText(path), "original");
 }
 
 TEST_F(FilesTest, NeverWritesThroughASymbolicLink)
