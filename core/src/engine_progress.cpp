@@ -27,7 +27,7 @@ struct FailureText {
 constexpr FailureText kFailureTexts[] = {
     {"**** File not open ******", "Cannot write the digit file", true},
     {"**** Not enough memory ******", "The engine ran out of memory", false},
-    {"**** Not all threads started ******", "The engine could not start all its threads", true},
+    {"**** Not all threads started ******", "The engine could not start all its threads", false},
 };
 
 std::int32_t Trampoline(const char* text)

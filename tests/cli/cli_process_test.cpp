@@ -47,6 +47,7 @@ protected:
     pid_t Start(const std::vector<std::string>& arguments, Output output = Output::File)
     {
         std::vector<std::string> env_text{"TMPDIR=" + (tmpdir_override_.empty() ? tmpdir_.Path() : tmpdir_override_).string()};
+        env_text.insert(env_text.end(), extra_env_.begin(), extra_env_.end());
         for (char** e = environ; *e != nullptr; ++e)
             if (!std::string_view(*e).starts_with("TMPDIR=")) env_text.emplace_back(*e);
         std::vector<char*> env;
@@ -130,6 +131,7 @@ protected:
 
     korvex::platform::PrivateTempDir tmpdir_{fs::temp_directory_path()};
     fs::path tmpdir_override_;
+    std::vector<std::string> extra_env_;
     int pipe_[2] = {-1, -1};
     korvex::platform::PrivateTempDir files_{fs::temp_directory_path()};
     fs::path out_ = files_.Path() / "stdout";
@@ -245,6 +247,16 @@ TEST_F(CliProcessTest, NoexecTempFolderStillRunsAndProbes)
     EXPECT_EQ(Err().find("cannot run"), std::string::npos) << Err();
     EXPECT_EQ(nlohmann::json::parse(Out())["verdict"], "Valid");
     EXPECT_TRUE(empty);
+}
+
+// A team that cannot get the threads the run reports ends the run with a reason,
+// instead of a quiet run on fewer cores and a lower score.
+TEST_F(CliProcessTest, ThreadsThatCannotStartAreAFailedRun)
+{
+    extra_env_ = {"OMP_THREAD_LIMIT=1"};
+    EXPECT_EQ(Run({"--size", "128K", "--cores", "2", "--json"}), 2);
+    EXPECT_EQ(nlohmann::json::parse(Out())["error"], "The engine could not start all its threads");
+    EXPECT_TRUE(TmpdirEmpty());
 }
 
 // Whatever is at the target and is not a regular file is refused before the run.

@@ -122,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"**** File not open ******", ENOENT, "Cannot write the digit file: No such file or directory"},
         FailureCase{"**** File not open ******", 0, "Cannot write the digit file"},
         FailureCase{"**** Not enough memory ******", ENOMEM, "The engine ran out of memory"},
-        FailureCase{"**** Not all threads started ******", EAGAIN,
-                    "The engine could not start all its threads: Resource temporarily unavailable"},
+        FailureCase{"**** Not all threads started ******", EAGAIN, "The engine could not start all its threads"},
         FailureCase{"***", ENOSPC, ""}));
 
 TEST_F(EngineProgressTest, NoFailureWithoutAFailureText)
