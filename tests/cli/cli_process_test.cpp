@@ -266,7 +266,7 @@ TEST_F(CliProcessTest, KeepDigitsRefusesTargetsThatAreNotRegularFiles)
     const fs::path link = files_.Path() / "link";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_symlink(out_, link);
-    for (const fs::path target : {fs::path("/dev/null"), fifo, link}) {
+    for (const fs::path& target : {fs::path("/dev/null"), fifo, link}) {
         const auto kind = fs::symlink_status(target).type();
         EXPECT_EQ(Run({"--size", "128K", "--keep-digits", target.string()}), 2) << target;
         EXPECT_NE(Err().find("exists and is not a regular file"), std::string::npos) << Err();
