@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "engine_internal.h"
+#include "mul.h"
 
 block_set *blocks;
 int32_t block_count;
@@ -161,18 +162,19 @@ int bs(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t 
     if (!bs(mid, b, gflag, level + 1, index, top + 1)) return 0;
 
     block_set *set = &blocks[index];
+    const int threads = run.block_threads;
     if (level > 3) {
         clock_t start = clock();
         strip_common_factors(set->p[top + 1], &set->pf[top + 1], set->g[top], &set->gf[top], index);
         run.gcd_ticks.fetch_add(clock() - start, std::memory_order_relaxed);
     }
-    mpz_mul(set->p[top], set->p[top], set->p[top + 1]);
-    mpz_mul(set->q[top], set->q[top], set->p[top + 1]);
-    mpz_mul(set->q[top + 1], set->q[top + 1], set->g[top]);
+    mul_integers(set->p[top], set->p[top], set->p[top + 1], threads);
+    mul_integers(set->q[top], set->q[top], set->p[top + 1], threads);
+    mul_integers(set->q[top + 1], set->q[top + 1], set->g[top], threads);
     mpz_add(set->q[top], set->q[top], set->q[top + 1]);
     merge_factors(&set->pf[top], &set->pf[top + 1], index);
     if (gflag) {
-        mpz_mul(set->g[top], set->g[top], set->g[top + 1]);
+        mul_integers(set->g[top], set->g[top], set->g[top + 1], threads);
         merge_factors(&set->gf[top], &set->gf[top + 1], index);
     }
     return 1;

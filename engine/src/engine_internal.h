@@ -25,6 +25,8 @@ struct run_state {
     std::atomic<uint32_t> progress_mark;    /* trunc(progress_next), for the lock-free pre-check */
     std::mutex progress_lock;
     std::atomic<int64_t> gcd_ticks;         /* clock() ticks spent in strip_common_factors */
+    int all_threads;                        /* threads of a product that has the machine to itself */
+    int block_threads;                      /* threads of a product inside a block */
 };
 
 extern run_state run;
@@ -110,7 +112,9 @@ int bs(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t 
 
 void block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level);
 void join_passes(int32_t cores, int32_t join_span);
-void join_blocks(int32_t i, int32_t j, int gflag);
+/* Block i := block i joined with block j, which must follow it directly; g only
+   when gflag is set.  Products use up to `threads` threads. */
+void join_blocks(int32_t i, int32_t j, int gflag, int threads);
 
 /* ---- final combination (newton.cpp) ----------------------------------- */
 
@@ -123,12 +127,15 @@ int32_t precision_bits_reported(int32_t bits);
    lowest bit first, whether each halving rounded. */
 void precision_plan(int32_t precision, int32_t *n, uint32_t *pattern);
 
-/* r := u * v as mpf_mul computes it, the product formed in pieces on the team. */
-void float_mul(mpf_t r, mpf_t u, mpf_t v);
+/* r := u * v as mpf_mul computes it, the product formed by the multiplication
+   layer on up to `threads` threads. */
+void float_mul(mpf_t r, mpf_t u, mpf_t v, int threads);
 
-/* approx and correction are the routines' scratch floats; `precision` is P. */
-void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision);
-void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t precision);
+/* approx and correction are the routines' scratch floats; `precision` is P;
+   every product may use up to `threads` threads. */
+void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision,
+                   int threads);
+void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t precision, int threads);
 
 /* ---- digit file (digit_file.cpp) -------------------------------------- */
 

@@ -17,6 +17,8 @@ void reset_run_state(progress_callback callback, double progress_step)
     run.progress_step = progress_step;
     run.progress_mark.store(0);
     run.gcd_ticks.store(0);
+    run.all_threads = 1;
+    run.block_threads = 1;
 }
 
 void send_text(const char *format, ...)
