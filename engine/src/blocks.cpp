@@ -31,8 +31,8 @@ void block_worker(progress_callback callback, uint32_t terms, uint32_t block_siz
             const uint32_t a = static_cast<uint32_t>(i) * block_size;
             if (i < cores - 1) {
                 if (run.stop_flag.load()) continue;
-                if (!bs(a, a + block_size, 1, top_level, i, 0)) run.stop_flag.store(1);
-            } else if (!bs(a, terms, 0, top_level, i, 0)) {
+                if (!block_series(a, a + block_size, 1, top_level, i)) run.stop_flag.store(1);
+            } else if (!block_series(a, terms, 0, top_level, i)) {
                 callback("exit");
                 run.stop_flag.store(1);
             }

@@ -68,7 +68,7 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
         const uint32_t block_size = terms / static_cast<uint32_t>(cores);
         send_text(".\n");
         if (cores == 1) {
-            if (!bs(0, terms, 0, top_level, 0, 0)) {
+            if (!block_series(0, terms, 0, top_level, 0)) {
                 send_constant("exit");
                 run.stop_flag.store(1);
             }
@@ -92,7 +92,7 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
     const run_clocks done = read_clocks();
     send_text("\nbs      cputime = %6.3f  wallclock = %6.3f\n",
               cpu_between(series_start.cpu, done.cpu), done.wall - series_start.wall);
-    send_text("gcd     cputime = %6.3f\n", cpu_seconds(static_cast<clock_t>(run.gcd_ticks.load())));
+    send_text("gcd     cputime = %6.3f\n", static_cast<double>(run.gcd_nanoseconds.load()) / 1e9);
     return 1;
 }
 
@@ -208,7 +208,9 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     free_sieve();
     if (!finished) {
         release_all_blocks();
+        mul_finish();
         return;
     }
     final_combination(digits, path, start);
+    mul_finish();
 }

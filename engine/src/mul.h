@@ -56,4 +56,8 @@ int mul_all_threads();
    one thread while no product runs (the engine does it at the start of a run). */
 void mul_prepare(int threads);
 
+/* Ends the worker pools' threads, so a run leaves none behind in a library
+   that its caller may unload.  Same calling rule as mul_prepare. */
+void mul_finish();
+
 #endif

@@ -28,3 +28,8 @@ void mul_prepare(int threads)
        product sets for itself anyway. */
     flint_set_num_threads(threads);
 }
+
+void mul_finish()
+{
+    if (global_thread_pool_initialized) flint_cleanup_master();
+}
