@@ -9,8 +9,8 @@
 #include "mul.h"
 
 /* Measured with `korvex-bench --mul` (see the bench's notes for the table). */
-const mp_size_t mul_flint_limbs_one_thread = 120000;
-const mp_size_t mul_flint_limbs_threaded = 20000;
+const mp_size_t mul_flint_limbs_one_thread = 64000;
+const mp_size_t mul_flint_limbs_threaded = 32000;
 
 mul_method choose_mul(mp_size_t an, mp_size_t bn, int threads)
 {
