@@ -40,13 +40,26 @@ void block_worker(progress_callback callback, uint32_t terms, uint32_t block_siz
     }
 }
 
+/* Gives back an integer's memory; it stays a valid 0. */
+static void drop_integer(mpz_ptr z)
+{
+    mpz_clear(z);
+    mpz_init(z);
+}
+
+/* The products in the order that lets each operand go right after its last
+   use, so the big joins hold the fewest integers at once. */
 void join_blocks(int32_t i, int32_t j, int gflag, int threads)
 {
     block_set *l = &blocks[i], *r = &blocks[j];
-    mul_integers(l->p[0], l->p[0], r->p[0], threads);
+    if (!gflag) drop_integer(r->g[0]);
     mul_integers(l->q[0], l->q[0], r->p[0], threads);
+    mul_integers(l->p[0], l->p[0], r->p[0], threads);
+    drop_integer(r->p[0]);
     mul_integers(r->q[0], r->q[0], l->g[0], threads);
+    if (!gflag) drop_integer(l->g[0]);
     mpz_add(l->q[0], l->q[0], r->q[0]);
+    drop_integer(r->q[0]);
     if (gflag) mul_integers(l->g[0], l->g[0], r->g[0], threads);
 }
 

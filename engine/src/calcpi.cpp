@@ -78,6 +78,8 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
         release_upper_slots();
         if (!run.stop_flag.load()) send_text(".\n");
         release_block_lists();
+        /* Only the leaves read the sieve; the joins' big products want its memory. */
+        free_sieve();
         if (!run.stop_flag.load()) send_text(".\n");
         join_passes(cores, join_span);
     } else {
