@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <locale.h>
+#include <malloc.h>
 
 #include "engine_internal.h"
 #include "mul.h"
@@ -220,6 +221,13 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
         cores = static_cast<int32_t>(terms);
     }
     send_text(".\n");
+#ifdef M_ARENA_MAX
+    /* One heap for every thread: the joins and the final combination free the
+       blocks' numbers on other threads than made them, and with a heap per
+       thread that memory would stay idle in the block threads' heaps while the
+       big products take fresh memory (a third more peak memory at 16M). */
+    mallopt(M_ARENA_MAX, 1);
+#endif
     /* Blocks run side by side; threads a block leaves idle go to its products. */
     run.all_threads = mul_all_threads();
     run.block_threads = cores < run.all_threads ? run.all_threads / cores : 1;
