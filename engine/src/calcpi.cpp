@@ -167,7 +167,7 @@ void final_combination(int32_t digits, const char *path, run_clocks start)
     const clock_t clock4 = clock();
     send_text("div     ");
     mul_side_task side;
-    mul_side_start(&side, sqrt_beside, &job);
+    mul_side_start(&side, sqrt_beside, &job, root_threads);
     newton_divide(float_q, float_p, float_q, approx, correction, precision, threads);
     mul_side_wait(&side);
     const clock_t clock5 = clock();

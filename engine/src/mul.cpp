@@ -35,8 +35,9 @@ static mp_limb_t *copy_limbs(const mp_limb_t *p, mp_size_t n)
     return copy;
 }
 
-void mul_by(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp,
-            mp_size_t bn, int threads)
+/* mul_by with `threads` already what the product may use now. */
+static void run_method(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp,
+                       mp_size_t bn, int threads)
 {
     /* A result over an operand: multiply a copy, the square kept a square. */
     mp_limb_t *copy = nullptr;
@@ -49,7 +50,7 @@ void mul_by(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
     }
     switch (method) {
     case mul_method_flint:
-        mul_flint(rp, ap, an, bp, bn, threads < 1 ? 1 : threads);
+        mul_flint(rp, ap, an, bp, bn, threads);
         break;
     case mul_method_gmp:
     default:
@@ -59,6 +60,12 @@ void mul_by(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
     std::free(copy);
 }
 
+void mul_by(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp,
+            mp_size_t bn, int threads)
+{
+    run_method(method, rp, ap, an, bp, bn, mul_threads_now(threads));
+}
+
 void mul_limbs(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
                int threads)
 {
@@ -66,7 +73,8 @@ void mul_limbs(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t
         std::swap(ap, bp);
         std::swap(an, bn);
     }
-    mul_by(choose_mul(an, bn, threads), rp, ap, an, bp, bn, threads);
+    threads = mul_threads_now(threads);
+    run_method(choose_mul(an, bn, threads), rp, ap, an, bp, bn, threads);
 }
 
 void mul_integers(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, int threads)
@@ -76,6 +84,7 @@ void mul_integers(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, int threads)
         std::swap(a, b);
         std::swap(an, bn);
     }
+    threads = mul_threads_now(threads);
     if (bn == 0 || choose_mul(an, bn, threads) == mul_method_gmp) {
         mpz_mul(r, a, b);
         return;
@@ -85,7 +94,7 @@ void mul_integers(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, int threads)
     mpz_t product;
     mpz_init(product);
     mp_limb_t *rp = mpz_limbs_write(product, an + bn);
-    mul_by(choose_mul(an, bn, threads), rp, mpz_limbs_read(a), an, mpz_limbs_read(b), bn, threads);
+    run_method(choose_mul(an, bn, threads), rp, mpz_limbs_read(a), an, mpz_limbs_read(b), bn, threads);
     const mp_size_t size = an + bn - (rp[an + bn - 1] == 0);
     mpz_limbs_finish(product, negative ? -size : size);
     mpz_swap(r, product);

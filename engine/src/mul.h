@@ -56,19 +56,23 @@ int mul_all_threads();
    one thread while no product runs (the engine does it at the start of a run). */
 void mul_prepare(int threads);
 
-/* A task run beside the caller on one of the layer's own workers, so the
-   caller's threaded products borrow only the workers left idle and the busy
-   threads never outnumber the pool plus the caller; mul_side_wait ends it.
-   Without an idle worker the task runs inside mul_side_wait on the caller.
-   A threaded method added to the layer must borrow its threads from the same
-   pool (or count this task) to keep that bound. */
+/* A task run beside the caller on one of the layer's own workers.  While it
+   runs, its `threads` are held back from every other product: a product asked
+   for n threads outside the task gets n - threads (at least 1), so busy
+   threads never outnumber those the caller meant to use, whichever method
+   runs.  Without an idle worker the task runs inside mul_side_wait on the
+   caller, and nothing is held back.  One side task at a time. */
 struct mul_side_task {
     void (*task)(void *);
     void *argument;
+    int threads;
     int worker;  /* the pool handle, or -1 when the task runs in mul_side_wait */
 };
-void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument);
+void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, int threads);
 void mul_side_wait(mul_side_task *side);
+
+/* The threads a product asked for `threads` may use now (see mul_side_task). */
+int mul_threads_now(int threads);
 
 /* Ends the worker pools' threads, so a run leaves none behind in a library
    that its caller may unload.  Same calling rule as mul_prepare. */

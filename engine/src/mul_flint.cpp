@@ -4,6 +4,8 @@
    threads - 1 idle workers, so a product never keeps more than `threads`
    threads busy, and products running side by side only take what is idle.
    rp must not overlap the operands; an >= bn >= 1. */
+#include <atomic>
+
 #include <flint/flint.h>
 #include <flint/fft.h>
 #include <flint/thread_pool.h>
@@ -35,22 +37,43 @@ void mul_finish()
     if (global_thread_pool_initialized) flint_cleanup_master();
 }
 
-void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument)
+/* Threads held by the running side task, and whether this thread runs it. */
+static std::atomic<int> side_threads{0};
+static thread_local bool on_side = false;
+
+int mul_threads_now(int threads)
+{
+    if (!on_side) threads -= side_threads.load(std::memory_order_relaxed);
+    return threads > 1 ? threads : 1;
+}
+
+static void run_side(void *argument)
+{
+    mul_side_task *side = static_cast<mul_side_task *>(argument);
+    on_side = true;
+    side->task(side->argument);
+    on_side = false;
+    if (side->worker >= 0) side_threads.fetch_sub(side->threads);
+}
+
+void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, int threads)
 {
     side->task = task;
     side->argument = argument;
+    side->threads = threads;
     side->worker = -1;
     if (!global_thread_pool_initialized) return;
     thread_pool_handle worker;
     if (thread_pool_request(global_thread_pool, &worker, 1) != 1) return;
     side->worker = worker;
-    thread_pool_wake(global_thread_pool, worker, 0, task, argument);
+    side_threads.fetch_add(threads);
+    thread_pool_wake(global_thread_pool, worker, 0, run_side, side);
 }
 
 void mul_side_wait(mul_side_task *side)
 {
     if (side->worker < 0) {
-        side->task(side->argument);
+        run_side(side);
         return;
     }
     thread_pool_wait(global_thread_pool, side->worker);

@@ -3,6 +3,7 @@
 // squares, signs and results written over an operand.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,48 @@ TEST_F(MulLayer, LimbResultOverAnOperand)
             mpz_clears(a, b, expected, nullptr);
         }
     }
+}
+
+// A side task holds its threads back from the other products while it runs,
+// sees its own full count, and gives them back when it ends; without a free
+// worker it runs inside mul_side_wait and holds nothing back.
+struct SideProbe {
+    std::atomic<int> started{0}, release{0};
+    int seen_inside = 0;
+};
+
+void ProbeTask(void* argument)
+{
+    auto* probe = static_cast<SideProbe*>(argument);
+    probe->seen_inside = mul_threads_now(4);
+    probe->started.store(1);
+    while (!probe->release.load()) {
+    }
+}
+
+TEST_F(MulLayer, SideTaskHoldsItsThreadsBackWhileItRuns)
+{
+    for (int pool : {2, 1}) {
+        mul_prepare(pool);
+        SideProbe probe;
+        mul_side_task side;
+        mul_side_start(&side, ProbeTask, &probe, 1);
+        const bool beside = side.worker >= 0;
+        EXPECT_EQ(beside, pool > 1);
+        if (beside) {
+            while (!probe.started.load()) {
+            }
+            EXPECT_EQ(mul_threads_now(4), 3);
+            EXPECT_EQ(mul_threads_now(1), 1);
+        } else {
+            EXPECT_EQ(mul_threads_now(4), 4);
+        }
+        probe.release.store(1);
+        mul_side_wait(&side);
+        EXPECT_EQ(probe.seen_inside, 4) << pool;
+        EXPECT_EQ(mul_threads_now(4), 4) << pool;
+    }
+    mul_prepare(2);
 }
 
 }  // namespace
