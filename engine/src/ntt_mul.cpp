@@ -1,0 +1,379 @@
+/* {rp, an+bn} := {ap, an} * {bp, bn} by number-theoretic transforms.
+
+   Scheme.  The operands are read as polynomials in X = 2^32 (each limb gives
+   two 32-bit coefficients).  Their product polynomial is formed modulo three
+   primes p < 2^30 with 2^23 | p - 1, in 32-bit lanes with Montgomery
+   arithmetic, and recovered by Chinese remaindering; the coefficients are
+   then added at their 32-bit offsets.  32-bit lanes give eight products per
+   AVX2 instruction (sixteen on AVX-512) against four for 64-bit primes, and
+   p < 2^30 leaves room to keep values lazily below 2p or 4p.
+
+   Exactness.  Coefficient k of the product is a sum of at most
+   min(2an, 2bn) = 2bn <= an + bn terms below (2^32 - 1)^2.  With
+   an + bn <= 2^22 (ntt_mul_max_limbs) it is below 2^22 * 2^64 = 2^86, and
+   p0 p1 p2 > 2^89.3, so the residues determine every coefficient.  The
+   transforms need a root of unity of order equal to the transform length
+   (at most 2^23 = 2 (an + bn) words, and 4m <= 2^23 below), which each prime
+   has.  So ntt_mul is exact for every an + bn <= 2^22; beyond it the prime
+   moduli lack the roots, and the layer must use another method.
+
+   Lengths.  The cyclic product of length 2^k is exact when the product has
+   fewer than 2^k coefficients.  For lengths up to 3m (m a power of two) the
+   product is formed modulo X^2m - 1 and modulo X^m - i (i^2 = -1) instead,
+   two transforms of 2m and m words whose moduli multiply to a polynomial of
+   degree 3m; so a product never pays more than 4/3 of its own length in
+   transform words.  Both are subtrees of one tree of roots (see ntt.h).
+
+   Cache.  Transforms recurse depth first down to blocks of 16 KiB, so only
+   the levels whose blocks exceed the caches stream through memory.
+
+   Threads.  The top levels of each transform are shared by the threads,
+   level by level; below them each thread takes whole subtrees.  Pointwise
+   products, scaling and the Chinese remaindering are split by ranges, the
+   carries between ranges are added at the end. */
+#include <omp.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "ntt.h"
+
+namespace {
+
+const int prime_count = 3;
+const uint32_t primes[prime_count] = {998244353u, 897581057u, 880803841u};  /* 119, 107, 105 times 2^23, plus 1 */
+const int max_log = 23;
+
+/* The smallest transform (a power of two, or three quarters of one, times 16). */
+const int min_log = 6;
+
+uint32_t pow_mod(uint64_t b, uint64_t e, uint32_t p)
+{
+    uint64_t r = 1;
+    b %= p;
+    for (; e; e >>= 1, b = b * b % p)
+        if (e & 1) r = r * b % p;
+    return uint32_t(r);
+}
+
+uint32_t inv_mod(uint32_t a, uint32_t p) { return pow_mod(a, p - 2, p); }
+
+/* A generator of the multiplicative group modulo p. */
+uint32_t generator(uint32_t p)
+{
+    uint32_t factors[8], n = 0, m = p - 1;
+    for (uint32_t f = 2; f * f <= m; ++f)
+        if (m % f == 0) {
+            factors[n++] = f;
+            while (m % f == 0) m /= f;
+        }
+    if (m > 1) factors[n++] = m;
+    for (uint32_t g = 2;; ++g) {
+        uint32_t k = 0;
+        while (k < n && pow_mod(g, (p - 1) / factors[k], p) != 1) ++k;
+        if (k == n) return g;
+    }
+}
+
+/* Root tables for all trees of up to 2^log words, one set per prime.  Sets
+   only grow; an outgrown set stays allocated, because products running on
+   other threads may still read it. */
+struct table_set {
+    int log;
+    ntt_prime q[prime_count];
+};
+
+std::atomic<const table_set *> tables{nullptr};
+std::mutex tables_lock;
+
+uint32_t *alloc_words(size_t n)
+{
+    uint32_t *p = static_cast<uint32_t *>(std::aligned_alloc(64, (n * sizeof(uint32_t) + 63) & ~size_t(63)));
+    if (!p) std::abort();
+    return p;
+}
+
+void fill_tables(uint32_t *fwd, uint32_t *inv, int log, uint32_t p)
+{
+    const uint32_t g = generator(p);
+    const uint64_t r = (uint64_t(1) << 32) % p;
+    fwd[0] = inv[0] = 0;
+    for (int l = 0; l < log; ++l) {
+        const uint32_t w = pow_mod(g, (p - 1) >> (l + 1), p), wi = inv_mod(w, p);
+        uint64_t x = r, y = r;  /* w^e R, w^-e R */
+        for (size_t e = 0; e < (size_t(1) << l); ++e) {
+            size_t b = 0;
+            for (int k = 0; k < l; ++k) b |= ((e >> k) & 1) << (l - 1 - k);
+            fwd[(size_t(1) << l) + b] = uint32_t(x);
+            inv[(size_t(1) << l) + b] = uint32_t(y);
+            x = x * w % p;
+            y = y * wi % p;
+        }
+    }
+}
+
+const table_set *tables_for(int log)
+{
+    const table_set *t = tables.load(std::memory_order_acquire);
+    if (t && t->log >= log) return t;
+    std::lock_guard<std::mutex> hold(tables_lock);
+    t = tables.load(std::memory_order_acquire);
+    if (t && t->log >= log) return t;
+    table_set *s = new table_set;
+    s->log = log;
+#pragma omp parallel for num_threads(prime_count) if (log > 16)
+    for (int i = 0; i < prime_count; ++i) {
+        const uint32_t p = primes[i];
+        uint32_t pinv = p;  /* Newton: p * p = 1 mod 8, each step doubles the bits */
+        for (int k = 0; k < 4; ++k) pinv *= 2 - p * pinv;
+        uint32_t *fwd = alloc_words(size_t(1) << log), *inv = alloc_words(size_t(1) << log);
+        fill_tables(fwd, inv, log, p);
+        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), fwd, inv};
+    }
+    tables.store(s, std::memory_order_release);
+    return s;
+}
+
+std::atomic<const ntt_kernels *> forced{nullptr};
+
+/* Chinese remaindering of residues r[i] < primes[i]: the unique x < p0 p1 p2
+   with x = r[i] mod primes[i], as r0 + p0 (v1 + p1 v2) (Garner).  The
+   moduli are constants, so every % is a multiplication. */
+const uint64_t p0 = 998244353u, p1 = 897581057u, p2 = 880803841u;
+
+constexpr uint64_t const_inv(uint64_t a, uint64_t p)
+{
+    uint64_t r = 1, b = a % p;
+    for (uint64_t e = p - 2; e; e >>= 1, b = b * b % p)
+        if (e & 1) r = r * b % p;
+    return r;
+}
+
+const uint64_t inv01 = const_inv(p0, p1), inv02 = const_inv(p0, p2), inv12 = const_inv(p1, p2);
+
+inline unsigned __int128 crt(uint64_t r0, uint64_t r1, uint64_t r2)
+{
+    const uint64_t v1 = (r1 + p1 - (r0 >= p1 ? r0 - p1 : r0)) * inv01 % p1;
+    const uint64_t t = (r2 + p2 - (r0 >= p2 ? r0 - p2 : r0)) * inv02 % p2;
+    const uint64_t v2 = (t + p2 - (v1 >= p2 ? v1 - p2 : v1)) * inv12 % p2;
+    return r0 + (unsigned __int128)p0 * (v1 + p1 * v2);
+}
+
+/* [lo, hi): this thread's share of n items, in multiples of 16. */
+void split(size_t n, int tid, int nth, size_t &lo, size_t &hi)
+{
+    const size_t chunk = ((n + nth - 1) / nth + 15) & ~size_t(15);
+    lo = chunk * tid < n ? chunk * tid : n;
+    hi = lo + chunk < n ? lo + chunk : n;
+}
+
+/* Depth below which the team's threads take whole subtrees. */
+int shared_depth(int logn, int nth)
+{
+    if (nth == 1) return 0;
+    const size_t target = (nth & (nth - 1)) == 0 ? size_t(nth) : size_t(8) * nth;
+    int d = 0;
+    while ((size_t(1) << d) < target && logn - d > min_log) ++d;
+    return d;
+}
+
+/* The transforms of {x, 2^logn} at `node` by a team; all threads call them. */
+void forward_shared(const ntt_kernels &k, uint32_t *x, int logn, size_t node, const ntt_prime &q, int tid, int nth)
+{
+    const int depth = shared_depth(logn, nth);
+    for (int d = 0; d < depth; ++d) {
+        const size_t half = size_t(1) << (logn - 1 - d);
+        size_t lo, hi;
+        split(half, tid, nth, lo, hi);
+        for (size_t j = 0; j < (size_t(1) << d) && lo < hi; ++j)
+            k.forward_level(x + 2 * half * j, half, lo, hi, q.fwd[(node << d) + j], q);
+#pragma omp barrier
+    }
+    for (size_t j = size_t(tid); j < (size_t(1) << depth); j += size_t(nth))
+        k.forward(x + (j << (logn - depth)), logn - depth, (node << depth) + j, q);
+}
+
+void inverse_shared(const ntt_kernels &k, uint32_t *x, int logn, size_t node, const ntt_prime &q, int tid, int nth)
+{
+    const int depth = shared_depth(logn, nth);
+    for (size_t j = size_t(tid); j < (size_t(1) << depth); j += size_t(nth))
+        k.inverse(x + (j << (logn - depth)), logn - depth, (node << depth) + j, q);
+    for (int d = depth - 1; d >= 0; --d) {
+#pragma omp barrier
+        const size_t half = size_t(1) << (logn - 1 - d);
+        size_t lo, hi;
+        split(half, tid, nth, lo, hi);
+        for (size_t j = 0; j < (size_t(1) << d) && lo < hi; ++j)
+            k.inverse_level(x + 2 * half * j, half, lo, hi, q.inv[(node << d) + j], q);
+    }
+}
+
+/* One product: the cyclic shape has one transform of 2^log words per
+   operand and prime; the three-quarter shape (quarter != 0) has 3m words,
+   m = 2^log, transformed as 2m at node 1 and m at node 6. */
+struct product {
+    const ntt_kernels *k;
+    const table_set *t;
+    const uint32_t *a, *b;   /* operands as 32-bit words */
+    size_t an, bn;           /* their word counts */
+    uint32_t *rp;            /* 2 (an+bn) result words */
+    size_t rn;
+    bool square, quarter;
+    int log;
+    size_t words;            /* per operand and prime */
+    int operands;            /* 1 when squaring */
+    uint32_t *buf;           /* prime i, operand o at (operands i + o) words */
+    uint32_t scale[prime_count][3];
+    uint64_t *carry;         /* one per thread */
+};
+
+uint32_t *buffer(const product &pr, int i, int o) { return pr.buf + size_t(pr.operands * i + o) * pr.words; }
+
+void transform(const product &pr, uint32_t *x, const ntt_prime &q, bool inverse, int tid, int nth)
+{
+    auto run = inverse ? inverse_shared : forward_shared;
+    if (!pr.quarter) {
+        run(*pr.k, x, pr.log, 1, q, tid, nth);
+        return;
+    }
+    run(*pr.k, x, pr.log + 1, 1, q, tid, nth);
+    run(*pr.k, x + (size_t(2) << pr.log), pr.log, 6, q, tid, nth);
+}
+
+void multiply(product &pr, int tid, int nth)
+{
+    const ntt_kernels &k = *pr.k;
+    const int operands = pr.operands;
+    size_t lo, hi;
+    split(pr.words, tid, nth, lo, hi);
+    for (int i = 0; i < prime_count; ++i)
+        for (int o = 0; o < operands; ++o) {
+            const uint32_t *src = o ? pr.b : pr.a;
+            const size_t n = o ? pr.bn : pr.an;
+            uint32_t *x = buffer(pr, i, o);
+            if (lo < n) std::memcpy(x + lo, src + lo, ((hi < n ? hi : n) - lo) * sizeof(uint32_t));
+            if (hi > n) std::memset(x + (lo > n ? lo : n), 0, (hi - (lo > n ? lo : n)) * sizeof(uint32_t));
+        }
+#pragma omp barrier
+    if (pr.quarter) {
+        const size_t m = size_t(1) << pr.log;
+        size_t flo, fhi;
+        split(m, tid, nth, flo, fhi);
+        for (int i = 0; i < prime_count; ++i)
+            for (int o = 0; o < operands && flo < fhi; ++o)
+                k.fold(buffer(pr, i, o), m, flo, fhi, pr.t->q[i].fwd[3], pr.t->q[i]);
+#pragma omp barrier
+    }
+    for (int i = 0; i < prime_count; ++i)
+        for (int o = 0; o < operands; ++o) transform(pr, buffer(pr, i, o), pr.t->q[i], false, tid, nth);
+#pragma omp barrier
+    for (int i = 0; i < prime_count && lo < hi; ++i)
+        k.pointwise(buffer(pr, i, 0), buffer(pr, i, operands - 1), lo, hi, pr.t->q[i]);
+#pragma omp barrier
+    for (int i = 0; i < prime_count; ++i) transform(pr, buffer(pr, i, 0), pr.t->q[i], true, tid, nth);
+#pragma omp barrier
+    if (pr.quarter) {
+        const size_t m = size_t(1) << pr.log;
+        size_t flo, fhi;
+        split(m, tid, nth, flo, fhi);
+        for (int i = 0; i < prime_count && flo < fhi; ++i)
+            k.unfold(buffer(pr, i, 0), m, flo, fhi, pr.scale[i], pr.t->q[i]);
+    } else {
+        for (int i = 0; i < prime_count && lo < hi; ++i) k.scale(buffer(pr, i, 0), lo, hi, pr.scale[i][0], pr.t->q[i]);
+    }
+#pragma omp barrier
+    split(pr.rn, tid, nth, lo, hi);
+    const uint32_t *r0 = buffer(pr, 0, 0), *r1 = buffer(pr, 1, 0), *r2 = buffer(pr, 2, 0);
+    unsigned __int128 acc = 0;
+    for (size_t j = lo; j < hi; ++j) {
+        acc += crt(r0[j], r1[j], r2[j]);
+        pr.rp[j] = uint32_t(acc);
+        acc >>= 32;
+    }
+    pr.carry[tid] = uint64_t(acc);
+}
+
+}  // namespace
+
+const ntt_kernels &ntt_select_kernels()
+{
+    if (const ntt_kernels *k = forced.load(std::memory_order_acquire)) return *k;
+    static const ntt_kernels *chosen = [] {
+        const char *name = std::getenv("KORVEX_NTT_KERNEL");
+        const ntt_kernels *all[] = {&ntt_kernels_avx512, &ntt_kernels_avx2, &ntt_kernels_portable};
+        for (const ntt_kernels *k : all)
+            if (name && *name ? std::strcmp(name, k->name) == 0 : ntt_kernels_supported(*k))
+                return ntt_kernels_supported(*k) ? k : &ntt_kernels_portable;
+        return &ntt_kernels_portable;
+    }();
+    return *chosen;
+}
+
+void ntt_force_kernels(const ntt_kernels *k) { forced.store(k, std::memory_order_release); }
+
+int ntt_kernels_supported(const ntt_kernels &k)
+{
+    __builtin_cpu_init();
+    if (&k == &ntt_kernels_avx512) return __builtin_cpu_supports("avx512f");
+    if (&k == &ntt_kernels_avx2) return __builtin_cpu_supports("avx2");
+    return 1;
+}
+
+void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn, int threads)
+{
+    product pr;
+    pr.k = &ntt_select_kernels();
+    pr.a = reinterpret_cast<const uint32_t *>(ap);
+    pr.b = reinterpret_cast<const uint32_t *>(bp);
+    pr.an = 2 * size_t(an);
+    pr.bn = 2 * size_t(bn);
+    pr.rp = reinterpret_cast<uint32_t *>(rp);
+    pr.rn = pr.an + pr.bn;
+    pr.square = ap == bp && an == bn;
+
+    const size_t coefficients = pr.rn - 1;
+    int log = min_log, qlog = min_log - 2;
+    while ((size_t(1) << log) < coefficients) ++log;
+    while ((size_t(3) << qlog) < coefficients) ++qlog;
+    pr.quarter = (size_t(3) << qlog) < (size_t(1) << log);
+    pr.log = pr.quarter ? qlog : log;
+    pr.words = pr.quarter ? size_t(3) << qlog : size_t(1) << log;
+    pr.t = tables_for(pr.quarter ? qlog + 2 : log);
+
+    const int transform_log = pr.quarter ? qlog + 2 : log;
+    for (int i = 0; i < prime_count; ++i) {
+        const uint32_t p = primes[i];
+        const uint64_t r2 = (uint64_t(1) << 32) % p * ((uint64_t(1) << 32) % p) % p;
+        const uint64_t kk = r2 * inv_mod(pow_mod(2, transform_log, p), p) % p;
+        const uint64_t im = pow_mod(generator(p), (p - 1) / 4, p);
+        pr.scale[i][0] = uint32_t(kk);
+        pr.scale[i][1] = uint32_t(2 * kk % p);
+        pr.scale[i][2] = uint32_t(im * kk % p);
+    }
+
+    pr.operands = pr.square ? 1 : 2;
+    pr.buf = alloc_words(size_t(prime_count * pr.operands) * pr.words);
+    uint64_t carries[64] = {0};
+    pr.carry = carries;
+    if (threads > 64) threads = 64;
+    const bool team = threads > 1 && pr.words >= (size_t(1) << 14);
+    int used = 1;
+    if (team) {
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp single
+            used = omp_get_num_threads();
+            multiply(pr, omp_get_thread_num(), omp_get_num_threads());
+        }
+    } else {
+        multiply(pr, 0, 1);
+    }
+    size_t lo, hi;
+    for (int t = 0; t + 1 < used; ++t) {
+        split(pr.rn, t, used, lo, hi);
+        if (hi < pr.rn) mpn_add_1(rp + hi / 2, rp + hi / 2, an + bn - mp_size_t(hi / 2), carries[t]);
+    }
+    std::free(pr.buf);
+}
