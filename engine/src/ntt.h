@@ -31,13 +31,17 @@ int product_check(const mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
 
 /* ---- kernels -------------------------------------------------------------- */
 
-/* One prime p < 2^30 with 2^23 | p - 1, in Montgomery form with R = 2^32. */
+/* One prime p < 2^30 with 2^23 | p - 1.  Products by twiddles use Shoup's
+   method (w with its quotient wq = floor(w 2^32 / p)), products of two
+   variables Montgomery's with R = 2^32. */
 struct ntt_prime {
     uint32_t p;
-    uint32_t pinv;      /* p^-1 mod 2^32 */
-    uint32_t one;       /* R mod p: 1 in Montgomery form */
-    const uint32_t *fwd; /* fwd[2^l + b] = w_(2^(l+1))^bitrev_l(b) * R mod p */
-    const uint32_t *inv; /* inv[i] = fwd[i]^-1 * R mod p */
+    uint32_t pinv;          /* p^-1 mod 2^32 */
+    uint32_t one;           /* R mod p: 1 in Montgomery form */
+    const uint32_t *fwd;    /* fwd[2^l + b] = w_(2^(l+1))^bitrev_l(b) mod p */
+    const uint32_t *fwdq;   /* floor(fwd[i] 2^32 / p) */
+    const uint32_t *inv;    /* inv[i] = fwd[i]^-1 mod p */
+    const uint32_t *invq;
 };
 
 /* Values are kept lazily: forward outputs are any 32-bit words congruent to
@@ -54,8 +58,8 @@ struct ntt_kernels {
     void (*forward)(uint32_t *x, int logn, size_t node, const ntt_prime &q);
     void (*inverse)(uint32_t *x, int logn, size_t node, const ntt_prime &q);
     /* One level of one block of 2*half words, butterflies [lo, hi). */
-    void (*forward_level)(uint32_t *x, size_t half, size_t lo, size_t hi, uint32_t w, const ntt_prime &q);
-    void (*inverse_level)(uint32_t *x, size_t half, size_t lo, size_t hi, uint32_t w, const ntt_prime &q);
+    void (*forward_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
+    void (*inverse_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
     /* a[i] := a[i] * b[i] / R mod p, in [0, 2p), for i in [lo, hi); b == a squares. */
     void (*pointwise)(uint32_t *a, const uint32_t *b, size_t lo, size_t hi, const ntt_prime &q);
     /* x[i] := x[i] * k / R mod p, in [0, p). */

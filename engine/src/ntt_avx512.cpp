@@ -30,12 +30,18 @@ struct lanes_16 {
         const vec hmp = _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(pe, 32), po);
         return _mm512_add_epi32(_mm512_sub_epi32(hab, hmp), p);
     }
+    static vec shoup(vec y, vec w, vec wq, vec wq_odd, vec p)
+    {
+        const vec qe = _mm512_mul_epu32(y, wq), qo = _mm512_mul_epu32(_mm512_srli_epi64(y, 32), wq_odd);
+        const vec q = _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(qe, 32), qo);
+        return _mm512_sub_epi32(_mm512_mullo_epi32(y, w), _mm512_mullo_epi32(q, p));
+    }
     /* Blocks of 16 words: the distance-8 level on eight lanes, then the rest. */
     static void forward_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
     {
         (void)logm;  /* always 4 */
         for (size_t k = 0; k < count; ++k)
-            ntt_impl<lanes_8>::forward_level(x + 16 * k, 8, 0, 8, q.fwd[node + k], q);
+            ntt_impl<lanes_8>::forward_level(x + 16 * k, 8, 0, 8, node + k, q);
         lanes_8::forward_rest(x, 3, 2 * node, 2 * count, q);
     }
     static void inverse_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
@@ -43,7 +49,7 @@ struct lanes_16 {
         (void)logm;
         lanes_8::inverse_rest(x, 3, 2 * node, 2 * count, q);
         for (size_t k = 0; k < count; ++k)
-            ntt_impl<lanes_8>::inverse_level(x + 16 * k, 8, 0, 8, q.inv[node + k], q);
+            ntt_impl<lanes_8>::inverse_level(x + 16 * k, 8, 0, 8, node + k, q);
     }
 };
 

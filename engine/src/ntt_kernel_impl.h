@@ -4,9 +4,11 @@
    linkage so that the copies never mix at link time.
 
    V supplies: vec, lanes, load, store, set1, add, sub (wrapping 32-bit),
-   min (unsigned) and mont(a, b, p, pinv) = a*b/2^32 mod p in (0, 2p) whenever
+   min (unsigned), mont(a, b, p, pinv) = a*b/2^32 mod p in (0, 2p) whenever
    a*b < p * 2^32 (Montgomery: the low halves of a*b and m*p cancel, so the
-   difference of the high halves plus p is exact and positive).  Levels whose
+   difference of the high halves plus p is exact and positive), and
+   shoup(y, w, wq, wq_odd, p) = y*w mod p in [0, 2p) for any 32-bit y, with
+   wq = floor(w 2^32 / p) (wq_odd: wq shifted for the odd lanes).  Levels whose
    butterfly distance is below V::lanes are left to V::forward_rest and
    V::inverse_rest.
 
@@ -40,26 +42,26 @@ struct ntt_impl {
 
     static inline vec reduce_2p(vec x, vec p2) { return V::min(x, V::sub(x, p2)); }
 
-    static void forward_level(uint32_t *x, size_t half, size_t lo, size_t hi, uint32_t w, const ntt_prime &q)
+    static void forward_level(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q)
     {
-        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), pinv = V::set1(q.pinv), wv = V::set1(w);
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), w = V::set1(q.fwd[node]), wq = V::set1(q.fwdq[node]);
         uint32_t *y = x + half;
         for (size_t j = lo; j < hi; j += V::lanes) {
             vec a = reduce_2p(V::load(x + j), p2);
-            vec t = V::mont(V::load(y + j), wv, p, pinv);
+            vec t = V::shoup(V::load(y + j), w, wq, wq, p);
             V::store(x + j, V::add(a, t));
             V::store(y + j, V::add(V::sub(a, t), p2));
         }
     }
 
-    static void inverse_level(uint32_t *x, size_t half, size_t lo, size_t hi, uint32_t w, const ntt_prime &q)
+    static void inverse_level(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q)
     {
-        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), pinv = V::set1(q.pinv), wv = V::set1(w);
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), w = V::set1(q.inv[node]), wq = V::set1(q.invq[node]);
         uint32_t *y = x + half;
         for (size_t j = lo; j < hi; j += V::lanes) {
             vec a = V::load(x + j), b = V::load(y + j);
             V::store(x + j, reduce_2p(V::add(a, b), p2));
-            V::store(y + j, V::mont(V::add(V::sub(a, b), p2), wv, p, pinv));
+            V::store(y + j, V::shoup(V::add(V::sub(a, b), p2), w, wq, wq, p));
         }
     }
 
@@ -71,7 +73,7 @@ struct ntt_impl {
             const size_t half = size_t(1) << (logn - 1 - d);
             if (half < V::lanes) break;
             for (size_t j = 0; j < (size_t(1) << d); ++j)
-                forward_level(x + 2 * half * j, half, 0, half, q.fwd[(node << d) + j], q);
+                forward_level(x + 2 * half * j, half, 0, half, (node << d) + j, q);
         }
         if (d < logn) V::forward_rest(x, logn - d, node << d, size_t(1) << d, q);
     }
@@ -84,7 +86,7 @@ struct ntt_impl {
         for (; d >= 0; --d) {
             const size_t half = size_t(1) << (logn - 1 - d);
             for (size_t j = 0; j < (size_t(1) << d); ++j)
-                inverse_level(x + 2 * half * j, half, 0, half, q.inv[(node << d) + j], q);
+                inverse_level(x + 2 * half * j, half, 0, half, (node << d) + j, q);
         }
     }
 
@@ -95,7 +97,7 @@ struct ntt_impl {
             return;
         }
         const size_t half = size_t(1) << (logn - 1);
-        forward_level(x, half, 0, half, q.fwd[node], q);
+        forward_level(x, half, 0, half, node, q);
         forward(x, logn - 1, 2 * node, q);
         forward(x + half, logn - 1, 2 * node + 1, q);
     }
@@ -109,7 +111,7 @@ struct ntt_impl {
         const size_t half = size_t(1) << (logn - 1);
         inverse(x, logn - 1, 2 * node, q);
         inverse(x + half, logn - 1, 2 * node + 1, q);
-        inverse_level(x, half, 0, half, q.inv[node], q);
+        inverse_level(x, half, 0, half, node, q);
     }
 
     static void pointwise(uint32_t *a, const uint32_t *b, size_t lo, size_t hi, const ntt_prime &q)

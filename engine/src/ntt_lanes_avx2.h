@@ -32,8 +32,17 @@ struct lanes_8 {
         return _mm256_add_epi32(_mm256_sub_epi32(hab, hmp), p);
     }
 
+    /* Shoup: q = high half of y * wq, then y w - q p in 32-bit lanes. */
+    static vec shoup(vec y, vec w, vec wq, vec wq_odd, vec p)
+    {
+        const vec qe = _mm256_mul_epu32(y, wq), qo = _mm256_mul_epu32(_mm256_srli_epi64(y, 32), wq_odd);
+        const vec q = _mm256_blend_epi32(_mm256_srli_epi64(qe, 32), qo, 0xAA);
+        return _mm256_sub_epi32(_mm256_mullo_epi32(y, w), _mm256_mullo_epi32(q, p));
+    }
+
     /* Twiddle vectors for the three levels inside one vector: the lanes that
-       hold x get 1 (R mod p), those that hold y get their block's twiddle. */
+       hold x get 1, those that hold y get their block's twiddle (from w, or
+       from its quotient table with one = floor(2^32 / p)). */
     static vec twiddles_4(const uint32_t *w, vec one)
     {
         return _mm256_blend_epi32(one, _mm256_set1_epi32(int(w[0])), 0xF0);
@@ -49,41 +58,51 @@ struct lanes_8 {
         return _mm256_blend_epi32(one, _mm256_permutevar8x32_epi32(t, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)), 0xAA);
     }
 
+    /* y * w for the lanes of a twiddle vector pair built above. */
+    static vec times(vec y, const uint32_t *w, const uint32_t *wq, vec (*build)(const uint32_t *, vec), vec p, vec one,
+                     vec oneq)
+    {
+        const vec q = build(wq, oneq);
+        return shoup(y, build(w, one), q, _mm256_srli_epi64(q, 32), p);
+    }
+
     /* Forward levels with distances 4, 2 and 1 on `count` blocks of 8 words
        at nodes node, node + 1, ...: (x, y) -> (x + w y, x - w y + 2p), with
-       x itself passed through mont(x, 1) to bring it into (0, 2p). */
+       x itself multiplied by 1 to bring it into [0, 2p). */
     static void forward_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
     {
         (void)logm;  /* always 3 */
-        const vec p = set1(q.p), p2 = set1(2 * q.p), pinv = set1(q.pinv), one = set1(q.one);
+        const vec p = set1(q.p), p2 = set1(2 * q.p), one = set1(1), oneq = set1(uint32_t((uint64_t(1) << 32) / q.p));
         for (size_t k = 0; k < count; ++k) {
+            const size_t n = node + k;
             vec v = load(x + 8 * k);
-            vec t = mont(v, twiddles_4(q.fwd + node + k, one), p, pinv);
+            vec t = times(v, q.fwd + n, q.fwdq + n, twiddles_4, p, one, oneq);
             vec s = _mm256_permute2x128_si256(t, t, 1);
             v = _mm256_blend_epi32(add(t, s), add(sub(s, t), p2), 0xF0);
-            t = mont(v, twiddles_2(q.fwd + 2 * (node + k), one), p, pinv);
+            t = times(v, q.fwd + 2 * n, q.fwdq + 2 * n, twiddles_2, p, one, oneq);
             s = _mm256_shuffle_epi32(t, 0x4E);
             v = _mm256_blend_epi32(add(t, s), add(sub(s, t), p2), 0xCC);
-            t = mont(v, twiddles_1(q.fwd + 4 * (node + k), one), p, pinv);
+            t = times(v, q.fwd + 4 * n, q.fwdq + 4 * n, twiddles_1, p, one, oneq);
             s = _mm256_shuffle_epi32(t, 0xB1);
             store(x + 8 * k, _mm256_blend_epi32(add(t, s), add(sub(s, t), p2), 0xAA));
         }
     }
 
     /* Inverse levels with distances 1, 2 and 4: (x, y) -> (x + y,
-       (x - y + 2p) w), the x lanes reduced by mont(x + y, 1). */
+       (x - y + 2p) w), the x lanes reduced by a product with 1. */
     static void inverse_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
     {
         (void)logm;
-        const vec p = set1(q.p), p2 = set1(2 * q.p), pinv = set1(q.pinv), one = set1(q.one);
+        const vec p = set1(q.p), p2 = set1(2 * q.p), one = set1(1), oneq = set1(uint32_t((uint64_t(1) << 32) / q.p));
         for (size_t k = 0; k < count; ++k) {
+            const size_t n = node + k;
             vec v = load(x + 8 * k);
             vec s = _mm256_shuffle_epi32(v, 0xB1);
-            v = mont(_mm256_blend_epi32(add(v, s), add(sub(s, v), p2), 0xAA), twiddles_1(q.inv + 4 * (node + k), one), p, pinv);
+            v = times(_mm256_blend_epi32(add(v, s), add(sub(s, v), p2), 0xAA), q.inv + 4 * n, q.invq + 4 * n, twiddles_1, p, one, oneq);
             s = _mm256_shuffle_epi32(v, 0x4E);
-            v = mont(_mm256_blend_epi32(add(v, s), add(sub(s, v), p2), 0xCC), twiddles_2(q.inv + 2 * (node + k), one), p, pinv);
+            v = times(_mm256_blend_epi32(add(v, s), add(sub(s, v), p2), 0xCC), q.inv + 2 * n, q.invq + 2 * n, twiddles_2, p, one, oneq);
             s = _mm256_permute2x128_si256(v, v, 1);
-            v = mont(_mm256_blend_epi32(add(v, s), add(sub(s, v), p2), 0xF0), twiddles_4(q.inv + node + k, one), p, pinv);
+            v = times(_mm256_blend_epi32(add(v, s), add(sub(s, v), p2), 0xF0), q.inv + n, q.invq + n, twiddles_4, p, one, oneq);
             store(x + 8 * k, v);
         }
     }

@@ -95,19 +95,23 @@ uint32_t *alloc_words(size_t n)
     return p;
 }
 
-void fill_tables(uint32_t *fwd, uint32_t *inv, int log, uint32_t p)
+/* Root tables: w[2^l + b] = w_(2^(l+1))^bitrev_l(b), its inverse, and the
+   Shoup quotients of both. */
+void fill_tables(uint32_t *fwd, uint32_t *fwdq, uint32_t *inv, uint32_t *invq, int log, uint32_t p)
 {
     const uint32_t g = generator(p);
-    const uint64_t r = (uint64_t(1) << 32) % p;
-    fwd[0] = inv[0] = 0;
+    fwd[0] = fwdq[0] = inv[0] = invq[0] = 0;
     for (int l = 0; l < log; ++l) {
         const uint32_t w = pow_mod(g, (p - 1) >> (l + 1), p), wi = inv_mod(w, p);
-        uint64_t x = r, y = r;  /* w^e R, w^-e R */
+        uint64_t x = 1, y = 1;  /* w^e, w^-e */
         for (size_t e = 0; e < (size_t(1) << l); ++e) {
             size_t b = 0;
             for (int k = 0; k < l; ++k) b |= ((e >> k) & 1) << (l - 1 - k);
-            fwd[(size_t(1) << l) + b] = uint32_t(x);
-            inv[(size_t(1) << l) + b] = uint32_t(y);
+            const size_t i = (size_t(1) << l) + b;
+            fwd[i] = uint32_t(x);
+            fwdq[i] = uint32_t((x << 32) / p);
+            inv[i] = uint32_t(y);
+            invq[i] = uint32_t((y << 32) / p);
             x = x * w % p;
             y = y * wi % p;
         }
@@ -128,9 +132,10 @@ const table_set *tables_for(int log)
         const uint32_t p = primes[i];
         uint32_t pinv = p;  /* Newton: p * p = 1 mod 8, each step doubles the bits */
         for (int k = 0; k < 4; ++k) pinv *= 2 - p * pinv;
-        uint32_t *fwd = alloc_words(size_t(1) << log), *inv = alloc_words(size_t(1) << log);
-        fill_tables(fwd, inv, log, p);
-        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), fwd, inv};
+        uint32_t *w = alloc_words(size_t(4) << log);
+        const size_t n = size_t(1) << log;
+        fill_tables(w, w + n, w + 2 * n, w + 3 * n, log, p);
+        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n, w + 2 * n, w + 3 * n};
     }
     tables.store(s, std::memory_order_release);
     return s;
@@ -188,7 +193,7 @@ void forward_shared(const ntt_kernels &k, uint32_t *x, int logn, size_t node, co
         size_t lo, hi;
         split(half, tid, nth, lo, hi);
         for (size_t j = 0; j < (size_t(1) << d) && lo < hi; ++j)
-            k.forward_level(x + 2 * half * j, half, lo, hi, q.fwd[(node << d) + j], q);
+            k.forward_level(x + 2 * half * j, half, lo, hi, (node << d) + j, q);
 #pragma omp barrier
     }
     for (size_t j = size_t(tid); j < (size_t(1) << depth); j += size_t(nth))
@@ -206,7 +211,7 @@ void inverse_shared(const ntt_kernels &k, uint32_t *x, int logn, size_t node, co
         size_t lo, hi;
         split(half, tid, nth, lo, hi);
         for (size_t j = 0; j < (size_t(1) << d) && lo < hi; ++j)
-            k.inverse_level(x + 2 * half * j, half, lo, hi, q.inv[(node << d) + j], q);
+            k.inverse_level(x + 2 * half * j, half, lo, hi, (node << d) + j, q);
     }
 }
 
@@ -225,7 +230,7 @@ struct product {
     size_t words;            /* per operand and prime */
     int operands;            /* 1 when squaring */
     uint32_t *buf;           /* prime i, operand o at (operands i + o) words */
-    uint32_t scale[prime_count][3];
+    uint32_t scale[prime_count][4];  /* K, 2K, iK (unfold, scale), iR (fold) */
     uint64_t *carry;         /* one per thread */
 };
 
@@ -263,7 +268,7 @@ void multiply(product &pr, int tid, int nth)
         split(m, tid, nth, flo, fhi);
         for (int i = 0; i < prime_count; ++i)
             for (int o = 0; o < operands && flo < fhi; ++o)
-                k.fold(buffer(pr, i, o), m, flo, fhi, pr.t->q[i].fwd[3], pr.t->q[i]);
+                k.fold(buffer(pr, i, o), m, flo, fhi, pr.scale[i][3], pr.t->q[i]);
 #pragma omp barrier
     }
     for (int i = 0; i < prime_count; ++i)
@@ -351,6 +356,7 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
         pr.scale[i][0] = uint32_t(kk);
         pr.scale[i][1] = uint32_t(2 * kk % p);
         pr.scale[i][2] = uint32_t(im * kk % p);
+        pr.scale[i][3] = uint32_t(im * ((uint64_t(1) << 32) % p) % p);
     }
 
     pr.operands = pr.square ? 1 : 2;
