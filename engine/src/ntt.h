@@ -68,6 +68,11 @@ struct ntt_kernels {
        the three-quarter transforms (see ntt_kernel_impl.h). */
     void (*fold)(uint32_t *x, size_t m, size_t lo, size_t hi, uint32_t im, const ntt_prime &q);
     void (*unfold)(uint32_t *x, size_t m, size_t lo, size_t hi, const uint32_t *k, const ntt_prime &q);
+    /* Garner's first steps on residues r0 < p0, r1 < p1, r2 < p2, words
+       [lo, hi): r1 := v1, r2 := v2 in [0, p1), [0, p2) with
+       x = r0 + p0 (v1 + p1 v2).  c = {p1, p2, c01, c01q, c02, c02q, c12, c12q}:
+       cij = pi^-1 mod pj with its Shoup quotient. */
+    void (*garner)(const uint32_t *r0, uint32_t *r1, uint32_t *r2, size_t lo, size_t hi, const uint32_t *c);
 };
 
 extern const ntt_kernels ntt_kernels_portable;

@@ -173,9 +173,28 @@ struct ntt_impl {
         }
     }
 
+    /* p0 < 2 p2 < 2 p1, so one conditional subtraction reduces r0 (and v1)
+       modulo the smaller primes. */
+    static void garner(const uint32_t *r0, uint32_t *r1, uint32_t *r2, size_t lo, size_t hi, const uint32_t *c)
+    {
+        const vec p1 = V::set1(c[0]), p2 = V::set1(c[1]);
+        const vec c01 = V::set1(c[2]), c01q = V::set1(c[3]), c02 = V::set1(c[4]), c02q = V::set1(c[5]);
+        const vec c12 = V::set1(c[6]), c12q = V::set1(c[7]);
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            const vec a = V::load(r0 + j);
+            vec v1 = V::shoup(V::sub(V::add(V::load(r1 + j), p1), V::min(a, V::sub(a, p1))), c01, c01q, c01q, p1);
+            v1 = V::min(v1, V::sub(v1, p1));
+            vec t = V::shoup(V::sub(V::add(V::load(r2 + j), p2), V::min(a, V::sub(a, p2))), c02, c02q, c02q, p2);
+            t = V::min(t, V::sub(t, p2));
+            vec v2 = V::shoup(V::sub(V::add(t, p2), V::min(v1, V::sub(v1, p2))), c12, c12q, c12q, p2);
+            V::store(r1 + j, v1);
+            V::store(r2 + j, V::min(v2, V::sub(v2, p2)));
+        }
+    }
+
     static constexpr ntt_kernels table(const char *name)
     {
-        return ntt_kernels{name, forward, inverse, forward_level, inverse_level, pointwise, scale, fold, unfold};
+        return ntt_kernels{name, forward, inverse, forward_level, inverse_level, pointwise, scale, fold, unfold, garner};
     }
 };
 

@@ -143,28 +143,25 @@ const table_set *tables_for(int log)
 
 std::atomic<const ntt_kernels *> forced{nullptr};
 
-/* Chinese remaindering of residues r[i] < primes[i]: the unique x < p0 p1 p2
-   with x = r[i] mod primes[i], as r0 + p0 (v1 + p1 v2) (Garner).  The
-   moduli are constants, so every % is a multiplication. */
+/* Chinese remaindering (Garner): x = r0 + p0 (v1 + p1 v2) < p0 p1 p2, the
+   kernels find v1 and v2 with these inverses. */
 const uint64_t p0 = 998244353u, p1 = 897581057u, p2 = 880803841u;
 
-constexpr uint64_t const_inv(uint64_t a, uint64_t p)
+constexpr uint32_t const_inv(uint64_t a, uint64_t p)
 {
     uint64_t r = 1, b = a % p;
     for (uint64_t e = p - 2; e; e >>= 1, b = b * b % p)
         if (e & 1) r = r * b % p;
-    return r;
+    return uint32_t(r);
 }
 
-const uint64_t inv01 = const_inv(p0, p1), inv02 = const_inv(p0, p2), inv12 = const_inv(p1, p2);
+constexpr uint32_t quotient(uint32_t w, uint64_t p) { return uint32_t((uint64_t(w) << 32) / p); }
 
-inline unsigned __int128 crt(uint64_t r0, uint64_t r1, uint64_t r2)
-{
-    const uint64_t v1 = (r1 + p1 - (r0 >= p1 ? r0 - p1 : r0)) * inv01 % p1;
-    const uint64_t t = (r2 + p2 - (r0 >= p2 ? r0 - p2 : r0)) * inv02 % p2;
-    const uint64_t v2 = (t + p2 - (v1 >= p2 ? v1 - p2 : v1)) * inv12 % p2;
-    return r0 + (unsigned __int128)p0 * (v1 + p1 * v2);
-}
+const uint32_t garner_constants[8] = {
+    uint32_t(p1), uint32_t(p2),
+    const_inv(p0, p1), quotient(const_inv(p0, p1), p1),
+    const_inv(p0, p2), quotient(const_inv(p0, p2), p2),
+    const_inv(p1, p2), quotient(const_inv(p1, p2), p2)};
 
 /* [lo, hi): this thread's share of n items, in multiples of 16. */
 void split(size_t n, int tid, int nth, size_t &lo, size_t &hi)
@@ -290,10 +287,12 @@ void multiply(product &pr, int tid, int nth)
     }
 #pragma omp barrier
     split(pr.rn, tid, nth, lo, hi);
-    const uint32_t *r0 = buffer(pr, 0, 0), *r1 = buffer(pr, 1, 0), *r2 = buffer(pr, 2, 0);
+    const uint32_t *r0 = buffer(pr, 0, 0);
+    uint32_t *r1 = buffer(pr, 1, 0), *r2 = buffer(pr, 2, 0);
+    if (lo < hi) k.garner(r0, r1, r2, lo, (hi + 15) & ~size_t(15), garner_constants);
     unsigned __int128 acc = 0;
     for (size_t j = lo; j < hi; ++j) {
-        acc += crt(r0[j], r1[j], r2[j]);
+        acc += r0[j] + (unsigned __int128)p0 * (r1[j] + p1 * r2[j]);
         pr.rp[j] = uint32_t(acc);
         acc >>= 32;
     }
