@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include "engine_internal.h"
+#include "mul.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
         const uint32_t block_size = terms / static_cast<uint32_t>(cores);
         send_text(".\n");
         if (cores == 1) {
-            if (!bs(0, terms, 1, top_level, 0, 0)) {
+            if (!block_series(0, terms, 0, top_level, 0)) {
                 send_constant("exit");
                 run.stop_flag.store(1);
             }
@@ -91,7 +92,7 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
     const run_clocks done = read_clocks();
     send_text("\nbs      cputime = %6.3f  wallclock = %6.3f\n",
               cpu_between(series_start.cpu, done.cpu), done.wall - series_start.wall);
-    send_text("gcd     cputime = %6.3f\n", cpu_seconds(static_cast<clock_t>(run.gcd_ticks.load())));
+    send_text("gcd     cputime = %6.3f\n", static_cast<double>(run.gcd_nanoseconds.load()) / 1e9);
     return 1;
 }
 
@@ -132,15 +133,15 @@ void final_combination(int32_t digits, const char *path, run_clocks start)
 
     const clock_t clock4 = clock();
     send_text("div     ");
-    newton_divide(float_q, float_p, float_q, approx, correction, precision);
+    newton_divide(float_q, float_p, float_q, approx, correction, precision, run.all_threads);
     const clock_t clock5 = clock();
     send_text("cputime = %6.3f\n", cpu_between(clock4, clock5));
     send_text("sqrt    ");
-    newton_sqrt(float_p, 640320, approx, correction, precision);
+    newton_sqrt(float_p, 640320, approx, correction, precision, run.all_threads);
     const clock_t clock6 = clock();
     send_text("cputime = %6.3f\n", cpu_between(clock5, clock6));
     send_text("mul     ");
-    float_mul(float_q, float_q, float_p);
+    float_mul(float_q, float_q, float_p, run.all_threads);
     const run_clocks end = read_clocks();
     send_text("cputime = %6.3f\n", cpu_between(clock6, end.cpu));
 
@@ -183,6 +184,10 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
         cores = static_cast<int32_t>(terms);
     }
     send_text(".\n");
+    /* Blocks run side by side; threads a block leaves idle go to its products. */
+    run.all_threads = mul_all_threads();
+    run.block_threads = cores < run.all_threads ? run.all_threads / cores : 1;
+    mul_prepare(run.all_threads);
     const int32_t top_level = cores < 2 ? 0 : ceil_log2(static_cast<uint32_t>(cores));
     const int32_t join_span = 1 << top_level;
     send_text("#terms=%ld, depth=%ld, cores=%ld\n", static_cast<long>(terms), static_cast<long>(depth),
@@ -203,7 +208,9 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     free_sieve();
     if (!finished) {
         release_all_blocks();
+        mul_finish();
         return;
     }
     final_combination(digits, path, start);
+    mul_finish();
 }

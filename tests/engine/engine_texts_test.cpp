@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,6 +151,30 @@ TEST(EngineTexts, OutOfRangeDigitCountsAreRejectedWithOneText)
         EXPECT_EQ(texts[0], "Number of digits " + std::to_string(digits) + " out of range\n");
         EXPECT_FALSE(std::filesystem::exists(path));
     }
+}
+
+double GcdSeconds(const std::vector<std::string>& texts)
+{
+    for (const auto& t : texts)
+        if (t.rfind("gcd     cputime = ", 0) == 0) return std::stod(t.substr(18));
+    ADD_FAILURE() << "no gcd text";
+    return 0;
+}
+
+// The same two blocks on 1 and on 2 threads strip the same factors, so the gcd
+// time must stay about the same; a process-wide clock around each strip would
+// also count the other thread and double it.  Runs alternate; the smallest of
+// each side is compared within a generous factor.
+TEST(EngineTexts, GcdTimeCountsEachStripOnce)
+{
+    double one = 1e9, two = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        one = std::min(one, GcdSeconds(RunEngine(1048575, "none", 2, {}, 1).texts));
+        two = std::min(two, GcdSeconds(RunEngine(1048575, "none", 2, {}, 2).texts));
+    }
+    ASSERT_GT(one, 0.0);
+    EXPECT_LT(two, 1.6 * one) << "1 thread " << one << " s, 2 threads " << two << " s";
+    EXPECT_GT(two, one / 1.6) << "1 thread " << one << " s, 2 threads " << two << " s";
 }
 
 // A copy loaded with dlopen, unloaded and loaded again, writes what the linked engine writes.
