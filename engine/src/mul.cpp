@@ -2,19 +2,34 @@
    operand order and aliasing made right once, the integer form on top. */
 #include <omp.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "mul.h"
+#include "ntt.h"
 
 /* Measured with `korvex-bench --mul` (see the bench's notes for the table). */
 const mp_size_t mul_flint_limbs_one_thread = 120000;
 const mp_size_t mul_flint_limbs_threaded = 20000;
 
+/* Measured with korvex-ntt-bench (thread processor time, alternating with
+   GMP): the transforms win from about 800 limbs on 1 thread; the margin
+   allows for colder caches inside the series. */
+const mp_size_t mul_ntt_limbs_one_thread = 1500;
+const mp_size_t mul_ntt_limbs_threaded = 1500;
+
+static std::atomic<long> check_failures{0};
+
+long mul_check_failures() { return check_failures.load(); }
+
+void mul_reset_check_failures() { check_failures.store(0); }
+
 mul_method choose_mul(mp_size_t an, mp_size_t bn, int threads)
 {
-    (void)an;
+    if (an + bn <= ntt_mul_max_limbs && bn >= (threads > 1 ? mul_ntt_limbs_threaded : mul_ntt_limbs_one_thread))
+        return mul_method_ntt;
     const mp_size_t from = threads > 1 ? mul_flint_limbs_threaded : mul_flint_limbs_one_thread;
     return bn >= from ? mul_method_flint : mul_method_gmp;
 }
@@ -50,6 +65,12 @@ void mul_by(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
     switch (method) {
     case mul_method_flint:
         mul_flint(rp, ap, an, bp, bn, threads < 1 ? 1 : threads);
+        if (!product_check(rp, ap, an, bp, bn)) check_failures.fetch_add(1);
+        break;
+    case mul_method_ntt:
+        if (an + bn > ntt_mul_max_limbs) std::abort();  /* beyond the bound the scheme is not exact */
+        ntt_mul(rp, ap, an, bp, bn, threads < 1 ? 1 : threads);
+        if (!product_check(rp, ap, an, bp, bn)) check_failures.fetch_add(1);
         break;
     case mul_method_gmp:
     default:

@@ -57,6 +57,9 @@ struct ntt_kernels {
     const char *name;
     void (*forward)(uint32_t *x, int logn, size_t node, const ntt_prime &q);
     void (*inverse)(uint32_t *x, int logn, size_t node, const ntt_prime &q);
+    /* a := inverse(forward(a) * forward(b) / R) at `node`, in [0, 2p); b == a
+       squares; b is left transformed. */
+    void (*convolve)(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q);
     /* One level of one block of 2*half words, butterflies [lo, hi). */
     void (*forward_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
     void (*inverse_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);

@@ -30,11 +30,11 @@
 
 namespace {
 
-/* Blocks at most this big (2^12 words, 16 KiB) are transformed level by
-   level in the first-level cache; bigger ones recurse depth first, so each
-   level of a big transform streams through memory only while its blocks
-   exceed the caches. */
-const int ntt_leaf_log = 12;
+/* Blocks at most this big (2^14 words, 64 KiB per operand) are transformed
+   level by level in the second-level cache; bigger ones recurse depth first,
+   so each level of a big transform streams through memory only while its
+   blocks exceed the caches. */
+const int ntt_leaf_log = 14;
 
 template <class V>
 struct ntt_impl {
@@ -112,6 +112,28 @@ struct ntt_impl {
         inverse(x, logn - 1, 2 * node, q);
         inverse(x + half, logn - 1, 2 * node + 1, q);
         inverse_level(x, half, 0, half, node, q);
+    }
+
+    /* a := inverse(forward(a) * forward(b) / R), all of {a, 2^logn} and
+       {b, 2^logn} at `node`; b == a squares.  Depth first: each block that
+       fits the cache goes through both forward transforms, the pointwise
+       product and the inverse while it stays there, and reads each root
+       once for both operands. */
+    static void convolve(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q)
+    {
+        if (logn <= ntt_leaf_log) {
+            forward_block(a, logn, node, q);
+            if (b != a) forward_block(b, logn, node, q);
+            pointwise(a, b, 0, size_t(1) << logn, q);
+            inverse_block(a, logn, node, q);
+            return;
+        }
+        const size_t half = size_t(1) << (logn - 1);
+        forward_level(a, half, 0, half, node, q);
+        if (b != a) forward_level(b, half, 0, half, node, q);
+        convolve(a, b, logn - 1, 2 * node, q);
+        convolve(a + half, b + half, logn - 1, 2 * node + 1, q);
+        inverse_level(a, half, 0, half, node, q);
     }
 
     static void pointwise(uint32_t *a, const uint32_t *b, size_t lo, size_t hi, const ntt_prime &q)
@@ -194,7 +216,8 @@ struct ntt_impl {
 
     static constexpr ntt_kernels table(const char *name)
     {
-        return ntt_kernels{name, forward, inverse, forward_level, inverse_level, pointwise, scale, fold, unfold, garner};
+        return ntt_kernels{name, forward, inverse, convolve, forward_level, inverse_level, pointwise, scale, fold, unfold,
+                           garner};
     }
 };
 

@@ -83,6 +83,7 @@ uint32_t generator(uint32_t p)
 struct table_set {
     int log;
     ntt_prime q[prime_count];
+    uint32_t i[prime_count];  /* the fourth root of unity fwd[3] */
 };
 
 std::atomic<const table_set *> tables{nullptr};
@@ -136,6 +137,7 @@ const table_set *tables_for(int log)
         const size_t n = size_t(1) << log;
         fill_tables(w, w + n, w + 2 * n, w + 3 * n, log, p);
         s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n, w + 2 * n, w + 3 * n};
+        s->i[i] = w[3];
     }
     tables.store(s, std::memory_order_release);
     return s;
@@ -181,34 +183,33 @@ int shared_depth(int logn, int nth)
     return d;
 }
 
-/* The transforms of {x, 2^logn} at `node` by a team; all threads call them. */
-void forward_shared(const ntt_kernels &k, uint32_t *x, int logn, size_t node, const ntt_prime &q, int tid, int nth)
+/* convolve for a team: the top levels shared level by level, then whole
+   subtrees per thread, then the inverse top levels shared again. */
+void convolve_shared(const ntt_kernels &k, uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q,
+                     int tid, int nth)
 {
     const int depth = shared_depth(logn, nth);
     for (int d = 0; d < depth; ++d) {
         const size_t half = size_t(1) << (logn - 1 - d);
         size_t lo, hi;
         split(half, tid, nth, lo, hi);
-        for (size_t j = 0; j < (size_t(1) << d) && lo < hi; ++j)
-            k.forward_level(x + 2 * half * j, half, lo, hi, (node << d) + j, q);
+        for (size_t j = 0; j < (size_t(1) << d) && lo < hi; ++j) {
+            k.forward_level(a + 2 * half * j, half, lo, hi, (node << d) + j, q);
+            if (b != a) k.forward_level(b + 2 * half * j, half, lo, hi, (node << d) + j, q);
+        }
 #pragma omp barrier
     }
-    for (size_t j = size_t(tid); j < (size_t(1) << depth); j += size_t(nth))
-        k.forward(x + (j << (logn - depth)), logn - depth, (node << depth) + j, q);
-}
-
-void inverse_shared(const ntt_kernels &k, uint32_t *x, int logn, size_t node, const ntt_prime &q, int tid, int nth)
-{
-    const int depth = shared_depth(logn, nth);
-    for (size_t j = size_t(tid); j < (size_t(1) << depth); j += size_t(nth))
-        k.inverse(x + (j << (logn - depth)), logn - depth, (node << depth) + j, q);
+    for (size_t j = size_t(tid); j < (size_t(1) << depth); j += size_t(nth)) {
+        const size_t offset = j << (logn - depth);
+        k.convolve(a + offset, b + offset, logn - depth, (node << depth) + j, q);
+    }
     for (int d = depth - 1; d >= 0; --d) {
 #pragma omp barrier
         const size_t half = size_t(1) << (logn - 1 - d);
         size_t lo, hi;
         split(half, tid, nth, lo, hi);
         for (size_t j = 0; j < (size_t(1) << d) && lo < hi; ++j)
-            k.inverse_level(x + 2 * half * j, half, lo, hi, (node << d) + j, q);
+            k.inverse_level(a + 2 * half * j, half, lo, hi, (node << d) + j, q);
     }
 }
 
@@ -232,17 +233,6 @@ struct product {
 };
 
 uint32_t *buffer(const product &pr, int i, int o) { return pr.buf + size_t(pr.operands * i + o) * pr.words; }
-
-void transform(const product &pr, uint32_t *x, const ntt_prime &q, bool inverse, int tid, int nth)
-{
-    auto run = inverse ? inverse_shared : forward_shared;
-    if (!pr.quarter) {
-        run(*pr.k, x, pr.log, 1, q, tid, nth);
-        return;
-    }
-    run(*pr.k, x, pr.log + 1, 1, q, tid, nth);
-    run(*pr.k, x + (size_t(2) << pr.log), pr.log, 6, q, tid, nth);
-}
 
 void multiply(product &pr, int tid, int nth)
 {
@@ -268,13 +258,16 @@ void multiply(product &pr, int tid, int nth)
                 k.fold(buffer(pr, i, o), m, flo, fhi, pr.scale[i][3], pr.t->q[i]);
 #pragma omp barrier
     }
-    for (int i = 0; i < prime_count; ++i)
-        for (int o = 0; o < operands; ++o) transform(pr, buffer(pr, i, o), pr.t->q[i], false, tid, nth);
-#pragma omp barrier
-    for (int i = 0; i < prime_count && lo < hi; ++i)
-        k.pointwise(buffer(pr, i, 0), buffer(pr, i, operands - 1), lo, hi, pr.t->q[i]);
-#pragma omp barrier
-    for (int i = 0; i < prime_count; ++i) transform(pr, buffer(pr, i, 0), pr.t->q[i], true, tid, nth);
+    for (int i = 0; i < prime_count; ++i) {
+        uint32_t *a = buffer(pr, i, 0), *b = buffer(pr, i, operands - 1);
+        if (!pr.quarter) {
+            convolve_shared(k, a, b, pr.log, 1, pr.t->q[i], tid, nth);
+        } else {
+            const size_t m2 = size_t(2) << pr.log;
+            convolve_shared(k, a, b, pr.log + 1, 1, pr.t->q[i], tid, nth);
+            convolve_shared(k, a + m2, b + m2, pr.log, 6, pr.t->q[i], tid, nth);
+        }
+    }
 #pragma omp barrier
     if (pr.quarter) {
         const size_t m = size_t(1) << pr.log;
@@ -351,7 +344,7 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
         const uint32_t p = primes[i];
         const uint64_t r2 = (uint64_t(1) << 32) % p * ((uint64_t(1) << 32) % p) % p;
         const uint64_t kk = r2 * inv_mod(pow_mod(2, transform_log, p), p) % p;
-        const uint64_t im = pow_mod(generator(p), (p - 1) / 4, p);
+        const uint64_t im = pr.t->i[i];
         pr.scale[i][0] = uint32_t(kk);
         pr.scale[i][1] = uint32_t(2 * kk % p);
         pr.scale[i][2] = uint32_t(im * kk % p);
