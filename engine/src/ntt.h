@@ -52,19 +52,15 @@ struct ntt_prime {
    roots of that binomial, in bit-reversed order; the inverse undoes it times
    2^logn.  Node 1 is the plain cyclic transform.  The level routines run one
    level of one block, butterflies [lo, hi) only (multiples of 16), so that
-   several threads can share the top levels of a big transform. */
+   several threads can share the top level of a big transform. */
 struct ntt_kernels {
     const char *name;
-    void (*forward)(uint32_t *x, int logn, size_t node, const ntt_prime &q);
-    void (*inverse)(uint32_t *x, int logn, size_t node, const ntt_prime &q);
     /* a := inverse(forward(a) * forward(b) / R) at `node`, in [0, 2p); b == a
        squares; b is left transformed. */
     void (*convolve)(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q);
     /* One level of one block of 2*half words, butterflies [lo, hi). */
     void (*forward_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
     void (*inverse_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
-    /* a[i] := a[i] * b[i] / R mod p, in [0, 2p), for i in [lo, hi); b == a squares. */
-    void (*pointwise)(uint32_t *a, const uint32_t *b, size_t lo, size_t hi, const ntt_prime &q);
     /* x[i] := x[i] * k / R mod p, in [0, p). */
     void (*scale)(uint32_t *x, size_t lo, size_t hi, uint32_t k, const ntt_prime &q);
     /* The reduction to X^2m - 1 and X^m - i before, and its inverse after,

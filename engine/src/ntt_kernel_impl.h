@@ -90,30 +90,6 @@ struct ntt_impl {
         }
     }
 
-    static void forward(uint32_t *x, int logn, size_t node, const ntt_prime &q)
-    {
-        if (logn <= ntt_leaf_log) {
-            forward_block(x, logn, node, q);
-            return;
-        }
-        const size_t half = size_t(1) << (logn - 1);
-        forward_level(x, half, 0, half, node, q);
-        forward(x, logn - 1, 2 * node, q);
-        forward(x + half, logn - 1, 2 * node + 1, q);
-    }
-
-    static void inverse(uint32_t *x, int logn, size_t node, const ntt_prime &q)
-    {
-        if (logn <= ntt_leaf_log) {
-            inverse_block(x, logn, node, q);
-            return;
-        }
-        const size_t half = size_t(1) << (logn - 1);
-        inverse(x, logn - 1, 2 * node, q);
-        inverse(x + half, logn - 1, 2 * node + 1, q);
-        inverse_level(x, half, 0, half, node, q);
-    }
-
     /* a := inverse(forward(a) * forward(b) / R), all of {a, 2^logn} and
        {b, 2^logn} at `node`; b == a squares.  Depth first: each block that
        fits the cache goes through both forward transforms, the pointwise
@@ -216,8 +192,7 @@ struct ntt_impl {
 
     static constexpr ntt_kernels table(const char *name)
     {
-        return ntt_kernels{name, forward, inverse, convolve, forward_level, inverse_level, pointwise, scale, fold, unfold,
-                           garner};
+        return ntt_kernels{name, convolve, forward_level, inverse_level, scale, fold, unfold, garner};
     }
 };
 

@@ -24,12 +24,14 @@
    degree 3m; so a product never pays more than 4/3 of its own length in
    transform words.  Both are subtrees of one tree of roots (see ntt.h).
 
-   Cache.  Transforms recurse depth first down to blocks of 16 KiB, so only
-   the levels whose blocks exceed the caches stream through memory.
+   Cache.  Transforms recurse depth first down to blocks of 64 KiB; each
+   such block goes through both forward transforms, the pointwise product and
+   the inverse while it stays in the cache, so only the levels whose blocks
+   exceed the caches stream through memory, and each root is read once for
+   both operands.
 
-   Threads.  The top levels of each transform are shared by the threads,
-   level by level; below them each thread takes whole subtrees.  Pointwise
-   products, scaling and the Chinese remaindering are split by ranges, the
+   Threads.  See multiply(): the top level and the final passes are split by
+   ranges, the subtrees below the top level are handed out whole; the
    carries between ranges are added at the end. */
 #include <omp.h>
 
@@ -45,6 +47,10 @@ namespace {
 const int prime_count = 3;
 const uint32_t primes[prime_count] = {998244353u, 897581057u, 880803841u};  /* 119, 107, 105 times 2^23, plus 1 */
 const int max_log = 23;
+
+/* Below this many transform words a team costs more in waking and waiting
+   than it saves (about 16 000 limbs in each of two equal operands). */
+const size_t team_words = size_t(1) << 16;
 
 /* The smallest transform (a power of two, or three quarters of one, times 16). */
 const int min_log = 6;
@@ -173,46 +179,6 @@ void split(size_t n, int tid, int nth, size_t &lo, size_t &hi)
     hi = lo + chunk < n ? lo + chunk : n;
 }
 
-/* Depth below which the team's threads take whole subtrees. */
-int shared_depth(int logn, int nth)
-{
-    if (nth == 1) return 0;
-    const size_t target = (nth & (nth - 1)) == 0 ? size_t(nth) : size_t(8) * nth;
-    int d = 0;
-    while ((size_t(1) << d) < target && logn - d > min_log) ++d;
-    return d;
-}
-
-/* convolve for a team: the top levels shared level by level, then whole
-   subtrees per thread, then the inverse top levels shared again. */
-void convolve_shared(const ntt_kernels &k, uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q,
-                     int tid, int nth)
-{
-    const int depth = shared_depth(logn, nth);
-    for (int d = 0; d < depth; ++d) {
-        const size_t half = size_t(1) << (logn - 1 - d);
-        size_t lo, hi;
-        split(half, tid, nth, lo, hi);
-        for (size_t j = 0; j < (size_t(1) << d) && lo < hi; ++j) {
-            k.forward_level(a + 2 * half * j, half, lo, hi, (node << d) + j, q);
-            if (b != a) k.forward_level(b + 2 * half * j, half, lo, hi, (node << d) + j, q);
-        }
-#pragma omp barrier
-    }
-    for (size_t j = size_t(tid); j < (size_t(1) << depth); j += size_t(nth)) {
-        const size_t offset = j << (logn - depth);
-        k.convolve(a + offset, b + offset, logn - depth, (node << depth) + j, q);
-    }
-    for (int d = depth - 1; d >= 0; --d) {
-#pragma omp barrier
-        const size_t half = size_t(1) << (logn - 1 - d);
-        size_t lo, hi;
-        split(half, tid, nth, lo, hi);
-        for (size_t j = 0; j < (size_t(1) << d) && lo < hi; ++j)
-            k.inverse_level(a + 2 * half * j, half, lo, hi, (node << d) + j, q);
-    }
-}
-
 /* One product: the cyclic shape has one transform of 2^log words per
    operand and prime; the three-quarter shape (quarter != 0) has 3m words,
    m = 2^log, transformed as 2m at node 1 and m at node 6. */
@@ -234,62 +200,80 @@ struct product {
 
 uint32_t *buffer(const product &pr, int i, int o) { return pr.buf + size_t(pr.operands * i + o) * pr.words; }
 
-void multiply(product &pr, int tid, int nth)
+/* Adds the coefficients [lo, hi) (clipped to the product) into result
+   words with a running carry; returns the carry out of the range. */
+uint64_t carry_range(const product &pr, size_t lo, size_t hi)
 {
-    const ntt_kernels &k = *pr.k;
-    const int operands = pr.operands;
-    size_t lo, hi;
-    split(pr.words, tid, nth, lo, hi);
-    for (int i = 0; i < prime_count; ++i)
-        for (int o = 0; o < operands; ++o) {
-            const uint32_t *src = o ? pr.b : pr.a;
-            const size_t n = o ? pr.bn : pr.an;
-            uint32_t *x = buffer(pr, i, o);
-            if (lo < n) std::memcpy(x + lo, src + lo, ((hi < n ? hi : n) - lo) * sizeof(uint32_t));
-            if (hi > n) std::memset(x + (lo > n ? lo : n), 0, (hi - (lo > n ? lo : n)) * sizeof(uint32_t));
-        }
-#pragma omp barrier
-    if (pr.quarter) {
-        const size_t m = size_t(1) << pr.log;
-        size_t flo, fhi;
-        split(m, tid, nth, flo, fhi);
-        for (int i = 0; i < prime_count; ++i)
-            for (int o = 0; o < operands && flo < fhi; ++o)
-                k.fold(buffer(pr, i, o), m, flo, fhi, pr.scale[i][3], pr.t->q[i]);
-#pragma omp barrier
-    }
-    for (int i = 0; i < prime_count; ++i) {
-        uint32_t *a = buffer(pr, i, 0), *b = buffer(pr, i, operands - 1);
-        if (!pr.quarter) {
-            convolve_shared(k, a, b, pr.log, 1, pr.t->q[i], tid, nth);
-        } else {
-            const size_t m2 = size_t(2) << pr.log;
-            convolve_shared(k, a, b, pr.log + 1, 1, pr.t->q[i], tid, nth);
-            convolve_shared(k, a + m2, b + m2, pr.log, 6, pr.t->q[i], tid, nth);
-        }
-    }
-#pragma omp barrier
-    if (pr.quarter) {
-        const size_t m = size_t(1) << pr.log;
-        size_t flo, fhi;
-        split(m, tid, nth, flo, fhi);
-        for (int i = 0; i < prime_count && flo < fhi; ++i)
-            k.unfold(buffer(pr, i, 0), m, flo, fhi, pr.scale[i], pr.t->q[i]);
-    } else {
-        for (int i = 0; i < prime_count && lo < hi; ++i) k.scale(buffer(pr, i, 0), lo, hi, pr.scale[i][0], pr.t->q[i]);
-    }
-#pragma omp barrier
-    split(pr.rn, tid, nth, lo, hi);
-    const uint32_t *r0 = buffer(pr, 0, 0);
-    uint32_t *r1 = buffer(pr, 1, 0), *r2 = buffer(pr, 2, 0);
-    if (lo < hi) k.garner(r0, r1, r2, lo, (hi + 15) & ~size_t(15), garner_constants);
+    if (hi > pr.rn) hi = pr.rn;
+    const uint32_t *r0 = buffer(pr, 0, 0), *r1 = buffer(pr, 1, 0), *r2 = buffer(pr, 2, 0);
     unsigned __int128 acc = 0;
     for (size_t j = lo; j < hi; ++j) {
         acc += r0[j] + (unsigned __int128)p0 * (r1[j] + p1 * r2[j]);
         pr.rp[j] = uint32_t(acc);
         acc >>= 32;
     }
-    pr.carry[tid] = uint64_t(acc);
+    return uint64_t(acc);
+}
+
+/* The product in three phases with two barriers, so a team loses little to
+   waiting even on a busy machine:
+   A. per range of the top level: operands copied in (and folded), first
+      forward level of the node-1 transform;
+   B. the halves of the node-1 transforms (and the node-6 transforms), all
+      of one size, handed out one by one: both forward transforms, pointwise
+      product, inverse, depth first;
+   C. per range again: last inverse level, scaling (or unfolding), Garner's
+      steps and the carry pass over the range's pieces of the result. */
+void multiply(product &pr, int tid, int nth)
+{
+    const ntt_kernels &k = *pr.k;
+    const int operands = pr.operands;
+    const size_t half = pr.quarter ? size_t(1) << pr.log : size_t(1) << (pr.log - 1);
+    const int pieces = pr.quarter ? 3 : 2;  /* the result words come in pieces of `half` */
+    size_t lo, hi;
+    split(half, tid, nth, lo, hi);
+    for (int i = 0; i < prime_count && lo < hi; ++i)
+        for (int o = 0; o < operands; ++o) {
+            const uint32_t *src = o ? pr.b : pr.a;
+            const size_t n = o ? pr.bn : pr.an;
+            uint32_t *x = buffer(pr, i, o);
+            for (int c = 0; c < pieces; ++c) {
+                const size_t from = c * half + lo, to = c * half + hi;
+                if (from < n) std::memcpy(x + from, src + from, ((to < n ? to : n) - from) * sizeof(uint32_t));
+                if (to > n) {
+                    const size_t z = from > n ? from : n;
+                    std::memset(x + z, 0, (to - z) * sizeof(uint32_t));
+                }
+            }
+            if (pr.quarter) k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
+            k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
+        }
+#pragma omp barrier
+    const int units = prime_count * pieces;
+#pragma omp for schedule(dynamic, 1)
+    for (int u = 0; u < units; ++u) {
+        const int i = u / pieces, c = u % pieces;
+        const size_t offset = size_t(c) * half;
+        const int log = pr.quarter ? pr.log : pr.log - 1;
+        k.convolve(buffer(pr, i, 0) + offset, buffer(pr, i, operands - 1) + offset, log, c == 2 ? 6 : 2 + c,
+                   pr.t->q[i]);
+    }
+    for (int i = 0; i < prime_count && lo < hi; ++i) {
+        uint32_t *x = buffer(pr, i, 0);
+        k.inverse_level(x, half, lo, hi, 1, pr.t->q[i]);
+        if (pr.quarter) {
+            k.unfold(x, half, lo, hi, pr.scale[i], pr.t->q[i]);
+        } else {
+            k.scale(x, lo, hi, pr.scale[i][0], pr.t->q[i]);
+            k.scale(x, half + lo, half + hi, pr.scale[i][0], pr.t->q[i]);
+        }
+    }
+    for (int c = 0; c < pieces && lo < hi; ++c) {
+        const size_t from = c * half + lo;
+        if (from >= pr.rn) break;
+        k.garner(buffer(pr, 0, 0), buffer(pr, 1, 0), buffer(pr, 2, 0), from, c * half + hi, garner_constants);
+        pr.carry[c * nth + tid] = carry_range(pr, from, c * half + hi);
+    }
 }
 
 }  // namespace
@@ -353,12 +337,11 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
 
     pr.operands = pr.square ? 1 : 2;
     pr.buf = alloc_words(size_t(prime_count * pr.operands) * pr.words);
-    uint64_t carries[64] = {0};
+    uint64_t carries[3 * 64] = {0};
     pr.carry = carries;
     if (threads > 64) threads = 64;
-    const bool team = threads > 1 && pr.words >= (size_t(1) << 14);
     int used = 1;
-    if (team) {
+    if (threads > 1 && pr.words >= team_words) {
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp single
@@ -368,10 +351,15 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     } else {
         multiply(pr, 0, 1);
     }
-    size_t lo, hi;
-    for (int t = 0; t + 1 < used; ++t) {
-        split(pr.rn, t, used, lo, hi);
-        if (hi < pr.rn) mpn_add_1(rp + hi / 2, rp + hi / 2, an + bn - mp_size_t(hi / 2), carries[t]);
-    }
+    /* The carry out of each range goes in at the range's end. */
+    const size_t half = pr.quarter ? size_t(1) << pr.log : size_t(1) << (pr.log - 1);
+    for (int c = 0; c < (pr.quarter ? 3 : 2); ++c)
+        for (int t = 0; t < used; ++t) {
+            size_t lo, hi;
+            split(half, t, used, lo, hi);
+            const size_t end = c * half + hi;
+            if (lo < hi && end < pr.rn && carries[c * used + t])
+                mpn_add_1(rp + end / 2, rp + end / 2, an + bn - mp_size_t(end / 2), carries[c * used + t]);
+        }
     std::free(pr.buf);
 }

@@ -127,7 +127,7 @@ TEST_P(NttMul, TeamOfThreadsGivesTheSameProduct)
 {
     std::mt19937_64 rng(5);
     // Big enough that the threads share the top levels and split the carries.
-    for (mp_size_t n : {8192, 12289})
+    for (mp_size_t n : {16384, 24577})
         for (int threads : {2, 3}) {
             expect_product(make_operand(n, kind::ones, rng), make_operand(n - 5, kind::ones, rng), threads);
             expect_product(make_operand(n, kind::random, rng), make_operand(n / 3, kind::random, rng), threads);
