@@ -11,8 +11,8 @@
 #include "ntt.h"
 
 /* Measured with `korvex-bench --mul` (see the bench's notes for the table). */
-const mp_size_t mul_flint_limbs_one_thread = 120000;
-const mp_size_t mul_flint_limbs_threaded = 20000;
+const mp_size_t mul_flint_limbs_one_thread = 64000;
+const mp_size_t mul_flint_limbs_threaded = 32000;
 
 /* Measured with korvex-ntt-bench (thread processor time, alternating with
    GMP): the transforms win from about 800 limbs on 1 thread; the margin

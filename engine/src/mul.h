@@ -70,6 +70,20 @@ int mul_all_threads();
    one thread while no product runs (the engine does it at the start of a run). */
 void mul_prepare(int threads);
 
+/* A task run beside the caller on one of the layer's own workers, so the
+   caller's threaded products borrow only the workers left idle and the busy
+   threads never outnumber the pool plus the caller; mul_side_wait ends it.
+   Without an idle worker the task runs inside mul_side_wait on the caller.
+   A threaded method added to the layer must borrow its threads from the same
+   pool (or count this task) to keep that bound. */
+struct mul_side_task {
+    void (*task)(void *);
+    void *argument;
+    int worker;  /* the pool handle, or -1 when the task runs in mul_side_wait */
+};
+void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument);
+void mul_side_wait(mul_side_task *side);
+
 /* Ends the worker pools' threads, so a run leaves none behind in a library
    that its caller may unload.  Same calling rule as mul_prepare. */
 void mul_finish();

@@ -7,6 +7,7 @@
 #include <flint/flint.h>
 #include <flint/fft.h>
 #include <flint/thread_pool.h>
+#include <flint/thread_support.h>
 
 #include "mul.h"
 
@@ -32,4 +33,27 @@ void mul_prepare(int threads)
 void mul_finish()
 {
     if (global_thread_pool_initialized) flint_cleanup_master();
+}
+
+void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument)
+{
+    side->task = task;
+    side->argument = argument;
+    side->worker = -1;
+    if (!global_thread_pool_initialized) return;
+    thread_pool_handle worker;
+    if (thread_pool_request(global_thread_pool, &worker, 1) != 1) return;
+    side->worker = worker;
+    thread_pool_wake(global_thread_pool, worker, 0, task, argument);
+}
+
+void mul_side_wait(mul_side_task *side)
+{
+    if (side->worker < 0) {
+        side->task(side->argument);
+        return;
+    }
+    thread_pool_wait(global_thread_pool, side->worker);
+    thread_pool_give_back(global_thread_pool, side->worker);
+    side->worker = -1;
 }
