@@ -19,6 +19,8 @@ const mp_size_t mul_flint_limbs_threaded = 32000;
    allows for colder caches inside the series. */
 const mp_size_t mul_ntt_limbs_one_thread = 1500;
 const mp_size_t mul_ntt_limbs_threaded = 1500;
+const mp_size_t mul_ntt_max_limbs = mp_size_t(1) << 20;
+static_assert(mp_size_t(1) << 20 <= ntt_mul_max_limbs, "the layer stays within the exactness bound");
 
 static std::atomic<long> check_failures{0};
 
@@ -28,7 +30,7 @@ void mul_reset_check_failures() { check_failures.store(0); }
 
 mul_method choose_mul(mp_size_t an, mp_size_t bn, int threads)
 {
-    if (an + bn <= ntt_mul_max_limbs && bn >= (threads > 1 ? mul_ntt_limbs_threaded : mul_ntt_limbs_one_thread))
+    if (an + bn <= mul_ntt_max_limbs && bn >= (threads > 1 ? mul_ntt_limbs_threaded : mul_ntt_limbs_one_thread))
         return mul_method_ntt;
     const mp_size_t from = threads > 1 ? mul_flint_limbs_threaded : mul_flint_limbs_one_thread;
     return bn >= from ? mul_method_flint : mul_method_gmp;

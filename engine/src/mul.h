@@ -30,9 +30,13 @@ extern const mp_size_t mul_flint_limbs_one_thread;
 extern const mp_size_t mul_flint_limbs_threaded;
 
 /* Our transforms are used from this many limbs in the shorter operand (1
-   thread, and 2 threads or more), while an + bn <= ntt_mul_max_limbs. */
+   thread, and 2 threads or more), while an + bn <= mul_ntt_max_limbs. */
 extern const mp_size_t mul_ntt_limbs_one_thread;
 extern const mp_size_t mul_ntt_limbs_threaded;
+/* At most ntt_mul_max_limbs (the exactness bound); lower because the root
+   tables and buffers take about 50 bytes per product limb (about 100 MiB at
+   this size), more than FLINT's FFT needs. */
+extern const mp_size_t mul_ntt_max_limbs;
 
 /* Products by the transform methods that failed their check modulo a prime
    (product_check) since the last reset: a nonzero count means the machine
@@ -85,7 +89,7 @@ void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument);
 void mul_side_wait(mul_side_task *side);
 
 /* Ends the worker pools' threads, so a run leaves none behind in a library
-   that its caller may unload.  Same calling rule as mul_prepare. */
+   that its caller may unload, and frees the transforms' root tables.  Same calling rule as mul_prepare. */
 void mul_finish();
 
 #endif

@@ -10,6 +10,7 @@
 #include <flint/thread_support.h>
 
 #include "mul.h"
+#include "ntt.h"
 
 void mul_flint(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
                int threads)
@@ -33,6 +34,7 @@ void mul_prepare(int threads)
 void mul_finish()
 {
     if (global_thread_pool_initialized) flint_cleanup_master();
+    ntt_release_tables();
 }
 
 void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument)

@@ -23,6 +23,11 @@ const mp_size_t ntt_mul_max_limbs = mp_size_t(1) << 22;
 void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
              const mp_limb_t *bp, mp_size_t bn, int threads);
 
+/* Frees the root tables, which otherwise stay for the next product (they
+   grow to the largest transform used: 16 bytes per word per prime).  Call
+   only while no product runs. */
+void ntt_release_tables();
+
 /* Fault check of a product formed by any method: 1 when {rp, an+bn} equals
    {ap, an} * {bp, bn} modulo a 63-bit prime, else 0.  A 0 means the machine
    computed a wrong product (the arithmetic itself is exact). */

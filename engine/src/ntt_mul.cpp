@@ -94,6 +94,14 @@ struct table_set {
 
 std::atomic<const table_set *> tables{nullptr};
 std::mutex tables_lock;
+const table_set *outgrown[max_log + 1];  /* guarded by tables_lock */
+int outgrown_count = 0;
+
+void free_set(const table_set *s)
+{
+    for (int i = 0; i < prime_count; ++i) std::free(const_cast<uint32_t *>(s->q[i].fwd));
+    delete s;
+}
 
 uint32_t *alloc_words(size_t n)
 {
@@ -145,6 +153,7 @@ const table_set *tables_for(int log)
         s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n, w + 2 * n, w + 3 * n};
         s->i[i] = w[3];
     }
+    if (t) outgrown[outgrown_count++] = t;
     tables.store(s, std::memory_order_release);
     return s;
 }
@@ -290,6 +299,14 @@ const ntt_kernels &ntt_select_kernels()
         return &ntt_kernels_portable;
     }();
     return *chosen;
+}
+
+void ntt_release_tables()
+{
+    std::lock_guard<std::mutex> hold(tables_lock);
+    for (int i = 0; i < outgrown_count; ++i) free_set(outgrown[i]);
+    outgrown_count = 0;
+    if (const table_set *t = tables.exchange(nullptr)) free_set(t);
 }
 
 void ntt_force_kernels(const ntt_kernels *k) { forced.store(k, std::memory_order_release); }

@@ -97,8 +97,8 @@ TEST_F(MulLayer, DispatchTakesTheOperandsInEitherOrder)
         for (int threads : {1, 2}) ExpectLimbProduct(nullptr, s, threads, random);
 }
 
-// GMP below the transforms' threshold, ours from it up to its exactness bound,
-// FLINT beyond the bound.
+// GMP below the transforms' threshold, ours from it up to the layer's limit
+// (within the exactness bound), FLINT beyond.
 TEST_F(MulLayer, ThresholdsPickTheMethod)
 {
     const mp_size_t one = mul_ntt_limbs_one_thread, two = mul_ntt_limbs_threaded;
@@ -106,11 +106,12 @@ TEST_F(MulLayer, ThresholdsPickTheMethod)
     EXPECT_EQ(choose_mul(one, one, 1), mul_method_ntt);
     EXPECT_EQ(choose_mul(two, two - 1, 2), mul_method_gmp);
     EXPECT_EQ(choose_mul(two, two, 2), mul_method_ntt);
-    const mp_size_t half = ntt_mul_max_limbs / 2;
+    EXPECT_LE(mul_ntt_max_limbs, ntt_mul_max_limbs);
+    const mp_size_t half = mul_ntt_max_limbs / 2;
     for (int threads : {1, 2}) {
         EXPECT_EQ(choose_mul(half, half, threads), mul_method_ntt);
         EXPECT_EQ(choose_mul(half + 1, half, threads), mul_method_flint);
-        EXPECT_EQ(choose_mul(ntt_mul_max_limbs, mul_flint_limbs_one_thread, threads), mul_method_flint);
+        EXPECT_EQ(choose_mul(mul_ntt_max_limbs, mul_flint_limbs_one_thread, threads), mul_method_flint);
     }
     EXPECT_LE(mul_ntt_limbs_one_thread, mul_flint_limbs_one_thread);
 }
