@@ -34,8 +34,8 @@ extern const mp_size_t mul_flint_limbs_threaded;
 extern const mp_size_t mul_ntt_limbs_one_thread;
 extern const mp_size_t mul_ntt_limbs_threaded;
 /* At most ntt_mul_max_limbs (the exactness bound); lower because the root
-   tables and buffers take about 50 bytes per product limb (about 100 MiB at
-   this size), more than FLINT's FFT needs. */
+   tables and buffers take up to about 100 bytes per product limb (96 MiB at
+   this size), much more than FLINT's FFT needs. */
 extern const mp_size_t mul_ntt_max_limbs;
 
 /* Products by the transform methods that failed their check modulo a prime

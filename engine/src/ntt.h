@@ -24,7 +24,7 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
              const mp_limb_t *bp, mp_size_t bn, int threads);
 
 /* Frees the root tables, which otherwise stay for the next product (they
-   grow to the largest transform used: 16 bytes per word per prime).  Call
+   grow to the largest transform used: 8 bytes per word per prime).  Call
    only while no product runs. */
 void ntt_release_tables();
 
@@ -45,9 +45,30 @@ struct ntt_prime {
     uint32_t one;           /* R mod p: 1 in Montgomery form */
     const uint32_t *fwd;    /* fwd[2^l + b] = w_(2^(l+1))^bitrev_l(b) mod p */
     const uint32_t *fwdq;   /* floor(fwd[i] 2^32 / p) */
-    const uint32_t *inv;    /* inv[i] = fwd[i]^-1 mod p */
-    const uint32_t *invq;
 };
+
+/* The inverse transforms read the forward table: for node 2^l + b, b >= 1,
+   with e = bitrev_l(b), w^-e = -w^(2^l - e), and bitrev_l(2^l - e) is b with
+   every bit below its top bit 2^t flipped, so the inverse root is the
+   negated root at node ^ (2^t - 1), and the quotient of p - w is the
+   complement of w's.  Node 2^l (b = 0) holds 1, its own inverse. */
+inline size_t ntt_mirror_node(size_t node, size_t b)
+{
+    return node ^ ((size_t(1) << (63 - __builtin_clzll(b))) - 1);
+}
+
+inline void ntt_inverse_root(const ntt_prime &q, size_t node, uint32_t &w, uint32_t &wq)
+{
+    const size_t b = node - (size_t(1) << (63 - __builtin_clzll(node)));
+    if (b == 0) {
+        w = q.fwd[node];
+        wq = q.fwdq[node];
+        return;
+    }
+    const size_t m = ntt_mirror_node(node, b);
+    w = q.p - q.fwd[m];
+    wq = ~q.fwdq[m];
+}
 
 /* Values are kept lazily: forward outputs are any 32-bit words congruent to
    the true value, pointwise products and inverse outputs lie in [0, 2p).

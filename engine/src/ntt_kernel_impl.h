@@ -56,7 +56,9 @@ struct ntt_impl {
 
     static void inverse_level(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q)
     {
-        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), w = V::set1(q.inv[node]), wq = V::set1(q.invq[node]);
+        uint32_t ws, wqs;
+        ntt_inverse_root(q, node, ws, wqs);
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), w = V::set1(ws), wq = V::set1(wqs);
         uint32_t *y = x + half;
         for (size_t j = lo; j < hi; j += V::lanes) {
             vec a = V::load(x + j), b = V::load(y + j);

@@ -110,25 +110,20 @@ uint32_t *alloc_words(size_t n)
     return p;
 }
 
-/* Root tables: w[2^l + b] = w_(2^(l+1))^bitrev_l(b), its inverse, and the
-   Shoup quotients of both. */
-void fill_tables(uint32_t *fwd, uint32_t *fwdq, uint32_t *inv, uint32_t *invq, int log, uint32_t p)
+/* Root tables: w[2^l + b] = w_(2^(l+1))^bitrev_l(b) and the Shoup quotients. */
+void fill_tables(uint32_t *fwd, uint32_t *fwdq, int log, uint32_t p)
 {
     const uint32_t g = generator(p);
-    fwd[0] = fwdq[0] = inv[0] = invq[0] = 0;
+    fwd[0] = fwdq[0] = 0;
     for (int l = 0; l < log; ++l) {
-        const uint32_t w = pow_mod(g, (p - 1) >> (l + 1), p), wi = inv_mod(w, p);
-        uint64_t x = 1, y = 1;  /* w^e, w^-e */
+        const uint32_t w = pow_mod(g, (p - 1) >> (l + 1), p);
+        uint64_t x = 1;  /* w^e */
         for (size_t e = 0; e < (size_t(1) << l); ++e) {
             size_t b = 0;
             for (int k = 0; k < l; ++k) b |= ((e >> k) & 1) << (l - 1 - k);
-            const size_t i = (size_t(1) << l) + b;
-            fwd[i] = uint32_t(x);
-            fwdq[i] = uint32_t((x << 32) / p);
-            inv[i] = uint32_t(y);
-            invq[i] = uint32_t((y << 32) / p);
+            fwd[(size_t(1) << l) + b] = uint32_t(x);
+            fwdq[(size_t(1) << l) + b] = uint32_t((x << 32) / p);
             x = x * w % p;
-            y = y * wi % p;
         }
     }
 }
@@ -147,10 +142,10 @@ const table_set *tables_for(int log)
         const uint32_t p = primes[i];
         uint32_t pinv = p;  /* Newton: p * p = 1 mod 8, each step doubles the bits */
         for (int k = 0; k < 4; ++k) pinv *= 2 - p * pinv;
-        uint32_t *w = alloc_words(size_t(4) << log);
+        uint32_t *w = alloc_words(size_t(2) << log);
         const size_t n = size_t(1) << log;
-        fill_tables(w, w + n, w + 2 * n, w + 3 * n, log, p);
-        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n, w + 2 * n, w + 3 * n};
+        fill_tables(w, w + n, log, p);
+        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n};
         s->i[i] = w[3];
     }
     if (t) outgrown[outgrown_count++] = t;
