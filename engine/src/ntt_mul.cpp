@@ -199,8 +199,19 @@ struct product {
     int operands;            /* 1 when squaring */
     uint32_t *buf;           /* prime i, operand o at (operands i + o) words */
     uint32_t scale[prime_count][4];  /* K, 2K, iK (unfold, scale), iR (fold) */
-    uint64_t *carry;         /* one per thread */
+    uint64_t *carry;         /* one per thread and piece */
+    std::atomic<int> next_unit;  /* phase B's work list */
 };
+
+/* A barrier of our own team.  Never reached with nth == 1: an orphaned
+   barrier would bind to a caller's parallel region and wait there for
+   threads that never come. */
+void team_barrier(int nth)
+{
+    if (nth > 1) {
+#pragma omp barrier
+    }
+}
 
 uint32_t *buffer(const product &pr, int i, int o) { return pr.buf + size_t(pr.operands * i + o) * pr.words; }
 
@@ -252,16 +263,16 @@ void multiply(product &pr, int tid, int nth)
             if (pr.quarter) k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
             k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
         }
-#pragma omp barrier
+    team_barrier(nth);
     const int units = prime_count * pieces;
-#pragma omp for schedule(dynamic, 1)
-    for (int u = 0; u < units; ++u) {
+    for (int u = pr.next_unit++; u < units; u = pr.next_unit++) {
         const int i = u / pieces, c = u % pieces;
         const size_t offset = size_t(c) * half;
         const int log = pr.quarter ? pr.log : pr.log - 1;
         k.convolve(buffer(pr, i, 0) + offset, buffer(pr, i, operands - 1) + offset, log, c == 2 ? 6 : 2 + c,
                    pr.t->q[i]);
     }
+    team_barrier(nth);
     for (int i = 0; i < prime_count && lo < hi; ++i) {
         uint32_t *x = buffer(pr, i, 0);
         k.inverse_level(x, half, lo, hi, 1, pr.t->q[i]);
@@ -351,6 +362,7 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     pr.buf = alloc_words(size_t(prime_count * pr.operands) * pr.words);
     uint64_t carries[3 * 64] = {0};
     pr.carry = carries;
+    pr.next_unit = 0;
     if (threads > 64) threads = 64;
     int used = 1;
     if (threads > 1 && pr.words >= team_words) {

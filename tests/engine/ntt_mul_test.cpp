@@ -135,6 +135,22 @@ TEST_P(NttMul, TeamOfThreadsGivesTheSameProduct)
         }
 }
 
+// Blocks of the series call the layer from inside their own parallel region,
+// each asking for 1 thread or for the whole machine: the product must neither
+// wait on the callers' team nor share its work with it.
+TEST_P(NttMul, ProductsInsideACallersParallelRegion)
+{
+    std::mt19937_64 rng(19);
+    const mp_size_t n = 20000;
+    const limbs a = make_operand(n, kind::random, rng), b = make_operand(n - 11, kind::random, rng);
+    limbs want(a.size() + b.size());
+    mpn_mul(want.data(), a.data(), n, b.data(), n - 11);
+    std::vector<limbs> got(4, limbs(want.size()));
+#pragma omp parallel for num_threads(2) schedule(static, 1)
+    for (int j = 0; j < 4; ++j) ntt_mul(got[j].data(), a.data(), n, b.data(), n - 11, j % 2 ? 2 : 1);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(want, got[j]) << "call " << j;
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, NttMul,
                          testing::Values(kernel_param{&ntt_kernels_portable}, kernel_param{&ntt_kernels_avx2},
                                          kernel_param{&ntt_kernels_avx512}),
