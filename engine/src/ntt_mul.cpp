@@ -2,8 +2,9 @@
 
    Scheme.  The operands are read as polynomials in X = 2^32 (each limb gives
    two 32-bit coefficients).  Their product polynomial is formed modulo three
-   primes p < 2^30 with 2^23 | p - 1, in 32-bit lanes with Montgomery
-   arithmetic, and recovered by Chinese remaindering; the coefficients are
+   primes p < 2^30 with 2^23 | p - 1, in 32-bit lanes (products by roots
+   with Shoup's precomputed quotients, products of two transforms with
+   Montgomery's reduction), and recovered by Chinese remaindering; the coefficients are
    then added at their 32-bit offsets.  32-bit lanes give eight products per
    AVX2 instruction (sixteen on AVX-512) against four for 64-bit primes, and
    p < 2^30 leaves room to keep values lazily below 2p or 4p.
@@ -21,8 +22,8 @@
    fewer than 2^k coefficients.  For lengths up to 3m (m a power of two) the
    product is formed modulo X^2m - 1 and modulo X^m - i (i^2 = -1) instead,
    two transforms of 2m and m words whose moduli multiply to a polynomial of
-   degree 3m; so a product never pays more than 4/3 of its own length in
-   transform words.  Both are subtrees of one tree of roots (see ntt.h).
+   degree 3m; so a product never pays more than 3/2 of its own length in
+   transform words (a power of two alone could cost twice).  Both are subtrees of one tree of roots (see ntt.h).
 
    Cache.  Transforms recurse depth first down to blocks of 64 KiB; each
    such block goes through both forward transforms, the pointwise product and
