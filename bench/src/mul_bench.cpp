@@ -2,6 +2,7 @@
 
 #include "instant.h"
 #include "mul.h"
+#include "ntt.h"
 
 #include <gmp.h>
 
@@ -100,7 +101,9 @@ MulTiming TimeMulSize(long limbs, int repeat, int threads)
 {
     Operands o(limbs);
     const mp_size_t n = o.N();
-    std::vector<double> gmp, flint_one, flint_all, layer_one, layer_all, gmp_pair, flint_pair;
+    std::vector<double> gmp, flint_one, flint_all, layer_one, layer_all, gmp_pair, flint_pair, ntt_one, ntt_all,
+        ntt_pair;
+    const bool ntt = 2 * n <= ntt_mul_max_limbs;
     for (int round = 0; round < repeat; ++round) {
         gmp.push_back(Seconds([&] { mul_gmp(o.R(0), o.A(0), n, o.B(0), n); }));
         flint_one.push_back(Seconds([&] { mul_flint(o.R(0), o.A(0), n, o.B(0), n, 1); }));
@@ -109,9 +112,13 @@ MulTiming TimeMulSize(long limbs, int repeat, int threads)
         layer_all.push_back(Seconds([&] { mul_limbs(o.R(0), o.A(0), n, o.B(0), n, threads); }));
         gmp_pair.push_back(Pair(o, [n](Operands& p, int h) { mul_gmp(p.R(h), p.A(h), n, p.B(h), n); }));
         flint_pair.push_back(Pair(o, [n](Operands& p, int h) { mul_flint(p.R(h), p.A(h), n, p.B(h), n, 1); }));
+        if (!ntt) continue;
+        ntt_one.push_back(Seconds([&] { ntt_mul(o.R(0), o.A(0), n, o.B(0), n, 1); }));
+        ntt_all.push_back(Seconds([&] { ntt_mul(o.R(0), o.A(0), n, o.B(0), n, threads); }));
+        ntt_pair.push_back(Pair(o, [n](Operands& p, int h) { ntt_mul(p.R(h), p.A(h), n, p.B(h), n, 1); }));
     }
     return {limbs, Median(gmp), Median(flint_one), Median(flint_all), Median(layer_one), Median(layer_all),
-            Median(gmp_pair), Median(flint_pair)};
+            Median(gmp_pair), Median(flint_pair), Median(ntt_one), Median(ntt_all), Median(ntt_pair)};
 }
 
 std::vector<long> DefaultMulLadder()
@@ -125,23 +132,37 @@ std::string FormatMulTable(const std::vector<MulTiming>& rows, int threads)
     std::ostringstream out;
     out << Cell("limbs", 8) << Cell("digits", 8) << Cell("gmp 1T", 10) << Cell("flint 1T", 10)
         << Cell("flint " + all, 10) << Cell("mul 1T", 10) << Cell("mul " + all, 10) << Cell("gmp/fl1", 8)
-        << Cell("gmp/fl" + all, 9) << Cell("pair g/f", 9) << Cell("gmp/mul" + all, 11) << '\n';
+        << Cell("gmp/fl" + all, 9) << Cell("pair g/f", 9) << Cell("gmp/mul" + all, 11) << Cell("ntt 1T", 10)
+        << Cell("ntt " + all, 10) << Cell("gmp/ntt1", 9) << Cell("fl1/ntt1", 9) << Cell("fl/ntt" + all, 10)
+        << Cell("pair g/n", 9) << '\n';
     for (const auto& r : rows) {
         out << Cell(std::to_string(r.limbs), 8) << Cell(DigitsLabel(r.limbs), 8) << Cell(r.gmp, "%.4f", 10)
             << Cell(r.flint_one, "%.4f", 10) << Cell(r.flint_all, "%.4f", 10) << Cell(r.layer_one, "%.4f", 10)
             << Cell(r.layer_all, "%.4f", 10) << Cell(r.gmp / r.flint_one, "%.2f", 8)
             << Cell(r.gmp / r.flint_all, "%.2f", 9) << Cell(r.gmp_pair / r.flint_pair, "%.2f", 9)
-            << Cell(r.gmp / r.layer_all, "%.2f", 11) << '\n';
+            << Cell(r.gmp / r.layer_all, "%.2f", 11);
+        if (r.ntt_one > 0)
+            out << Cell(r.ntt_one, "%.4f", 10) << Cell(r.ntt_all, "%.4f", 10) << Cell(r.gmp / r.ntt_one, "%.2f", 9)
+                << Cell(r.flint_one / r.ntt_one, "%.2f", 9) << Cell(r.flint_all / r.ntt_all, "%.2f", 10)
+                << Cell(r.gmp_pair / r.ntt_pair, "%.2f", 9);
+        out << '\n';
     }
     out << "\nSeconds of wall time per balanced product, median of the rounds; methods alternate within\n"
            "each round.  gmp: mpn_mul; flint: FLINT's FFT alone; mul: the engine's layer, which picks\n"
-           "FLINT from "
-        << mul_flint_limbs_one_thread << " limbs on 1 thread and from " << mul_flint_limbs_threaded
-        << " limbs on more.\n"
+           "our transforms from "
+        << mul_ntt_limbs_one_thread << " limbs on 1 thread and from " << mul_ntt_limbs_threaded
+        << " on more, while both operands together stay within " << mul_ntt_max_limbs
+        << " limbs, and FLINT beyond (from " << mul_flint_limbs_one_thread << " limbs on 1 thread, "
+        << mul_flint_limbs_threaded << " on more).\n"
            "gmp/fl1, gmp/fl"
         << all
         << ": speed-up of FLINT over GMP; pair g/f: the same for two 1-thread products\n"
-           "side by side (blocks beside each other); above 1 FLINT is faster.\n";
+           "side by side (blocks beside each other); above 1 FLINT is faster.\n"
+           "ntt: our number-theoretic transforms alone (kernels: "
+        << ntt_select_kernels().name
+        << "; KORVEX_NTT_KERNEL=portable|avx2|avx512 forces them), up to "
+        << ntt_mul_max_limbs / 2 << " limbs each; gmp/ntt1, fl1/ntt1, fl/ntt" << all
+        << ": its speed-up over GMP and FLINT; pair g/n: two 1-thread products side by side.\n";
     return out.str();
 }
 

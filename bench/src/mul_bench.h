@@ -1,5 +1,5 @@
-// korvex-bench --mul: the engine's multiplication layer against GMP's mpn_mul
-// and FLINT's FFT alone, per operand size, on 1 thread, on all threads, and as
+// korvex-bench --mul: the engine's multiplication layer against GMP's mpn_mul,
+// FLINT's FFT alone and our transforms alone, per operand size, on 1 thread, on all threads, and as
 // two 1-thread products side by side (what blocks running beside each other see).
 #pragma once
 
@@ -17,6 +17,9 @@ struct MulTiming {
     double layer_all = 0;     // the layer's choice for all threads
     double gmp_pair = 0;      // two mpn_mul side by side, wall time
     double flint_pair = 0;    // two 1-thread FFTs side by side, wall time
+    double ntt_one = 0;       // our transforms, 1 thread
+    double ntt_all = 0;       // our transforms, all threads
+    double ntt_pair = 0;      // two 1-thread transform products side by side
 };
 
 struct MulOptions {

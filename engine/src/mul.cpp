@@ -2,19 +2,36 @@
    operand order and aliasing made right once, the integer form on top. */
 #include <omp.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "mul.h"
+#include "ntt.h"
 
 /* Measured with `korvex-bench --mul` (see the bench's notes for the table). */
 const mp_size_t mul_flint_limbs_one_thread = 64000;
 const mp_size_t mul_flint_limbs_threaded = 32000;
 
+/* Measured with korvex-ntt-bench (thread processor time, alternating with
+   GMP): the transforms win from about 800 limbs on 1 thread; the margin
+   allows for colder caches inside the series. */
+const mp_size_t mul_ntt_limbs_one_thread = 1500;
+const mp_size_t mul_ntt_limbs_threaded = 1500;
+const mp_size_t mul_ntt_max_limbs = mp_size_t(1) << 20;
+static_assert(mp_size_t(1) << 20 <= ntt_mul_max_limbs, "the layer stays within the exactness bound");
+
+static std::atomic<long> check_failures{0};
+
+long mul_check_failures() { return check_failures.load(); }
+
+void mul_reset_check_failures() { check_failures.store(0); }
+
 mul_method choose_mul(mp_size_t an, mp_size_t bn, int threads)
 {
-    (void)an;
+    if (an + bn <= mul_ntt_max_limbs && bn >= (threads > 1 ? mul_ntt_limbs_threaded : mul_ntt_limbs_one_thread))
+        return mul_method_ntt;
     const mp_size_t from = threads > 1 ? mul_flint_limbs_threaded : mul_flint_limbs_one_thread;
     return bn >= from ? mul_method_flint : mul_method_gmp;
 }
@@ -51,6 +68,12 @@ static void run_method(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp
     switch (method) {
     case mul_method_flint:
         mul_flint(rp, ap, an, bp, bn, threads);
+        if (!product_check(rp, ap, an, bp, bn)) check_failures.fetch_add(1);
+        break;
+    case mul_method_ntt:
+        if (an + bn > ntt_mul_max_limbs) std::abort();  /* beyond the bound the scheme is not exact */
+        ntt_mul(rp, ap, an, bp, bn, threads);
+        if (!product_check(rp, ap, an, bp, bn)) check_failures.fetch_add(1);
         break;
     case mul_method_gmp:
     default:

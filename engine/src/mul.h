@@ -4,7 +4,9 @@
    contract and its bounds, as mpn routines do:
 
      mul_gmp.cpp     GMP's mpn_mul / mpn_sqr, any size, 1 thread;
-     mul_flint.cpp   FLINT's truncated FFT, any size, threads from FLINT's pool.
+     mul_flint.cpp   FLINT's truncated FFT, any size, threads from FLINT's pool;
+     ntt_mul.cpp     our number-theoretic transforms, an + bn <= ntt_mul_max_limbs,
+                     threads from an OpenMP team of its own.
 
    A further method joins by adding a value to mul_method, its entry below and
    one case in choose_mul (and in mul_by), with its own size bound.
@@ -19,12 +21,28 @@
 enum mul_method {
     mul_method_gmp,
     mul_method_flint,
+    mul_method_ntt,
 };
 
 /* FLINT's FFT is used from this many limbs in the shorter operand on 1 thread. */
 extern const mp_size_t mul_flint_limbs_one_thread;
 /* ... and from this many when the product may use 2 threads or more. */
 extern const mp_size_t mul_flint_limbs_threaded;
+
+/* Our transforms are used from this many limbs in the shorter operand (1
+   thread, and 2 threads or more), while an + bn <= mul_ntt_max_limbs. */
+extern const mp_size_t mul_ntt_limbs_one_thread;
+extern const mp_size_t mul_ntt_limbs_threaded;
+/* At most ntt_mul_max_limbs (the exactness bound); lower because the root
+   tables and buffers take up to about 100 bytes per product limb (96 MiB at
+   this size), much more than FLINT's FFT needs. */
+extern const mp_size_t mul_ntt_max_limbs;
+
+/* Products by the transform methods that failed their check modulo a prime
+   (product_check) since the last reset: a nonzero count means the machine
+   computed wrongly, and the run's digits cannot be trusted. */
+long mul_check_failures();
+void mul_reset_check_failures();
 
 /* The method choose_mul picks for an an-by-bn product (an >= bn >= 1) that
    may use `threads` threads (>= 1). */
@@ -75,7 +93,7 @@ void mul_side_wait(mul_side_task *side);
 int mul_threads_now(int threads);
 
 /* Ends the worker pools' threads, so a run leaves none behind in a library
-   that its caller may unload.  Same calling rule as mul_prepare. */
+   that its caller may unload, and frees the transforms' root tables.  Same calling rule as mul_prepare. */
 void mul_finish();
 
 #endif

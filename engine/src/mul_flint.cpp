@@ -12,6 +12,7 @@
 #include <flint/thread_support.h>
 
 #include "mul.h"
+#include "ntt.h"
 
 void mul_flint(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
                int threads)
@@ -35,6 +36,7 @@ void mul_prepare(int threads)
 void mul_finish()
 {
     if (global_thread_pool_initialized) flint_cleanup_master();
+    ntt_release_tables();
 }
 
 /* Threads held by the running side task, and whether this thread runs it. */

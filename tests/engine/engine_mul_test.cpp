@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mul.h"
+#include "ntt.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ std::string Describe(const Shape& s, int threads)
 std::vector<Shape> ShapesAroundThresholds()
 {
     std::vector<Shape> shapes = {{1, 1}, {2, 1}, {37, 1}, {100, 99}, {5000, 17}, {4097, 4095}};
-    for (mp_size_t t : {mul_flint_limbs_threaded, mul_flint_limbs_one_thread}) {
+    for (mp_size_t t : {mul_ntt_limbs_one_thread, mul_ntt_limbs_threaded, mul_flint_limbs_threaded,
+                        mul_flint_limbs_one_thread}) {
         for (mp_size_t d : {-1, 0, 1}) shapes.push_back({t + d, t + d});
         shapes.push_back({t, t - 1});
         shapes.push_back({3 * t + 5, t});      // unbalanced, shorter operand at the threshold
@@ -85,7 +87,7 @@ TEST_F(MulLayer, EveryMethodMatchesGmpAtEveryShape)
     RandomLimbs random;
     for (const Shape& s : ShapesAroundThresholds())
         for (int threads : {1, 2})
-            for (mul_method method : {mul_method_gmp, mul_method_flint})
+            for (mul_method method : {mul_method_gmp, mul_method_flint, mul_method_ntt})
                 ExpectLimbProduct(&method, s, threads, random);
 }
 
@@ -96,13 +98,23 @@ TEST_F(MulLayer, DispatchTakesTheOperandsInEitherOrder)
         for (int threads : {1, 2}) ExpectLimbProduct(nullptr, s, threads, random);
 }
 
+// GMP below the transforms' threshold, ours from it up to the layer's limit
+// (within the exactness bound), FLINT beyond.
 TEST_F(MulLayer, ThresholdsPickTheMethod)
 {
-    EXPECT_EQ(choose_mul(mul_flint_limbs_one_thread, mul_flint_limbs_one_thread - 1, 1), mul_method_gmp);
-    EXPECT_EQ(choose_mul(mul_flint_limbs_one_thread, mul_flint_limbs_one_thread, 1), mul_method_flint);
-    EXPECT_EQ(choose_mul(mul_flint_limbs_threaded, mul_flint_limbs_threaded - 1, 2), mul_method_gmp);
-    EXPECT_EQ(choose_mul(mul_flint_limbs_threaded, mul_flint_limbs_threaded, 2), mul_method_flint);
-    EXPECT_LE(mul_flint_limbs_threaded, mul_flint_limbs_one_thread);
+    const mp_size_t one = mul_ntt_limbs_one_thread, two = mul_ntt_limbs_threaded;
+    EXPECT_EQ(choose_mul(one, one - 1, 1), mul_method_gmp);
+    EXPECT_EQ(choose_mul(one, one, 1), mul_method_ntt);
+    EXPECT_EQ(choose_mul(two, two - 1, 2), mul_method_gmp);
+    EXPECT_EQ(choose_mul(two, two, 2), mul_method_ntt);
+    EXPECT_LE(mul_ntt_max_limbs, ntt_mul_max_limbs);
+    const mp_size_t half = mul_ntt_max_limbs / 2;
+    for (int threads : {1, 2}) {
+        EXPECT_EQ(choose_mul(half, half, threads), mul_method_ntt);
+        EXPECT_EQ(choose_mul(half + 1, half, threads), mul_method_flint);
+        EXPECT_EQ(choose_mul(mul_ntt_max_limbs, mul_flint_limbs_one_thread, threads), mul_method_flint);
+    }
+    EXPECT_LE(mul_ntt_limbs_one_thread, mul_flint_limbs_one_thread);
 }
 
 struct IntegerCase {
@@ -149,7 +161,7 @@ TEST_F(MulLayer, IntegersWithSignsZeroAndAliasedResults)
 TEST_F(MulLayer, LimbResultOverAnOperand)
 {
     RandomLimbs random;
-    for (mul_method method : {mul_method_gmp, mul_method_flint}) {
+    for (mul_method method : {mul_method_gmp, mul_method_flint, mul_method_ntt}) {
         for (const Shape& s : {Shape{3, 2}, Shape{mul_flint_limbs_threaded + 7, mul_flint_limbs_threaded}}) {
             mpz_t a, b, expected;
             mpz_inits(a, b, expected, nullptr);
