@@ -73,15 +73,20 @@ RunOutcome EvaluateDigits(const FinishedRun& run, RunReport& report)
     outcome.calc_time_us = run.calc_time_us;
     report.calculated = CalculatedLine(run.calc_time_us);
     outcome.crc = DigitChecksum(run.digit_file, outcome.error);
-    report.checksum = ChecksumLine(outcome.crc, run.size.label);
-    if (!outcome.error.empty()) report.pane.insert(report.pane.begin(), {"", "  " + outcome.error, ""});
     SetAside(run);
     outcome.display_time_us = run.read_display_time();
     report.displayed = DisplayedLine(outcome.display_time_us);
+    if (outcome.crc.empty()) {
+        // Digits that cannot be read back prove nothing either way: no verdict,
+        // no score, the reason in the pane.
+        report.pane.insert(report.pane.begin(), {"", "  " + outcome.error, ""});
+        return outcome;
+    }
+    report.checksum = ChecksumLine(outcome.crc, run.size.label);
     outcome.score = Score(run.size.digits, run.calc_time_us);
     report.score = ScoreLine(run.size.label, outcome.score);
     if (TimingDoubtful(report.calculated, run.size.digits)) report.warning = std::string(kTimingWarning);
-    const bool valid = !outcome.crc.empty() && ValidityText(outcome.crc, run.size.label) == " ( Valid )";
+    const bool valid = ValidityText(outcome.crc, run.size.label) == " ( Valid )";
     outcome.verdict = valid ? Verdict::Valid : Verdict::NotValid;
     return outcome;
 }

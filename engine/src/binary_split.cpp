@@ -11,19 +11,33 @@ block_set *blocks;
 int32_t block_count;
 int32_t slot_depth;
 
+/* n fresh integers, or nullptr when the array cannot be had. */
 static mpz_t *make_integers(int32_t n)
 {
     mpz_t *v = static_cast<mpz_t *>(std::malloc(sizeof(mpz_t) * static_cast<size_t>(n)));
-    if (!v) std::abort();
+    if (!v) return nullptr;
     for (int32_t i = 0; i < n; ++i) mpz_init(v[i]);
     return v;
 }
 
+static void free_lists(factor_list *v, int32_t n)
+{
+    if (!v) return;
+    for (int32_t i = 0; i < n; ++i) clear_factors(&v[i]);
+    std::free(v);
+}
+
+/* n empty factor lists, or nullptr with nothing held when memory runs out. */
 static factor_list *make_lists(int32_t n)
 {
-    factor_list *v = static_cast<factor_list *>(std::malloc(sizeof(factor_list) * static_cast<size_t>(n)));
-    if (!v) std::abort();
-    for (int32_t i = 0; i < n; ++i) init_factors(&v[i]);
+    factor_list *v = static_cast<factor_list *>(std::calloc(static_cast<size_t>(n), sizeof(factor_list)));
+    if (!v) return nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!init_factors(&v[i])) {
+            free_lists(v, i);
+            return nullptr;
+        }
+    }
     return v;
 }
 
@@ -37,31 +51,44 @@ static void free_integers(mpz_t *&v, int32_t from, int32_t to, bool release_arra
     }
 }
 
-void make_slots(int32_t cores, int32_t depth)
+int make_slots(int32_t cores, int32_t depth)
 {
-    block_count = cores;
     slot_depth = depth;
+    block_count = 0;
     blocks = static_cast<block_set *>(std::calloc(static_cast<size_t>(cores), sizeof(block_set)));
-    if (!blocks) std::abort();
+    if (!blocks) return 0;
+    block_count = cores;
     for (int32_t i = 0; i < cores; ++i) {
-        blocks[i].p = make_integers(depth);
-        blocks[i].q = make_integers(depth);
-        blocks[i].g = make_integers(depth);
-        blocks[i].live_slots = depth;
+        block_set *set = &blocks[i];
+        set->p = make_integers(depth);
+        set->q = make_integers(depth);
+        set->g = make_integers(depth);
+        set->live_slots = depth;
+        if (!set->p || !set->q || !set->g) return 0;
     }
+    return 1;
 }
 
-void make_block_lists(int32_t cores, int32_t depth)
+int make_block_lists(int32_t cores, int32_t depth)
 {
     for (int32_t i = 0; i < cores; ++i) {
         block_set *set = &blocks[i];
         set->pf = make_lists(depth);
         set->gf = make_lists(depth);
-        init_factors(&set->fmul);
-        init_factors(&set->fsecond);
+        const int fmul_made = init_factors(&set->fmul);
+        const int fsecond_made = init_factors(&set->fsecond);
+        if (!set->pf || !set->gf || !fmul_made || !fsecond_made) {
+            free_lists(set->pf, depth);
+            free_lists(set->gf, depth);
+            set->pf = set->gf = nullptr;
+            clear_factors(&set->fmul);
+            clear_factors(&set->fsecond);
+            return 0;
+        }
         mpz_init(set->gcd_value);
         set->has_lists = 1;
     }
+    return 1;
 }
 
 /* Slots 1 and up are cleared but their arrays stay until the block is released. */

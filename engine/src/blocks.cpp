@@ -20,12 +20,19 @@ static void static_share(int32_t n, int32_t *first, int32_t *last)
     *last = static_cast<int32_t>(to);
 }
 
-void block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level)
+int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level)
 {
     const int32_t cores = block_count;
+    /* A team that could not start all its threads would quietly run the blocks on
+       fewer cores than the run reports; such a run evaluates nothing. */
+    const int32_t promised = omp_get_max_threads();
+    std::atomic<int> team_short{0};
 #pragma omp parallel
     {
-        int32_t first, last;
+        if (omp_get_num_threads() < promised) team_short.store(1);
+#pragma omp barrier
+        int32_t first = 0, last = 0;
+        if (!team_short.load()) static_share(cores, &first, &last);
         static_share(cores, &first, &last);
         for (int32_t i = first; i < last; ++i) {
             const uint32_t a = static_cast<uint32_t>(i) * block_size;
@@ -38,6 +45,7 @@ void block_worker(progress_callback callback, uint32_t terms, uint32_t block_siz
             }
         }
     }
+    return !team_short.load();
 }
 
 /* Gives back an integer's memory; it stays a valid 0. */

@@ -1,4 +1,5 @@
 /* The engine's entry: derived run values, the run protocol and its texts. */
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -57,14 +58,27 @@ run_clocks read_clocks() { return {clock(), wall_seconds()}; }
 
 double cpu_between(clock_t from, clock_t to) { return cpu_seconds(to - from); }
 
-/* Blocks, join and series timing; returns 0 when the run was stopped. */
+/* The run ends without a file; errno tells the caller why. */
+void send_failure(const char *text, int error)
+{
+    errno = error;
+    send_constant(text);
+}
+
+const char *const out_of_memory_text = "**** Not enough memory ******";
+const char *const team_short_text = "**** Not all threads started ******";
+
+/* Blocks, join and series timing; returns 0 when the run was stopped or failed. */
 int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, int32_t join_span,
                run_clocks sieve_done)
 {
     run_clocks series_start = sieve_done;
     if (terms >= 1) {
         send_text(".\n");
-        make_block_lists(cores, depth);
+        if (!make_block_lists(cores, depth)) {
+            send_failure(out_of_memory_text, ENOMEM);
+            return 0;
+        }
         series_start = read_clocks();
         const uint32_t block_size = terms / static_cast<uint32_t>(cores);
         send_text(".\n");
@@ -73,8 +87,9 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
                 send_constant("exit");
                 run.stop_flag.store(1);
             }
-        } else {
-            block_worker(run.callback, terms, block_size, top_level);
+        } else if (!block_worker(run.callback, terms, block_size, top_level)) {
+            send_failure(team_short_text, EAGAIN);
+            return 0;
         }
         release_upper_slots();
         if (!run.stop_flag.load()) send_text(".\n");
@@ -99,20 +114,15 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
     return 1;
 }
 
+/* A file that cannot be written whole is treated like one that cannot be
+   created: no file, and the text, sent with errno holding the reason. */
 void write_digit_file(const char *path, mpf_t pi, int32_t digits, int32_t words)
 {
     if (path_means_no_file(path)) return;
-    FILE *file = std::fopen(path, "w+b");
-    if (!file) {
-        run.file_missing = 1;
-        send_text("**** File not open ******");
-        return;
-    }
-    if (path_wants_raw(path))
-        write_raw_float(file, pi, words);
-    else
-        write_text_digits(file, pi, digits);
-    std::fclose(file);
+    const int error = write_digit_file_at(path, pi, digits, words);
+    if (error == 0) return;
+    run.file_missing = 1;
+    send_failure("**** File not open ******", error);
 }
 
 /* The square root depends only on the precision, so it runs beside the
@@ -240,12 +250,20 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     const run_clocks start = read_clocks();
     send_text(".\n");
     const int64_t six_terms = 6 * static_cast<int64_t>(terms);
-    fill_sieve(static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006));
+    if (!fill_sieve(static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006))) {
+        send_failure(out_of_memory_text, ENOMEM);
+        return;
+    }
     const run_clocks sieve_done = read_clocks();
     send_text("sieve   cputime = %6.3f\n", cpu_between(start.cpu, sieve_done.cpu));
     send_text(".\n");
 
-    make_slots(cores, depth);
+    if (!make_slots(cores, depth)) {
+        free_sieve();
+        release_all_blocks();
+        send_failure(out_of_memory_text, ENOMEM);
+        return;
+    }
     send_text(".\n");
 
     const int finished = sum_series(terms, cores, depth, top_level, join_span, sieve_done);

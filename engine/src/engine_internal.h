@@ -78,8 +78,9 @@ struct sieve_entry {
 extern sieve_entry *sieve;
 extern int32_t sieve_size;
 
-/* Builds the sieve of odd numbers below `size` (size even); releases any older one. */
-void fill_sieve(int32_t size);
+/* Builds the sieve of odd numbers below `size` (size even); releases any older one.
+   Returns 0 when its memory cannot be had. */
+int fill_sieve(int32_t size);
 void free_sieve();
 
 /* ---- factor lists (factor_list.cpp) ----------------------------------- */
@@ -91,7 +92,8 @@ struct factor_list {
     int32_t *powers;
 };
 
-void init_factors(factor_list *f);
+/* Returns 0 when the list's memory cannot be had; f is then empty. */
+int init_factors(factor_list *f);
 void clear_factors(factor_list *f);
 /* Gives f room for `needed` entries; its contents are dropped when it grows. */
 void reserve_factors(factor_list *f, int32_t needed);
@@ -119,8 +121,10 @@ void factor_product(mpz_t r, int32_t lo, int32_t hi, int32_t index);
 
 /* ---- binary splitting (binary_split.cpp) ------------------------------ */
 
-void make_slots(int32_t cores, int32_t depth);
-void make_block_lists(int32_t cores, int32_t depth);
+/* Both return 0 when memory runs out; what was made is released by
+   release_all_blocks as usual. */
+int make_slots(int32_t cores, int32_t depth);
+int make_block_lists(int32_t cores, int32_t depth);
 void release_upper_slots(); /* slots 1.. of every block */
 void release_block_lists();
 void release_block(int32_t index); /* slot 0 and the slot arrays */
@@ -134,7 +138,9 @@ int block_series(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index
 
 /* ---- block team and join (blocks.cpp) --------------------------------- */
 
-void block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level);
+/* Returns 0 when the team has fewer threads than the runtime promised; no block
+   is evaluated then. */
+int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level);
 void join_passes(int32_t cores, int32_t join_span);
 /* Block i := block i joined with block j, which must follow it directly; g only
    when gflag is set.  Products use up to `threads` threads. */
@@ -165,9 +171,14 @@ void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t
 
 int path_means_no_file(const char *path);
 int path_wants_raw(const char *path);
-/* Writes x (about pi) with digits + 2 significant decimals, patched to " 3.…  ". */
-void write_text_digits(FILE *file, mpf_t x, int32_t digits);
-/* Writes x as w = L + 1 words of 32 bits in the raw layout; returns bytes written. */
+/* Writes x (about pi) with digits + 2 significant decimals, patched to " 3.…  ";
+   returns 0, or the errno of the first failed call. */
+int write_text_digits(FILE *file, mpf_t x, int32_t digits);
+/* Writes x as w = L + 1 words of 32 bits in the raw layout; returns bytes written,
+   or -1 with errno set. */
 long write_raw_float(FILE *file, mpf_t x, int32_t words);
+/* Creates and writes the digit file at path, text or raw by its name; returns 0,
+   or the errno of the first failure after removing the partial file. */
+int write_digit_file_at(const char *path, mpf_t pi, int32_t digits, int32_t words);
 
 #endif

@@ -1,8 +1,10 @@
 #include "korvex/sysinfo/siv_probe.h"
 
 #include "korvex/platform/files.h"
+#include "korvex/platform/memory_file.h"
 #include "korvex/platform/process.h"
 
+#include <optional>
 #include <sstream>
 
 namespace korvex::embedded {
@@ -90,21 +92,51 @@ ProbeSettings DefaultProbeSettings()
     return settings;
 }
 
-void RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
-                 const ProbeSettings& settings) noexcept
+namespace {
+
+// True when the tool started (whether or not it finished in time).
+bool StartedAndWaited(const std::filesystem::path& program, const std::filesystem::path& work_dir,
+                      std::chrono::milliseconds limit)
 {
+    const auto result = platform::RunAndWait(program, Words(kProbeParameters), work_dir, limit);
+    return result.outcome != platform::ProcessOutcome::StartFailed;
+}
+
+// The tool runs from memory, so a temporary folder mounted noexec does not stop
+// it; where the kernel refuses that, a copy in the folder serves. Returns the
+// line that names why neither could start, or "".
+std::string RunTool(const std::filesystem::path& work_dir, const ProbeSettings& settings)
+{
+    std::optional<platform::MemoryFile> in_memory;
+    try {
+        in_memory.emplace(std::string(kProbeProgramName), settings.tool);
+    } catch (const std::exception&) {
+    }
+    if (in_memory && StartedAndWaited(in_memory->Path(), work_dir, settings.time_limit)) return {};
     const auto program = work_dir / kProbeProgramName;
+    platform::WriteNewFile(program, settings.tool, 0700);
+    if (StartedAndWaited(program, work_dir, settings.time_limit)) return {};
+    if (platform::FolderForbidsPrograms(work_dir))
+        return "the machine probe cannot run: " + platform::NoexecLine(work_dir.parent_path());
+    return {};
+}
+
+}  // namespace
+
+std::string RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
+                        const ProbeSettings& settings) noexcept
+{
     const auto report_file = work_dir / kReportFileName;
+    std::string note;
     try {
         DeleteSivFiles(work_dir);
         report.Clear();
-        platform::WriteNewFile(program, settings.tool, 0700);
         {
             ProbeLoad load;
             load.Start(processor_count);
             WaitWithMessages(kProbeWarmUp, settings.dispatch_events);
             if (settings.dispatch_events) settings.dispatch_events();
-            RunHiddenAndWait(program, kProbeParameters, work_dir, settings.time_limit);
+            note = RunTool(work_dir, settings);
         }
         DeleteSivFiles(work_dir);
         report.LoadSivReport(report_file);
@@ -114,6 +146,7 @@ void RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsig
     DeleteSivFiles(work_dir);
     platform::RemoveQuietly(report_file);
     platform::RemoveQuietly(work_dir / kDmiDumpFileName);
+    return note;
 }
 
 }  // namespace korvex::sysinfo

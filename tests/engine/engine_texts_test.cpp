@@ -1,9 +1,13 @@
 // The texts calcpi hands to its callback: order, exact wording, clamps, paths.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,6 +122,48 @@ TEST(EngineTexts, MissingFolderEndsWithFileNotOpenAndNoFile)
     EXPECT_EQ(texts.back(), "**** File not open ******");
     EXPECT_EQ(texts[texts.size() - 2], kDashes);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A digit file that cannot be written whole counts as one that cannot be opened:
+// the same last text, errno naming the reason, and nothing left at the path.
+TEST(EngineTexts, FailedWritesEndWithFileNotOpenAndTheReason)
+{
+    ScratchDir dir;
+    const auto text_link = dir.Path() / "full.txt";
+    const auto raw_link = dir.Path() / "full.RAW";
+    std::filesystem::create_symlink("/dev/full", text_link);
+    std::filesystem::create_symlink("/dev/full", raw_link);
+    for (const auto& path : {text_link, raw_link}) {
+        const auto run = RunEngine(40000, path.string(), 2);
+        ASSERT_FALSE(run.texts.empty());
+        EXPECT_EQ(run.texts.back(), "**** File not open ******") << path;
+        EXPECT_EQ(run.errno_at_last_text, ENOSPC) << path;
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")) << "the device is never removed";
+    }
+}
+
+// A file size limit stops the writing halfway: the partial file is removed.
+TEST(EngineTexts, PartiallyWrittenFileIsRemoved)
+{
+    ScratchDir dir;
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit small = previous;
+    small.rlim_cur = 8192;
+    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const struct {
+        const char* name;
+    } cases[] = {{"pi.txt"}, {"pi.RAW"}};
+    for (const auto& c : cases) {
+        const auto path = dir.Path() / c.name;
+        const auto run = RunEngine(100000, path.string(), 2);
+        EXPECT_EQ(run.texts.back(), "**** File not open ******") << c.name;
+        EXPECT_EQ(run.errno_at_last_text, EFBIG) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, old_handler);
 }
 
 TEST(EngineTexts, RawOnlyForUpperOrLowerCaseEnding)

@@ -10,19 +10,14 @@
 #include <sys/stat.h>
 
 #include "korvex/platform/temp_dir.h"
+#include "read_text.h"
 
 namespace korvex::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadText;
 
 std::span<const unsigned char> Bytes(const std::string& text)
 {
@@ -39,7 +34,7 @@ TEST_F(FilesTest, WritesAllBytesWithTheMode)
     const std::string content(100000, 'k');
     const fs::path path = dir_.Path() / "engine";
     WriteNewFile(path, Bytes(content), 0700);
-    EXPECT_EQ(Read(path), content);
+    EXPECT_EQ(ReadText(path), content);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -50,7 +45,7 @@ TEST_F(FilesTest, NeverReplacesAnExistingFile)
     const fs::path path = dir_.Path() / "taken";
     std::ofstream(path) << "original";
     EXPECT_THROW(WriteNewFile(path, Bytes("new")), std::system_error);
-    EXPECT_EQ(Read(path), "original");
+    EXPECT_EQ(ReadText(path), "original");
 }
 
 TEST_F(FilesTest, NeverWritesThroughASymbolicLink)
@@ -81,25 +76,6 @@ TEST_F(FilesTest, RemoveQuietlyIgnoresMissingFiles)
     EXPECT_FALSE(fs::exists(path));
     RemoveQuietly(path);
     RemoveQuietly({});
-}
-
-TEST_F(FilesTest, CopyFileAtomicallyReplacesTheTargetWhole)
-{
-    const fs::path from = dir_.Path() / "digits";
-    const fs::path to = dir_.Path() / "kept.txt";
-    std::ofstream(from) << " 3.14159  ";
-    std::ofstream(to) << "older content";
-    CopyFileAtomically(from, to);
-    EXPECT_EQ(Read(to), " 3.14159  ");
-    std::vector<fs::path> entries(fs::directory_iterator(dir_.Path()), fs::directory_iterator{});
-    EXPECT_EQ(entries.size(), 2u) << "no partial file stays behind";
-}
-
-TEST_F(FilesTest, CopyFileAtomicallyIntoAMissingFolderFails)
-{
-    const fs::path from = dir_.Path() / "digits";
-    std::ofstream(from) << "x";
-    EXPECT_THROW(CopyFileAtomically(from, dir_.Path() / "no" / "kept.txt"), std::system_error);
 }
 
 }  // namespace

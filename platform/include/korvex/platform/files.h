@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include <sys/types.h>
 
@@ -14,9 +15,16 @@ namespace korvex::platform {
 void WriteNewFile(const std::filesystem::path& path, std::span<const unsigned char> bytes,
                   mode_t mode = 0600);
 
-// Copies `from` to `to` through a temporary file beside `to` that is renamed into
-// place, so `to` is either the whole copy or untouched. Throws std::system_error.
-void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+// Writes all of `bytes` to `fd`, retrying after signals; 0, or the errno that
+// stopped the writing (ENOSPC for a write that made no progress).
+int WriteAll(int fd, std::span<const unsigned char> bytes);
+
+// True when the file system of `folder` is mounted noexec: programs and libraries
+// written there cannot run.
+bool FolderForbidsPrograms(const std::filesystem::path& folder) noexcept;
+
+// The one line that tells the user why nothing could run from `folder`.
+std::string NoexecLine(const std::filesystem::path& folder);
 
 // Removes a file if there is one; never reports an error.
 void RemoveQuietly(const std::filesystem::path& path) noexcept;

@@ -73,7 +73,10 @@ ProbeSettings DefaultProbeSettings();
 // The whole probe in `work_dir` (a private directory the caller owns): the report
 // is emptied, then filled from the tool's report when everything worked. Never
 // throws; the load threads have stopped and the tool's files are gone on return.
-void RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
+// Returns "" or one line naming why the tool could not start at all (a temporary
+// folder mounted noexec where memory files are refused too), for a front end that
+// can tell it.
+std::string RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
                  const ProbeSettings& settings = DefaultProbeSettings()) noexcept;
 
 }  // namespace korvex::sysinfo
