@@ -2,7 +2,7 @@
 #include "korvex/probe/cpu_clocks.h"
 #include "korvex/sysinfo/machine.h"
 #include "korvex/sysinfo/siv_probe.h"
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
 #include "test_support.h"
 
