@@ -5,17 +5,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "korvex/batch/date_time_text.h"
 #include "korvex/batch/log_lines.h"
+#include "korvex/report_text.h"
 #include "korvex/text.h"
 
 namespace korvex::batch {
 namespace {
-
-std::string LocalNowText()
-{
-    return FormatStatusTime(LocalTime(std::chrono::system_clock::now()));
-}
 
 void CheckHooks(const BatchHooks& hooks)
 {
@@ -63,7 +58,7 @@ std::optional<int> ParseRunCount(std::string_view entry)
 BatchRunner::BatchRunner(BatchHooks hooks) : hooks_(std::move(hooks))
 {
     CheckHooks(hooks_);
-    if (!hooks_.now_text) hooks_.now_text = LocalNowText;
+    if (!hooks_.now_text) hooks_.now_text = StatusTimeNow;
 }
 
 BatchReport BatchRunner::Run(const BatchRequest& request)
