@@ -1,5 +1,6 @@
 #include "korvex/batch/run_line.h"
 
+#include "korvex/checksum.h"
 #include "korvex/text.h"
 
 #include <array>

@@ -169,11 +169,15 @@ std::string FileCrc32(const std::filesystem::path& path)
     return CrcToHex(~crc);
 }
 
-std::string ValidityText(std::string_view checksum, std::string_view size_label)
+bool ChecksumMatches(std::string_view checksum, std::string_view size_label)
 {
     const std::string_view expected = ExpectedChecksum(size_label);
-    const bool valid = !expected.empty() && expected == Trim(checksum);
-    return valid ? " ( Valid )" : " ( NOT Valid! )";
+    return !expected.empty() && expected == Trim(checksum);
+}
+
+std::string ValidityText(std::string_view checksum, std::string_view size_label)
+{
+    return std::string(ChecksumMatches(checksum, size_label) ? kValidVerdict : kNotValidVerdict);
 }
 
 std::string_view ExpectedChecksum(std::string_view size_label)

@@ -63,7 +63,7 @@ RunOutcome EvaluateDigits(const FinishedRun& run, RunReport& report)
     outcome.score = Score(run.size.digits, run.calc_time_us);
     report.score = ScoreLine(run.size.label, outcome.score);
     if (TimingDoubtful(report.calculated, run.size.digits)) report.warning = std::string(kTimingWarning);
-    const bool valid = !outcome.crc.empty() && ValidityText(outcome.crc, run.size.label) == " ( Valid )";
+    const bool valid = !outcome.crc.empty() && ChecksumMatches(outcome.crc, run.size.label);
     outcome.verdict = valid ? Verdict::Valid : Verdict::NotValid;
     return outcome;
 }

@@ -20,7 +20,6 @@ struct RunLine {
     bool flagged = false;
 };
 
-inline constexpr std::string_view kValidVerdict = " ( Valid )";
 inline constexpr std::string_view kSingleRunPrefix = "[S] - ";
 
 // "[<number>] - ", the prefix of a run inside a batch.
