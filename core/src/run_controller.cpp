@@ -9,6 +9,7 @@
 #include "korvex/evaluation.h"
 #include "korvex/load_threads.h"
 #include "korvex/memory_estimate.h"
+#include "korvex/platform/busy_threads.h"
 #include "korvex/platform/clocks.h"
 #include "korvex/platform/files.h"
 #include "korvex/platform/memory.h"
@@ -127,7 +128,7 @@ void RunController::PrepareRun(Run& run, const RunRequest& request)
 
 void RunController::ExecuteEngine(Run& run, const RunRequest& request)
 {
-    LoadThreads load(LoadThreads::CountFor(services_.processor_count));
+    platform::BusyThreads load(LoadThreadCount(services_.processor_count), platform::LoadPriority::BelowProcess);
     Delay(run, kLoadTime);
     std::jthread worker([&] {
         load.Stop();

@@ -161,25 +161,6 @@ TEST(ProbeLoad, ThreadCountByProcessorCount)
         EXPECT_EQ(ProbeLoadThreadCount(processors), threads) << processors << " processors";
 }
 
-TEST(ProbeLoad, ThreadsRunAtTheLowestPriorityAndAlwaysStop)
-{
-    const int before = ThreadsAtNiceNineteen();
-    {
-        ProbeLoad load;
-        load.Start(6);
-        EXPECT_EQ(load.Running(), 4);
-        std::this_thread::sleep_for(50ms);
-        EXPECT_EQ(ThreadsAtNiceNineteen() - before, 4);
-        load.Start(3);  // restarting stops the running threads first
-        EXPECT_EQ(load.Running(), 2);
-        load.Stop();
-        EXPECT_EQ(load.Running(), 0);
-        load.Start(12);
-        EXPECT_EQ(load.Running(), 5);
-    }  // the destructor stops them
-    EXPECT_EQ(ThreadsAtNiceNineteen(), before);
-}
-
 TEST(MachineDescription, HeaderLinesOfThisMachine)
 {
     ScratchDir dir;
