@@ -115,7 +115,7 @@ int MeasureEngine(const EngineRequest& request)
     try {
         const std::string checksum = Lower(FileCrc32(path));
         result["checksum"] = checksum;
-        result["valid"] = ValidityText(checksum, request.label) == " ( Valid )";
+        result["valid"] = ChecksumMatches(checksum, request.label);
     } catch (const std::system_error& e) {
         std::filesystem::remove(path, ignored);
         return Fail(result, e.what());

@@ -9,6 +9,7 @@
 #include "korvex/evaluation.h"
 #include "korvex/load_threads.h"
 #include "korvex/memory_estimate.h"
+#include "korvex/platform/busy_threads.h"
 #include "korvex/platform/clocks.h"
 #include "korvex/platform/atomic_file.h"
 #include "korvex/platform/files.h"
@@ -151,7 +152,7 @@ void RunController::WriteEngineCopy(Run& run)
 
 void RunController::ExecuteEngine(Run& run, const RunRequest& request)
 {
-    LoadThreads load(LoadThreads::CountFor(services_.processor_count));
+    platform::BusyThreads load(LoadThreadCount(services_.processor_count), platform::LoadPriority::BelowProcess);
     Delay(run, kLoadTime);
     std::jthread worker([&] {
         load.Stop();

@@ -5,7 +5,7 @@
 #include "korvex/probe/smbios.h"
 #include "korvex/probe/spd.h"
 #include "korvex/sysinfo/siv_report.h"
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <exception>
 
-#include "korvex/batch/date_time_text.h"
+#include "korvex/report_text.h"
 #include "korvex/batch/window/batch_window.h"
 #include "korvex/batch/window/placement.h"
 #include "korvex/share/message_box.h"
@@ -122,7 +122,7 @@ void Tfbatch::ShowProgress(int position, int maximum)
 
 std::string Tfbatch::StatusTimeNow()
 {
-    const std::string text = FormatStatusTime(LocalTime(std::chrono::system_clock::now()));
+    const std::string text = korvex::StatusTimeNow();
     host_.ShowStatusTime(text);
     return text;
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "korvex/sysinfo/summary.h"
+
 namespace korvex::window {
 
 inline constexpr std::string_view kApplicationTitle = "Korvex² - PreView - Multi";
@@ -16,9 +18,9 @@ inline constexpr std::string_view kStatusNotice = "PreView";
 inline constexpr std::string_view kCoreCountError = "(error)";
 
 // Header placeholders written by File > Reset before the machine is probed.
-inline const std::string kOsPlaceholder(36, '*');
-inline const std::string kCpuPlaceholder(15, '*');
-inline const std::string kMemoryPlaceholder(50, '*');
+using sysinfo::kCpuPlaceholder;
+using sysinfo::kMemoryPlaceholder;
+using sysinfo::kOsPlaceholder;
 
 bool IsSupportedProcessorCount(int count);
 
