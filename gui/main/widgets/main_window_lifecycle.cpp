@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <ctime>
 
+#include "korvex/batch/window/batch_window.h"
 #include "korvex/share/message_box.h"
 #include "korvex/share/web_links.h"
 #include "korvex/window/app_look.h"
@@ -22,6 +24,15 @@ namespace korvex::window {
 namespace {
 
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The wait cursor while the machine is probed; the window takes no input meanwhile.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 std::string NowText()
 {
@@ -64,12 +75,12 @@ void TMain::readSettings()
                                                               : PriorityHIGH1;
         item->setChecked(true);
     }
-    const QPoint stored_at(settings_.left.value_or(0), settings_.top.value_or(0));
-    const bool placed = settings_.left && settings_.top &&
-                        QGuiApplication::screenAt(stored_at + QPoint(20, 20)) != nullptr;
-    if (placed) {
-        move(stored_at);
-        return;
+    if (const auto stored = StoredPosition(settings_)) {
+        const QPoint stored_at(stored->left, stored->top);
+        if (QGuiApplication::screenAt(stored_at + QPoint(20, 20)) != nullptr) {
+            move(stored_at);
+            return;
+        }
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kWindowWidth / 2, kWindowHeight / 2));
@@ -137,10 +148,13 @@ void TMain::Reset1Click()
     SetMenuEnabled(false);
     repaint();
     probing_ = true;
-    try {
-        if (services_.probe_machine) services_.probe_machine();
-    } catch (...) {
-        // The header shows placeholders for whatever the probe could not find.
+    {
+        const WaitCursor wait;
+        try {
+            if (services_.probe_machine) services_.probe_machine();
+        } catch (...) {
+            // The header shows placeholders for whatever the probe could not find.
+        }
     }
     probing_ = false;
     Button1Click();
@@ -173,6 +187,25 @@ void TMain::Exit1Click()
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
+void TMain::closeOnQuitSignal()
+{
+    if (!quit_timer_) {
+        quit_timer_ = new QTimer(this);
+        quit_timer_->setInterval(50);
+        connect(quit_timer_, &QTimer::timeout, this, &TMain::closeOnQuitSignal);
+        quit_timer_->start();
+    }
+    if (fbatch_->BatchRunning()) fbatch_->brkClick();
+    controller_->RequestBreak();
+    // Boxes and the batch window first: they run their own event loops. Each
+    // closes when it can (the batch window once its batch has ended).
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        return;
+    }
+    close();
+}
+
 void TMain::closeEvent(QCloseEvent* event)
 {
     if (probing_ || controller_->Phase() != RunPhase::Idle) {
@@ -184,6 +217,7 @@ void TMain::closeEvent(QCloseEvent* event)
         return;
     }
     if (!startup_refused_) writeSettings();
+    if (quit_timer_) quit_timer_->stop();
     event->accept();
 }
 

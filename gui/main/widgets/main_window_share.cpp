@@ -59,7 +59,7 @@ void TMain::withonlineTandorresults1Click()
 
 void TMain::About1Click()
 {
-    const std::string siv = settings_.siv_site.empty() ? std::string(share::kDefaultSivSite) : settings_.siv_site;
+    const std::string siv = share::UsableSivSite(settings_.siv_site);
     const share::AboutTexts texts{QString::fromUtf8(kApplicationTitle.data(), kApplicationTitle.size()),
                                   StatusPanel[0]->text(), QString::fromStdString(webHost()),
                                   QString::fromStdString(siv), ApplicationIcon()};

@@ -10,7 +10,10 @@ namespace korvex::share {
 namespace {
 
 constexpr int kClientWidth = 247;
-constexpr int kClientHeight = 117;
+constexpr int kClientHeight = 125;
+constexpr int kMargin = 8;     // to the box's edges
+constexpr int kIconSize = 72;
+constexpr int kLinkTop = kMargin + kIconSize + 4;
 
 QLabel* BoldCentred(const QString& text, QWidget* parent)
 {
@@ -43,9 +46,10 @@ TAbout::TAbout(const AboutTexts& texts, QWidget* parent)
 void TAbout::buildUpperArea(const AboutTexts& texts)
 {
     auto* image = new QLabel(this);
-    image->setGeometry(8, 6, 75, 75);
+    image->setObjectName(QStringLiteral("icon"));
+    image->setGeometry(kMargin, kMargin, kIconSize, kIconSize);
     image->setAlignment(Qt::AlignCenter);
-    image->setPixmap(texts.icon.scaled(75, 75, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    image->setPixmap(texts.icon.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     Label1 = BoldCentred(texts.title, this);
     Label1->setGeometry(95, 22, 144, 16);
@@ -58,21 +62,22 @@ void TAbout::buildBottom(const AboutTexts& texts)
     const QString notice = QString::fromStdString(AboutSivNotice(texts.title.toStdString()));
     acURLLabel2 = new UrlLabel(notice, texts.siv_url, false, this);
     acURLLabel2->setAlignment(Qt::AlignCenter);
-    acURLLabel2->setGeometry(0, 78, kClientWidth, 14);
+    acURLLabel2->setGeometry(kMargin, kLinkTop, kClientWidth - 2 * kMargin, 14);
 
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
-    rule->setGeometry(0, 92, kClientWidth, 2);
+    rule->setGeometry(0, kLinkTop + 16, kClientWidth, 2);
 
+    const int bottom_row = kLinkTop + 19;
     ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setGeometry(4, 95, 60, 20);
+    ok->setGeometry(4, bottom_row, 60, 20);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     acURLLabel1 = new UrlLabel(texts.web_host, QStringLiteral("http://") + texts.web_host, true, this);
     acURLLabel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    acURLLabel1->setGeometry(70, 95, kClientWidth - 74, 20);
+    acURLLabel1->setGeometry(70, bottom_row, kClientWidth - 70 - kMargin, 20);
 }
 
 }  // namespace korvex::share

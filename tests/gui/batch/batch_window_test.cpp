@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -267,9 +268,28 @@ TEST_P(BatchClose, TakesEffectWhenTheBatchHasEnded)
 
 INSTANTIATE_TEST_SUITE_P(Requests, BatchClose,
                          ::testing::Values(CloseCase{"CloseBox", [](Tfbatch& b) { b.close(); }},
-                                           CloseCase{"Exit", [](Tfbatch& b) { b.Exit1->trigger(); }},
-                                           CloseCase{"Escape", [](Tfbatch& b) { b.reject(); }}),
+                                           CloseCase{"Exit", [](Tfbatch& b) { b.Exit1->trigger(); }}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+void PressEscape(QWidget& target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&target, &press);
+}
+
+TEST_F(BatchWindowTest, EscapeNeitherClosesNorSchedulesAClose)
+{
+    batch->show();
+    PressEscape(*batch);
+    EXPECT_TRUE(batch->isVisible());
+
+    host.during_run = [&](int run) {
+        if (run == 1) PressEscape(*batch);
+    };
+    StartBatch();
+    EXPECT_EQ(host.runs, 3);
+    EXPECT_TRUE(batch->isVisible());
+}
 
 TEST_F(BatchWindowTest, OkAndExitCloseTheWindowAndTheLogStays)
 {

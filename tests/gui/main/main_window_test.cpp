@@ -8,15 +8,21 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <thread>
 #include <iterator>
 
 #include "jpeg_probe.h"
 #include "korvex/share/about_box.h"
+#include "korvex/window/quit_signals.h"
 #include "qt_test_support.h"
 #include "window_fixture.h"
 
@@ -200,6 +206,30 @@ TEST_F(WindowTest, ResetProbesAgainAndRecomposesTheOsLine)
     EXPECT_TRUE(w->FileMenu->menuAction()->isEnabled());
 }
 
+TEST_F(WindowTest, TheWaitCursorShowsWhileTheMachineIsProbed)
+{
+    std::vector<int> shapes;  // -1: no cursor of the application's own
+    during_probe_ = [&] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        shapes.push_back(cursor ? cursor->shape() : -1);
+    };
+    auto w = Start(Services());
+    w->Reset1->trigger();
+    EXPECT_EQ(shapes, (std::vector<int>{Qt::WaitCursor, Qt::WaitCursor}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowTest, AStoredPositionFarOffTheScreensIsClampedAndTheWindowCentred)
+{
+    {
+        std::ofstream cfg(SettingsFile());
+        cfg << "[Main]\nLeft=2147483647\nTop=-2147483648\n";
+    }
+    auto w = Start(Services());
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(w->frameGeometry().center()));
+}
+
 TEST_F(WindowTest, CalculateA128KRunEndsWithValidCrcAndScore)
 {
     auto w = Start(Services());
@@ -280,6 +310,53 @@ TEST_F(WindowTest, ClosingDuringARunBreaksWaitsAndThenCloses)
     EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
     EXPECT_TRUE(std::filesystem::is_empty(temp_->Path()));
 }
+
+// A quit signal in the middle of a run, and while a box is open: the run is broken
+// and cleaned up, the box closed, the settings saved and the window closed.
+class QuitSignalDuring : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuitSignalDuring, ARunBreaksItCleansUpAndCloses)
+{
+    QuitSignals signals_watched;
+    auto w = Start(Services());
+    QObject::connect(&signals_watched, &QuitSignals::received, w.get(), &TMain::closeOnQuitSignal);
+    w->PiSets->setCurrentIndex(5);
+    w->PiSetsChange();
+    QTimer::singleShot(900, w.get(), [&] { ::raise(GetParam()); });
+    w->Button5Click();
+    ASSERT_TRUE(w->LastOutcome().has_value());
+    EXPECT_TRUE(w->LastOutcome()->break_requested);
+    for (int i = 0; i < 50 && w->isVisible(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
+    EXPECT_TRUE(std::filesystem::is_empty(temp_->Path()));
+}
+
+TEST_P(QuitSignalDuring, AnOpenBoxClosesItAndTheWindow)
+{
+    QuitSignals signals_watched;
+    auto w = Start(Services());
+    QObject::connect(&signals_watched, &QuitSignals::received, w.get(), &TMain::closeOnQuitSignal);
+    bool box_was_open = false;
+    QTimer::singleShot(100, w.get(), [&] {
+        box_was_open = QApplication::activeModalWidget() != nullptr;
+        ::raise(GetParam());
+    });
+    w->About1->trigger();  // returns once the box is closed
+    EXPECT_TRUE(box_was_open);
+    for (int i = 0; i < 50 && w->isVisible(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalDuring, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(WindowTest, ClosingDuringTheStartUpProbeClosesWhenItIsDone)
 {
@@ -399,6 +476,42 @@ TEST_F(WindowTest, HelpPageThatCannotOpenShowsTheBox)
     w->FAQ1->trigger();  // the offscreen platform opens no browser
     EXPECT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.lastText(), QStringLiteral("\n Cannot open Web page  "));
+}
+
+TEST_F(WindowTest, AboutOpensOnlyAWebAddressForTheProbeToolsMaker)
+{
+    struct SivCase {
+        const char* stored;
+        const char* opened;
+    };
+    const SivCase cases[] = {{"https://siv.example.net/x/", "https://siv.example.net/x/"},
+                             {"file:///etc/passwd", "http://siv.example.org/"},
+                             {"x-handler://run/this", "http://siv.example.org/"}};
+    for (const auto& c : cases) {
+        {
+            std::ofstream cfg(SettingsFile());
+            cfg << "[Web]\nSivSite=" << c.stored << "\n";
+        }
+        UrlCatcher catcher;
+        for (const char* scheme : {"http", "https", "file", "x-handler"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+        auto w = Start(Services());
+        ModalAnswerer dialogs([&](QWidget* modal) {
+            auto* about = qobject_cast<share::TAbout*>(modal);
+            if (!about) return;
+            const QPoint middle = about->acURLLabel2->rect().center();
+            QMouseEvent press(QEvent::MouseButtonPress, middle, about->acURLLabel2->mapToGlobal(middle),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, middle, about->acURLLabel2->mapToGlobal(middle),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(about->acURLLabel2, &press);
+            QApplication::sendEvent(about->acURLLabel2, &release);
+        });
+        w->About1->trigger();
+        for (const char* scheme : {"http", "https", "file", "x-handler"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(QString::fromLatin1(c.opened))}) << c.stored;
+    }
 }
 
 TEST_F(WindowTest, AboutShowsTitleAndTheCurrentVersionText)

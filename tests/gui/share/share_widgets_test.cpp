@@ -65,7 +65,21 @@ TEST(AboutBox, ShowsTitleVersionAndSivNotice)
     EXPECT_EQ(about.acURLLabel2->text(), QStringLiteral("Korvex² - PreView - Multi uses portions of SIV"));
     EXPECT_EQ(about.acURLLabel1->text(), QStringLiteral("korvex2.example.org"));
     EXPECT_EQ(about.ok->text(), QStringLiteral("OK"));
-    EXPECT_EQ(about.size(), QSize(247, 117));
+    EXPECT_EQ(about.size(), QSize(247, 125));
+}
+
+TEST(AboutBox, EveryPartKeepsClearOfItsNeighboursAndTheEdges)
+{
+    TAbout about(SampleTexts(), nullptr);
+    const auto* icon = about.findChild<QLabel*>(QStringLiteral("icon"));
+    ASSERT_NE(icon, nullptr);
+    const QRect box = about.rect();
+    EXPECT_LE(icon->geometry().bottom() + 3, about.acURLLabel2->geometry().top());
+    EXPECT_LE(about.acURLLabel2->geometry().bottom() + 1, about.ok->geometry().top());
+    EXPECT_GE(box.right() - about.acURLLabel1->geometry().right(), 8);
+    EXPECT_GE(box.bottom() - about.ok->geometry().bottom(), 2);
+    for (const QWidget* part : about.findChildren<QWidget*>())
+        EXPECT_TRUE(box.contains(part->geometry())) << part->metaObject()->className();
 }
 
 TEST(AboutBox, OkCloses)

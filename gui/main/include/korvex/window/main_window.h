@@ -24,6 +24,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace korvex::batch {
 class Tfbatch;
@@ -112,6 +113,9 @@ public slots:
     void Feedback1Click();
     void withonlineTandorresults1Click();
     void About1Click();
+    // A quit signal: as the close box, whatever is open. A run or batch under way
+    // is broken and cleaned up, open boxes are closed, then this window closes.
+    void closeOnQuitSignal();
 
 public:
     // RunFrontend
@@ -157,6 +161,7 @@ private:
     share::SavePathChooser choose_shot_path_ = share::AskScreenshotPath;
     QActionGroup* priority_group_ = nullptr;
     QEventLoop* wait_loop_ = nullptr;
+    QTimer* quit_timer_ = nullptr;  // repeats the close until it is accepted
     QMargins applied_frame_;
     std::atomic<bool> woken_{false};
     bool busy_cursor_ = false;
