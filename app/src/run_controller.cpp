@@ -12,6 +12,7 @@
 #include "korvex/platform/clocks.h"
 #include "korvex/platform/files.h"
 #include "korvex/platform/memory.h"
+#include "korvex/platform/priority.h"
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
@@ -131,6 +132,8 @@ void RunController::ExecuteEngine(Run& run, const RunRequest& request)
     Delay(run, kLoadTime);
     std::jthread worker([&] {
         load.Stop();
+        // The engine's OpenMP threads are started by this thread and inherit it.
+        if (request.low_priority) platform::SetCurrentThreadPriority(platform::Priority::Low);
         try {
             RunEngine(run, request);
         } catch (const std::exception& e) {

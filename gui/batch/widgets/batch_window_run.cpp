@@ -50,15 +50,28 @@ void Tfbatch::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void Tfbatch::FormShow()
+void Tfbatch::setVisible(bool visible)
 {
-    sizeLabel->setText(Q(host_.SizeText()));
-    Bevel1->setVisible(host_.TopRuleVisible());
+    // Before the first showing the frame is unknown; a move now is taken as the
+    // frame's position, while a move from showEvent would place the client area.
+    if (visible && !isVisible()) placeOverMainWindow();
+    QDialog::setVisible(visible);
+}
+
+void Tfbatch::placeOverMainWindow()
+{
     const QPoint outer = host_.MainWindow().frameGeometry().topLeft();
     const QSize client = host_.MainClientSize();
     const ScreenPoint place = BatchWindowPlace({outer.x(), outer.y(), client.width(), client.height()},
                                                kBatchClientWidth, kBatchClientHeight);
     move(place.left, place.top);
+}
+
+void Tfbatch::FormShow()
+{
+    sizeLabel->setText(Q(host_.SizeText()));
+    Bevel1->setVisible(host_.TopRuleVisible());
+    placeOverMainWindow();
     const bool allowed = BatchSizeAllowed(host_.DigitCount());
     sizeLabel->setEnabled(allowed);
     start->setEnabled(allowed);

@@ -59,8 +59,9 @@ void TMain::FormCreate()
     }
     show();
     repaint();
-    if (const auto stored = StoredPriority(settings_)) applyPriority(*stored);
-    else priority_in_force_ = services_.current_priority();
+    priority_in_force_ = services_.current_priority();
+    checkPriorityItem(priority_in_force_);
+    if (const auto stored = StoredPriority(settings_)) applyPriority(*stored, false);
     PiSetsChange();
     Reset1Click();
     withonlineTandorresults1->setText(Q(share::ComparisonsCaption(core->text().toStdString())));
@@ -69,12 +70,6 @@ void TMain::FormCreate()
 void TMain::readSettings()
 {
     PiSets->setCurrentIndex(UsableSizeIndex(settings_.size_index, PiSets->count()));
-    if (const auto stored = StoredPriority(settings_)) {
-        QAction* item = *stored == platform::Priority::Low    ? PriorityLOW1
-                      : *stored == platform::Priority::Normal ? PriorityNORMAL1
-                                                              : PriorityHIGH1;
-        item->setChecked(true);
-    }
     if (const auto stored = StoredPosition(settings_)) {
         const QPoint stored_at(stored->left, stored->top);
         if (QGuiApplication::screenAt(stored_at + QPoint(20, 20)) != nullptr) {
@@ -91,9 +86,7 @@ void TMain::writeSettings()
     settings_.left = pos().x();
     settings_.top = pos().y();
     settings_.size_index = PiSets->currentIndex();
-    SetPriorityFlags(settings_, PriorityLOW1->isChecked()    ? platform::Priority::Low
-                                : PriorityHIGH1->isChecked() ? platform::Priority::High
-                                                             : platform::Priority::Normal);
+    SetPriorityFlags(settings_, priority_in_force_);
     settings_.web_host = webHost();
     SettingsStore(services_.settings_file).Save(settings_);
 }
@@ -103,19 +96,33 @@ std::string TMain::webHost() const
     return share::UsableWebHost(settings_.web_host);
 }
 
-void TMain::applyPriority(platform::Priority wanted)
+// Low lowers only the run's own threads (see Calculate), which needs no privilege
+// and can be undone; Normal and High set the process. A refused change leaves the
+// priority that was in force, and the menu, the header and the saved setting
+// always show that one.
+void TMain::applyPriority(platform::Priority wanted, bool told)
 {
-    QAction* item = wanted == platform::Priority::Low    ? PriorityLOW1
-                  : wanted == platform::Priority::Normal ? PriorityNORMAL1
-                                                         : PriorityHIGH1;
-    item->setChecked(true);
-    priority_in_force_ = services_.set_priority(wanted);
+    using platform::Priority;
+    const Priority process = services_.set_priority(wanted == Priority::Low ? Priority::Normal : wanted);
+    const bool refused = wanted != Priority::Low && process != wanted;
+    if (!refused) priority_in_force_ = wanted;
+    else if (priority_in_force_ != Priority::Low) priority_in_force_ = process;
+    checkPriorityItem(priority_in_force_);
     Button1Click();
+    if (refused && told) share::ShowMessage(this, QMessageBox::Warning, PriorityRefusedMessage(wanted), QMessageBox::Ok);
 }
 
-void TMain::PriorityLOW1Click() { applyPriority(platform::Priority::Low); }
-void TMain::PriorityNORMAL1Click() { applyPriority(platform::Priority::Normal); }
-void TMain::PriorityHIGH1Click() { applyPriority(platform::Priority::High); }
+void TMain::checkPriorityItem(platform::Priority priority)
+{
+    QAction* item = priority == platform::Priority::Low    ? PriorityLOW1
+                  : priority == platform::Priority::Normal ? PriorityNORMAL1
+                                                           : PriorityHIGH1;
+    item->setChecked(true);
+}
+
+void TMain::PriorityLOW1Click() { applyPriority(platform::Priority::Low, true); }
+void TMain::PriorityNORMAL1Click() { applyPriority(platform::Priority::Normal, true); }
+void TMain::PriorityHIGH1Click() { applyPriority(platform::Priority::High, true); }
 
 void TMain::PiSetsChange()
 {

@@ -29,6 +29,7 @@ void TMain::Button5Click()
     request.size = selectedSize();
     request.cores = core->text().toInt();
     if (request.cores <= 0) request.cores = services_.processor_count;
+    request.low_priority = priority_in_force_ == platform::Priority::Low;
     last_outcome_ = controller_->Calculate(request);
     repaint();
     if (close_after_run_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

@@ -149,18 +149,61 @@ TEST_F(WindowTest, PriorityItemsSetThePriorityAndThePirText)
     EXPECT_EQ(w->pir->text(), QStringLiteral("Low"));
     w->PriorityNORMAL1->trigger();
     EXPECT_EQ(w->pir->text(), QStringLiteral("Normal"));
-    // Start-up applies the stored (default) NORMAL item first.
+    // Start-up applies the stored (default) NORMAL item first; LOW leaves the
+    // process at Normal and lowers only the run's threads.
     EXPECT_EQ(priorities_set_, (std::vector{platform::Priority::Normal, platform::Priority::High,
-                                            platform::Priority::Low, platform::Priority::Normal}));
+                                            platform::Priority::Normal, platform::Priority::Normal}));
 }
 
-TEST_F(WindowTest, PirNamesThePriorityInForceWhenRaisingIsRefused)
+// As an ordinary user, who may lower a priority but never raise one.
+struct PriorityStep {
+    QAction* (*item)(TMain&);
+    const char* in_force;  // the checked item, the header, and the saved setting
+    int boxes;             // refusals said so far
+};
+
+QAction* Low(TMain& w) { return w.PriorityLOW1; }
+QAction* Normal(TMain& w) { return w.PriorityNORMAL1; }
+QAction* High(TMain& w) { return w.PriorityHIGH1; }
+
+TEST_F(WindowTest, WithoutPrivilegesMenuHeaderAndSettingShowThePriorityInForce)
 {
-    auto w = Start(Services());
     refuse_raise_ = true;
-    w->PriorityLOW1->trigger();
-    w->PriorityHIGH1->trigger();
-    EXPECT_EQ(w->pir->text(), QStringLiteral("Low"));
+    const PriorityStep steps[] = {{Low, "Low", 0}, {Normal, "Normal", 0}, {High, "Normal", 1},
+                                  {Low, "Low", 1}, {High, "Low", 2},      {Normal, "Normal", 2}};
+    auto w = Start(Services());
+    ModalAnswerer boxes;
+    for (const auto& step : steps) {
+        step.item(*w)->trigger();
+        const QString expected = QString::fromLatin1(step.in_force);
+        EXPECT_EQ(w->pir->text(), expected);
+        QAction* checked = w->PriorityLOW1->isChecked()    ? w->PriorityLOW1
+                         : w->PriorityHIGH1->isChecked() ? w->PriorityHIGH1
+                                                         : w->PriorityNORMAL1;
+        EXPECT_EQ(checked->text(), QStringLiteral("Priority ") + expected.toUpper());
+        EXPECT_EQ(boxes.count(), step.boxes) << step.in_force;
+        ASSERT_TRUE(w->close());
+        std::ifstream saved(SettingsFile());
+        const std::string text{std::istreambuf_iterator<char>(saved), {}};
+        EXPECT_NE(text.find("Priority" + expected.toUpper().toStdString() + "1Checked=TRUE"), std::string::npos)
+            << text;
+        w->show();
+    }
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("Priority HIGH"))) << boxes.lastText().toStdString();
+}
+
+TEST_F(WindowTest, AStoredHighThatIsRefusedStartsQuietlyAtTheOneInForce)
+{
+    {
+        std::ofstream cfg(SettingsFile());
+        cfg << "[Main]\nPriorityHIGH1Checked=TRUE\nPriorityNORMAL1Checked=FALSE\n";
+    }
+    refuse_raise_ = true;
+    ModalAnswerer boxes;
+    auto w = Start(Services());
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(w->pir->text(), QStringLiteral("Normal"));
+    EXPECT_TRUE(w->PriorityNORMAL1->isChecked());
 }
 
 TEST_F(WindowTest, SettingsWrittenByOneStartAreReadByTheNext)
@@ -179,7 +222,7 @@ TEST_F(WindowTest, SettingsWrittenByOneStartAreReadByTheNext)
     EXPECT_EQ(second->pilen->text(), QStringLiteral("524287"));
     EXPECT_TRUE(second->PriorityLOW1->isChecked());
     EXPECT_EQ(second->pir->text(), QStringLiteral("Low"));
-    EXPECT_EQ(priorities_set_, std::vector{platform::Priority::Low});
+    EXPECT_EQ(priorities_set_, std::vector{platform::Priority::Normal});
     EXPECT_EQ(second->pos(), QPoint(40, 50));
 }
 

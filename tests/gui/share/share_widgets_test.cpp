@@ -15,6 +15,7 @@
 
 #include "jpeg_probe.h"
 #include "korvex/share/about_box.h"
+#include "korvex/share/message_box.h"
 #include "korvex/share/screenshot.h"
 #include "korvex/share/url_label.h"
 #include "korvex/share/web_open.h"
@@ -89,6 +90,20 @@ TEST(AboutBox, OkCloses)
     about.ok->click();
     EXPECT_EQ(about.result(), QDialog::Accepted);
     EXPECT_FALSE(about.isVisible());
+}
+
+TEST(MessageBox, IsWideEnoughForItsTitleBesideTheWindowManagersButtons)
+{
+    QWidget parent;
+    parent.setWindowTitle(QStringLiteral("Korvex² - PreView - Multi"));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int title_width = QFontMetrics(bold).horizontalAdvance(parent.windowTitle());
+    int box_width = 0;
+    korvex::testing::ModalAnswerer boxes([&](QWidget* modal) { box_width = modal->width(); });
+    ShowMessage(&parent, QMessageBox::Information, "\r Ok ", QMessageBox::Ok);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_GE(box_width, title_width + 100);
 }
 
 TEST(UrlLabel, ClickOpensItsAddress)

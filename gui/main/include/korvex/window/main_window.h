@@ -142,7 +142,9 @@ private:
     void createStatusBar();
     void readSettings();
     void writeSettings();
-    void applyPriority(platform::Priority wanted);
+    // `told`: a refusal is said in a box (a menu choice; not the stored setting).
+    void applyPriority(platform::Priority wanted, bool told);
+    void checkPriorityItem(platform::Priority priority);
     void SetMenuEnabled(bool enabled);
     void fitOuterSize();
     void showPane(const std::vector<std::string>& lines);

@@ -82,6 +82,9 @@ public slots:
 public:
     // A close while a batch runs takes effect when the batch has ended.
     void done(int result) override;
+    // Places the window before it is shown, so that its frame, not its client
+    // area, lands where the placement rule puts it.
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,6 +97,7 @@ private:
     void createButtonBar(QWidget* bar);
     BatchHooks runnerHooks();
 
+    void placeOverMainWindow();
     void AddLine(std::string_view line);
     void ShowProgress(int position, int maximum);
     std::string StatusTimeNow();
