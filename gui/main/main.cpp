@@ -46,11 +46,11 @@ int main(int argc, char** argv)
         korvex::window::QuitSignals quit_signals;
         korvex::platform::PrivateTempDir temp_dir;
         korvex::window::MachineInfo machine(temp_dir.Path());
-        korvex::window::TMain window(RealServices(temp_dir.Path(), machine));
+        korvex::window::MainWindow window(RealServices(temp_dir.Path(), machine));
         QObject::connect(&quit_signals, &korvex::window::QuitSignals::received, &window,
-                         &korvex::window::TMain::closeOnQuitSignal);
-        window.FormCreate();
-        if (window.StartupRefused()) return EXIT_FAILURE;
+                         &korvex::window::MainWindow::closeOnQuitSignal);
+        window.startUp();
+        if (window.startupRefused()) return EXIT_FAILURE;
         if (window.isHidden()) return EXIT_SUCCESS;  // closed by a quit signal during start-up
         return QApplication::exec();
     } catch (const std::exception& error) {

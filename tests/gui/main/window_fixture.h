@@ -71,10 +71,10 @@ protected:
         return s;
     }
 
-    std::unique_ptr<TMain> Start(WindowServices services)
+    std::unique_ptr<MainWindow> Start(WindowServices services)
     {
-        auto window = std::make_unique<TMain>(std::move(services));
-        window->FormCreate();
+        auto window = std::make_unique<MainWindow>(std::move(services));
+        window->startUp();
         return window;
     }
 
