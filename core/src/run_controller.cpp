@@ -15,6 +15,7 @@
 #include "korvex/platform/files.h"
 #include "korvex/platform/memory.h"
 #include "korvex/platform/memory_file.h"
+#include "korvex/platform/priority.h"
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
@@ -156,6 +157,8 @@ void RunController::ExecuteEngine(Run& run, const RunRequest& request)
     Delay(run, kLoadTime);
     std::jthread worker([&] {
         load.Stop();
+        // The engine's OpenMP threads are started by this thread and inherit it.
+        if (request.low_priority) platform::SetCurrentThreadPriority(platform::Priority::Low);
         try {
             RunEngine(run, request);
         } catch (const std::exception& e) {
