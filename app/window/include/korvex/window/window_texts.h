@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "korvex/product_info.h"
+
 namespace korvex::window {
 
 inline constexpr std::string_view kApplicationTitle = "Korvex² - PreView - Multi";
-inline constexpr std::string_view kVersionText = "v1.55";
+inline constexpr std::string_view kVersionText = korvex::kVersionText;
 inline constexpr std::string_view kStatusNotice = "PreView";
 inline constexpr std::string_view kCoreCountError = "(error)";
 
