@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build"
 
-window="$root/build/app/window/korvex2"
+window="$root/build/gui/main/korvex2"
 if [ "${1:-}" = "--cli" ]; then
   shift
 elif [ -x "$window" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ]; then
