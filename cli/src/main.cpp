@@ -15,6 +15,8 @@
 #include "korvex/cli/output.h"
 #include "korvex/cli/stress_session.h"
 #include "korvex/cli/terminal_frontend.h"
+#include "korvex/memory_estimate.h"
+#include "korvex/platform/memory.h"
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
@@ -117,6 +119,13 @@ int RunBatch(const cli::Options& options)
 
 int RunStress(const cli::Options& options)
 {
+    // A size that cannot start is a wrong choice, not an unstable machine.
+    const auto refusal =
+        MemoryRefusal(options.size.label, options.size.digits, platform::AvailableMemoryBytes());
+    if (refusal) {
+        Tell(*refusal);
+        return kNoResult;
+    }
     platform::PrivateTempDir temp;
     cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
     RunController controller(frontend, temp.Path());

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "korvex/cli/running_mark.h"
+
 namespace korvex::cli {
 
 namespace {
@@ -9,18 +11,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kStopNote = " ...the stability test ends after this run... (Ctrl-C again quits at once)";
-
-// Clears the running mark however the test ends.
-class RunningMark {
-public:
-    explicit RunningMark(std::atomic<bool>& running) : running_(running) { running_.store(true); }
-    ~RunningMark() { running_.store(false); }
-    RunningMark(const RunningMark&) = delete;
-    RunningMark& operator=(const RunningMark&) = delete;
-
-private:
-    std::atomic<bool>& running_;
-};
 
 }  // namespace
 

@@ -270,17 +270,27 @@ TEST_F(CliProcessTest, FirstInterruptEndsTheBatchAfterTheCurrentRun)
     EXPECT_TRUE(TmpdirEmpty());
 }
 
-TEST_F(CliProcessTest, SecondInterruptQuitsTheBatch)
+TEST_F(CliProcessTest, SecondInterruptQuitsTheBatchOrTheStressTest)
 {
-    const pid_t pid = Start({"--batch", "8", "--size", "128K"});
-    ASSERT_TRUE(WaitForRunFile());
-    kill(pid, SIGINT);
-    std::this_thread::sleep_for(5ms);
-    kill(pid, SIGINT);
-    EXPECT_EQ(Wait(pid), 2);
-    EXPECT_NE(Err().find("interrupted"), std::string::npos) << Err();
-    EXPECT_EQ(Out().find("STOP"), std::string::npos) << Out();
-    EXPECT_TRUE(TmpdirEmpty());
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string closing;  // what only an orderly end prints
+    };
+    const Case cases[] = {
+        {{"--batch", "8", "--size", "128K"}, "STOP"},
+        {{"--stress", "1h", "--size", "128K"}, "Runs : "},
+    };
+    for (const auto& c : cases) {
+        const pid_t pid = Start(c.arguments);
+        ASSERT_TRUE(WaitForRunFile());
+        kill(pid, SIGINT);
+        std::this_thread::sleep_for(5ms);
+        kill(pid, SIGINT);
+        EXPECT_EQ(Wait(pid), 2);
+        EXPECT_NE(Err().find("interrupted"), std::string::npos) << Err();
+        EXPECT_EQ(Out().find(c.closing), std::string::npos) << Out();
+        EXPECT_TRUE(TmpdirEmpty());
+    }
 }
 
 TEST_F(CliProcessTest, BadBatchArgumentsGiveStatus2AndOneLine)
@@ -349,19 +359,6 @@ TEST_F(CliProcessTest, FirstInterruptEndsTheStressTestAfterTheCurrentRunWithTheS
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nStability test stopped by the user after run (\d+), every run Valid\nRuns : \d+\nScore : lowest .+ K/sec\.\nTotal time : 0h 00m \d\ds\n$)")))
         << out;
     EXPECT_NE(Err().find("the stability test ends after this run"), std::string::npos) << Err();
-    EXPECT_TRUE(TmpdirEmpty());
-}
-
-TEST_F(CliProcessTest, SecondInterruptQuitsTheStressTest)
-{
-    const pid_t pid = Start({"--stress", "1h", "--size", "128K"});
-    ASSERT_TRUE(WaitForRunFile());
-    kill(pid, SIGINT);
-    std::this_thread::sleep_for(5ms);
-    kill(pid, SIGINT);
-    EXPECT_EQ(Wait(pid), 2);
-    EXPECT_NE(Err().find("interrupted"), std::string::npos) << Err();
-    EXPECT_EQ(Out().find("Runs : "), std::string::npos) << Out();
     EXPECT_TRUE(TmpdirEmpty());
 }
 
