@@ -271,7 +271,7 @@ TEST(Spd, Ddr3WithItsTimeBases)
     EXPECT_EQ(c.tras, 28);
 }
 
-TEST(Spd, Ddr5TimesInPicoseconds)
+std::vector<std::uint8_t> Ddr5Spd4800()
 {
     std::vector<std::uint8_t> s(1024, 0);
     s[2] = 0x12;
@@ -281,7 +281,12 @@ TEST(Spd, Ddr5TimesInPicoseconds)
     put(32, 16000);
     put(34, 16000);
     put(36, 32000);
-    const auto t = DecodeSpd(s);
+    return s;
+}
+
+TEST(Spd, Ddr5TimesInPicoseconds)
+{
+    const auto t = DecodeSpd(Ddr5Spd4800());
     ASSERT_TRUE(t);
     EXPECT_EQ(t->type, "DDR5");
     EXPECT_EQ(DataRateFromTck(t->tck_min_ps), 4800u);
@@ -432,6 +437,24 @@ TEST(ReportWriter, FieldTextCannotBreakTheLayout)
 }
 
 }  // namespace
+// A file as long as the limit (a DDR5 SPD of 1024 bytes) or longer ends the read.
+TEST(FileBytes, ReadUpToTheLimit)
+{
+    const ScratchDir dir;
+    const std::pair<std::size_t, std::size_t> cases[] = {{1023, 1023}, {1024, 1024}, {1025, 1024}, {5000, 1024}, {0, 0}};
+    for (const auto& [length, expected] : cases) {
+        std::string text(length, 'x');
+        for (std::size_t n = 0; n < length; ++n) text[n] = static_cast<char>(n * 7);
+        const auto bytes = ReadFileBytes(dir.Write("f", text), 1024);
+        ASSERT_TRUE(bytes) << length;
+        EXPECT_EQ(bytes->size(), expected) << length;
+        EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), text.begin(),
+                               [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); }))
+            << length;
+    }
+    EXPECT_FALSE(ReadFileBytes(dir.Path() / "missing", 1024));
+}
+
 // --- udev's record of the memory devices ----------------------------------
 
 TEST(UdevMemory, InstalledDevicesWithoutTheEmptySlots)
@@ -523,6 +546,23 @@ TEST(ProbeMachine, SpdEepromsOfLoadedDriversGiveTheTimings)
     machine.WriteBytes("sys/bus/i2c/drivers/ee1004/0-0052/eeprom", Ddr4Spd3200());
     const ScratchDir work;
     EXPECT_EQ(MemoryLineOf(machine.Root(), work.Path()), "DDR4-1600 (3200) MHz , 2-Channel (22-22-22-52) , 32770 MByte");
+}
+
+// systemd 252 names no DDR5 ("<OUT OF SPEC>"): the type comes from the spd5118 EEPROM.
+TEST(ProbeMachine, Ddr5TypeAndTimingsFromTheSpd5118Eeproms)
+{
+    const MachineTree machine(nullptr);
+    std::string record;
+    for (const char* slot : {"0", "1"}) {
+        const std::string key = std::string("E:MEMORY_DEVICE_") + slot + "_";
+        record += key + "SIZE=17179869184\n" + key + "TYPE=<OUT OF SPEC>\n" + key + "SPEED_MTS=4800\n" + key +
+                  "LOCATOR=DIMM_" + (slot[0] == '0' ? "A" : "B") + "1\n";
+    }
+    machine.WriteBytes("run/udev/data/+dmi:id", std::vector<std::uint8_t>(record.begin(), record.end()));
+    machine.WriteBytes("sys/bus/i2c/drivers/spd5118/1-0050/eeprom", Ddr5Spd4800());
+    machine.WriteBytes("sys/bus/i2c/drivers/spd5118/1-0051/eeprom", Ddr5Spd4800());
+    const ScratchDir work;
+    EXPECT_EQ(MemoryLineOf(machine.Root(), work.Path()), "DDR5-2400 (4800) MHz , 2-Channel (39-39-39-77) , 32770 MByte");
 }
 
 TEST(ProbeMachine, ReadableTablesComeBeforeTheUdevRecord)
