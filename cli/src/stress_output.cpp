@@ -12,11 +12,6 @@ namespace korvex::cli {
 
 namespace {
 
-bool Valid(const RunOutcome& outcome)
-{
-    return outcome.verdict == Verdict::Valid && outcome.error.empty() && !outcome.break_requested;
-}
-
 std::string ScoreText(const std::optional<double>& score)
 {
     return score ? batch::FormatOneDecimal(*score) + " K/sec." : "no score";
@@ -146,7 +141,7 @@ nlohmann::ordered_json StressRunJson(int number, const StressSettings& settings,
                            std::nullopt};
     nlohmann::ordered_json json{{"record", "run"}, {"run", number}};
     json.update(ToJson(record));
-    json["valid"] = Valid(outcome);
+    json["valid"] = StressFailure(outcome, settings.size.label).empty();
     return json;
 }
 

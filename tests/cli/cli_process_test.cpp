@@ -334,6 +334,7 @@ TEST_F(CliProcessTest, StressRunsUntilTheTimeIsUpAndEndsWith0)
         EXPECT_EQ(run["record"], "run");
         EXPECT_EQ(run["run"], n + 1);
         EXPECT_EQ(run["verdict"], "Valid");
+        EXPECT_EQ(run["valid"], true);
         EXPECT_EQ(run["checksum"], "64830ec6");
     }
     const auto whole = nlohmann::json::parse(lines.back());

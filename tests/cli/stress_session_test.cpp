@@ -84,6 +84,18 @@ TEST_F(StressSessionTest, StopsAtTheFirstRunThatIsNotValid)
     ASSERT_FALSE(summary_.empty());
     EXPECT_EQ(summary_[0], "Stability test FAILED at run 2: " + result.failure);
     EXPECT_EQ(summary_[1], "Runs : 2");
+
+    const StressSettings settings{*FindDigitSize("128K"), 2, 1h, true};
+    EXPECT_EQ(StressRunJson(1, settings, result.outcomes[0])["valid"], true);
+    const auto failed = StressRunJson(2, settings, result.outcomes[1]);
+    EXPECT_EQ(failed["record"], "run");
+    EXPECT_EQ(failed["run"], 2);
+    EXPECT_EQ(failed["verdict"], "NOT Valid");
+    EXPECT_EQ(failed["valid"], false);
+    const auto whole = StressJson(settings, result, std::nullopt);
+    EXPECT_EQ(whole["end"], "failed");
+    EXPECT_EQ(whole["failed_run"], 2);
+    EXPECT_EQ(whole["failure"], result.failure);
 }
 
 TEST_F(StressSessionTest, ARunWithoutResultEndsItAsFailed)
