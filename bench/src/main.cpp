@@ -7,6 +7,7 @@
 #include "mul_bench.h"
 #include "report.h"
 #include "korvex/platform/temp_dir.h"
+#include "korvex/product_info.h"
 
 #include <CLI/CLI.hpp>
 
@@ -124,6 +125,7 @@ int BenchMain(int argc, char** argv)
     app.add_flag("--csv", options.csv, "print the results as CSV")->excludes(json);
     app.add_flag("--no-reference", options.no_reference, "time the engine only");
     app.add_option("--timeout", options.timeout, "seconds after which one measurement is stopped (0: no limit)");
+    app.set_version_flag("--version", "korvex-bench " + std::string(kVersion), "print the version and exit");
     if (const int status = Parse(app, argc, argv); status >= 0) return status;
     try {
         return RunBench(options);

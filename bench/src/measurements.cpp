@@ -1,5 +1,7 @@
 #include "measurements.h"
 
+#include "korvex/platform/install_layout.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -144,9 +146,15 @@ BenchTools FindTools(bool with_references)
     const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     tools.processors = processors > 0 ? static_cast<int>(processors) : 1;
     if (with_references) {
+        // Beside the bench in the build folder; in the helper folder once installed.
         const fs::path here = tools.self.parent_path();
-        tools.arb = Executable(here / "korvex-bench-arb");
-        tools.mpfr = Executable(here / "korvex-bench-mpfr");
+        const fs::path helpers = platform::InstalledHelperDir(here);
+        const auto helper = [&](const char* name) {
+            auto found = Executable(here / name);
+            return found ? found : Executable(helpers / name);
+        };
+        tools.arb = helper("korvex-bench-arb");
+        tools.mpfr = helper("korvex-bench-mpfr");
         tools.cln = Executable("/usr/bin/pi");
     }
     return tools;

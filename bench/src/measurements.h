@@ -51,7 +51,8 @@ struct BenchTools {
     std::chrono::seconds timeout{0};
 };
 
-// The reference programs beside this executable and CLN's /usr/bin/pi, where present.
+// The reference programs beside this executable (or, installed, in the helper
+// folder) and CLN's /usr/bin/pi, where present.
 BenchTools FindTools(bool with_references);
 
 // Reports each measurement as it starts ("") and ends (a short result or failure).

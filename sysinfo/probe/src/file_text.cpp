@@ -10,8 +10,11 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::pa
     if (!in) return std::nullopt;
     std::vector<std::uint8_t> bytes;
     char buffer[4096];
-    while (bytes.size() < limit && in.read(buffer, sizeof buffer), in.gcount() > 0)
+    while (bytes.size() < limit) {
+        in.read(buffer, sizeof buffer);
+        if (in.gcount() <= 0) break;
         bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    }
     if (in.bad()) return std::nullopt;
     if (bytes.size() > limit) bytes.resize(limit);
     return bytes;

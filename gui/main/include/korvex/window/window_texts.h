@@ -10,11 +10,12 @@
 
 #include "korvex/platform/priority.h"
 #include "korvex/sysinfo/summary.h"
+#include "korvex/product_info.h"
 
 namespace korvex::window {
 
 inline constexpr std::string_view kApplicationTitle = "Korvex² - PreView - Multi";
-inline constexpr std::string_view kVersionText = "v1.55";
+inline constexpr std::string_view kVersionText = korvex::kVersionText;
 inline constexpr std::string_view kStatusNotice = "PreView";
 inline constexpr std::string_view kCoreCountError = "(error)";
 
