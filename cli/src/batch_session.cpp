@@ -4,24 +4,13 @@
 
 #include "korvex/batch/controller_result.h"
 #include "korvex/cli/batch_output.h"
+#include "korvex/cli/running_mark.h"
 
 namespace korvex::cli {
 
 namespace {
 
 constexpr const char* kStopNote = " ...the batch ends after this run... (Ctrl-C again quits at once)";
-
-// Clears the running mark however the batch ends.
-class RunningMark {
-public:
-    explicit RunningMark(std::atomic<bool>& running) : running_(running) { running_.store(true); }
-    ~RunningMark() { running_.store(false); }
-    RunningMark(const RunningMark&) = delete;
-    RunningMark& operator=(const RunningMark&) = delete;
-
-private:
-    std::atomic<bool>& running_;
-};
 
 }  // namespace
 

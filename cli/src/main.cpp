@@ -18,7 +18,10 @@
 #include "korvex/cli/machine.h"
 #include "korvex/cli/options.h"
 #include "korvex/cli/output.h"
+#include "korvex/cli/stress_session.h"
 #include "korvex/cli/terminal_frontend.h"
+#include "korvex/memory_estimate.h"
+#include "korvex/platform/memory.h"
 #include "korvex/platform/process.h"
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
@@ -158,6 +161,45 @@ int RunBatch(const cli::Options& options)
     return cli::BatchExitStatus(result.outcomes, broken);
 }
 
+int RunStress(const cli::Options& options)
+{
+    // A size that cannot start is a wrong choice, not an unstable machine.
+    const auto refusal =
+        MemoryRefusal(options.size.label, options.size.digits, platform::AvailableMemoryBytes());
+    if (refusal) {
+        Tell(*refusal);
+        return kNoResult;
+    }
+    platform::PrivateTempDir temp;
+    cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
+    RunController controller(frontend, temp.Path());
+    const cli::StressSettings settings{options.size, options.cores, *options.stress, options.json};
+    cli::StressHooks hooks;
+    hooks.run_one = [&](int number) {
+        RunOutcome outcome = controller.Calculate({options.size, options.cores, std::nullopt});
+        if (!outcome.error.empty()) Tell("run " + std::to_string(number) + ": " + outcome.error);
+        return outcome;
+    };
+    hooks.announce = [&](std::string_view note) { frontend.Announce(std::string(note)); };
+    cli::StressSession session(settings, hooks, std::cout);
+    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); },
+                                           [&] {
+                                               SayInterrupted();
+                                               temp.Remove();
+                                           },
+                                           kNoResult);
+
+    const auto machine = Introduce(temp, options);
+    if (!options.json) PrintLines({"Stability test: " + std::string(options.size.label) + " for " +
+                                   cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
+    const cli::StressResult result = session.Run();
+    if (options.json)
+        std::cout << cli::StressJson(settings, result, machine).dump() << std::endl;
+    else
+        PrintLines(cli::StressSummaryLines(result));
+    return cli::StressExitStatus(result);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -179,6 +221,7 @@ int main(int argc, char** argv)
     }
     try {
         const auto& options = std::get<cli::Options>(parsed);
+        if (options.stress) return RunStress(options);
         return options.batch_runs ? RunBatch(options) : RunSingle(options);
     } catch (const std::exception& e) {
         Tell(e.what());

@@ -9,6 +9,8 @@
 #include <CLI/CLI.hpp>
 
 #include "korvex/batch/batch_runner.h"
+#include "korvex/cli/stress_session.h"
+#include "korvex/product_info.h"
 
 namespace korvex::cli {
 
@@ -69,6 +71,16 @@ CLI::Validator BatchValidator()
         "");
 }
 
+CLI::Validator StressValidator()
+{
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (ParseStressDuration(value)) return {};
+            return "\"" + value + "\" is not a duration; accepted: " + AcceptedDurations();
+        },
+        "");
+}
+
 CLI::Validator KeepValidator()
 {
     return CLI::Validator(
@@ -108,6 +120,7 @@ std::string WithAcceptedValues(std::string line)
         {"--cores: ", "a whole number from 1 to " + std::to_string(kMaxCores)},
         {"--batch: ", AcceptedBatchRuns()},
         {"--keep-digits: ", "a path to a new or existing file"},
+        {"--stress: ", AcceptedDurations()},
     };
     const std::string_view message = std::string_view(line).substr(std::string_view(kProgram).size() + 2);
     for (const auto& [prefix, values] : accepted)
@@ -156,6 +169,10 @@ std::string AcceptedSizes() { return JoinLabels(false); }
 
 std::string AcceptedBatchSizes() { return JoinLabels(true); }
 
+std::string AcceptedDurations() { return "a duration such as 90s, 30m, 2h or 1h30m"; }
+
+std::string VersionText() { return std::string(kProgram) + " " + std::string(kVersion); }
+
 std::string AcceptedBatchRuns()
 {
     std::string list;
@@ -189,6 +206,14 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     app.add_flag("--json", json,
                  "print one JSON record instead of the result lines (with --batch: one line per run and one "
                  "for the batch)");
+    std::string stress;
+    app.add_option("--stress", stress,
+                   "stability test: runs back to back for DURATION (90s, 30m, 2h, 1h30m), ending at the "
+                   "first run that is not Valid")
+        ->type_name("DURATION")
+        ->check(StressValidator())
+        ->excludes("--batch");
+    app.set_version_flag("--version", VersionText(), "print the version and exit");
     app.add_option("--keep-digits", keep, "also keep the digit file of the run (in a batch: of its last run) at PATH")->type_name("PATH")->check(KeepValidator());
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -196,9 +221,11 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         return Exit{0, app.help()};
+    } catch (const CLI::CallForVersion&) {
+        return Exit{0, VersionText()};
     } catch (const CLI::ExtrasError&) {
         return Exit{2, ExtrasLine(arguments, app.remaining()) +
-                           "; accepted: --size, --cores, --batch, --json, --keep-digits, --help"};
+                           "; accepted: --size, --cores, --batch, --stress, --json, --keep-digits, --version, --help"};
     } catch (const CLI::ParseError& e) {
         return Exit{2, WithAcceptedValues(OneLine(e))};
     }
@@ -208,6 +235,10 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     options.cores = cores.empty() ? default_cores : *ParseCores(cores);
     options.json = json;
     if (!keep.empty()) options.keep_digits = keep;
+    if (!stress.empty()) {
+        if (!keep.empty()) return Exit{2, std::string(kProgram) + ": --stress keeps no digits; leave out --keep-digits"};
+        options.stress = *ParseStressDuration(stress);
+    }
     if (!batch_runs.empty()) {
         if (!batch::BatchSizeAllowed(options.size.digits)) return Exit{2, BatchSizeError(options.size)};
         options.batch_runs = *ParseBatchRuns(batch_runs);

@@ -9,11 +9,13 @@
 #include "korvex/evaluation.h"
 #include "korvex/load_threads.h"
 #include "korvex/memory_estimate.h"
+#include "korvex/platform/busy_threads.h"
 #include "korvex/platform/clocks.h"
 #include "korvex/platform/atomic_file.h"
 #include "korvex/platform/files.h"
 #include "korvex/platform/memory.h"
 #include "korvex/platform/memory_file.h"
+#include "korvex/platform/priority.h"
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
@@ -151,10 +153,12 @@ void RunController::WriteEngineCopy(Run& run)
 
 void RunController::ExecuteEngine(Run& run, const RunRequest& request)
 {
-    LoadThreads load(LoadThreads::CountFor(services_.processor_count));
+    platform::BusyThreads load(LoadThreadCount(services_.processor_count), platform::LoadPriority::BelowProcess);
     Delay(run, kLoadTime);
     std::jthread worker([&] {
         load.Stop();
+        // The engine's OpenMP threads are started by this thread and inherit it.
+        if (request.low_priority) platform::SetCurrentThreadPriority(platform::Priority::Low);
         try {
             RunEngine(run, request);
         } catch (const std::exception& e) {

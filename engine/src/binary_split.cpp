@@ -3,9 +3,9 @@
    `top` too and the right half `top` + 1, so the slots form a stack. */
 #include <cassert>
 #include <cstdlib>
-#include <ctime>
 
 #include "engine_internal.h"
+#include "mul.h"
 
 block_set *blocks;
 int32_t block_count;
@@ -178,29 +178,58 @@ static int leaf(uint32_t b, int32_t index, int32_t top)
     return progress_check(b);
 }
 
-int bs(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top)
+/* Which lists of a node's result a later step reads: a strip reads the right
+   child's pf and the left child's g list; a merge reads both children's lists
+   only when the parent's list is read in turn. */
+enum { need_pf = 1, need_gf = 2 };
+
+static int bs_node(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top, int needs)
 {
     assert(a < b && top < slot_depth);
     if (b - a == 1) return leaf(b, index, top);
 
     const uint32_t mid = a + static_cast<uint32_t>((b - a) * 0.5224);
-    if (!bs(a, mid, 1, level + 1, index, top)) return 0;
-    if (!bs(mid, b, gflag, level + 1, index, top + 1)) return 0;
+    if (!bs_node(a, mid, 1, level + 1, index, top, need_gf | (needs & need_pf))) return 0;
+    if (!bs_node(mid, b, gflag, level + 1, index, top + 1, need_pf | (needs & need_gf))) return 0;
 
     block_set *set = &blocks[index];
+    const int threads = run.block_threads;
     if (level > 3) {
-        clock_t start = clock();
+        const uint64_t start = strip_stamp();
         strip_common_factors(set->p[top + 1], &set->pf[top + 1], set->g[top], &set->gf[top], index);
-        run.gcd_ticks.fetch_add(clock() - start, std::memory_order_relaxed);
+        set->strip_stamps += strip_stamp() - start;
     }
-    mpz_mul(set->p[top], set->p[top], set->p[top + 1]);
-    mpz_mul(set->q[top], set->q[top], set->p[top + 1]);
-    mpz_mul(set->q[top + 1], set->q[top + 1], set->g[top]);
+    mul_integers(set->p[top], set->p[top], set->p[top + 1], threads);
+    mul_integers(set->q[top], set->q[top], set->p[top + 1], threads);
+    mul_integers(set->q[top + 1], set->q[top + 1], set->g[top], threads);
     mpz_add(set->q[top], set->q[top], set->q[top + 1]);
-    merge_factors(&set->pf[top], &set->pf[top + 1], index);
+    if (needs & need_pf) merge_factors(&set->pf[top], &set->pf[top + 1], index);
     if (gflag) {
-        mpz_mul(set->g[top], set->g[top], set->g[top + 1]);
-        merge_factors(&set->gf[top], &set->gf[top + 1], index);
+        mul_integers(set->g[top], set->g[top], set->g[top + 1], threads);
+        if (needs & need_gf) merge_factors(&set->gf[top], &set->gf[top + 1], index);
     }
     return 1;
+}
+
+int bs(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top)
+{
+    return bs_node(a, b, gflag, level, index, top, need_pf | need_gf);
+}
+
+/* The strips' stamps become CPU time at the rate the block's own thread got
+   CPU time per stamp, so a strip during which the thread waited for a core
+   counts only the share it ran. */
+int block_series(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index)
+{
+    block_set *set = &blocks[index];
+    set->strip_stamps = 0;
+    const int64_t cpu_start = thread_cpu_nanoseconds();
+    const uint64_t stamp_start = strip_stamp();
+    const int finished = bs_node(a, b, gflag, level, index, 0, 0);
+    const double cpu = static_cast<double>(thread_cpu_nanoseconds() - cpu_start);
+    const double stamps = static_cast<double>(strip_stamp() - stamp_start);
+    if (stamps > 0)
+        run.gcd_nanoseconds.fetch_add(static_cast<int64_t>(static_cast<double>(set->strip_stamps) * cpu / stamps),
+                                      std::memory_order_relaxed);
+    return finished;
 }

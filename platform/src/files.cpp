@@ -60,4 +60,30 @@ void RemoveQuietly(const std::filesystem::path& path) noexcept
     if (!path.empty()) ::unlink(path.c_str());
 }
 
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::error_code* error)
+{
+    const auto fail = [error](int code) -> std::optional<std::string> {
+        if (error) *error = std::error_code(code, std::generic_category());
+        return std::nullopt;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int read_error = errno;
+            ::close(fd);
+            return fail(read_error);
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (error) error->clear();
+    return text;
+}
+
 }  // namespace korvex::platform

@@ -1,9 +1,10 @@
 #include "korvex/platform/memory.h"
 
+#include "korvex/platform/files.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -15,15 +16,6 @@ namespace korvex::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> ReadSmallFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::optional<std::uint64_t> ParseNumber(std::string_view text)
 {
@@ -62,7 +54,7 @@ std::optional<std::string> CgroupPath(const std::string& self, std::string_view 
 // What the memory limits of the process's cgroup and its ancestors still leave.
 std::optional<std::uint64_t> CgroupHeadroom()
 {
-    const auto self = ReadSmallFile("/proc/self/cgroup");
+    const auto self = ReadWholeFile("/proc/self/cgroup");
     if (!self) return std::nullopt;
     std::optional<std::uint64_t> headroom;
     for (const auto& files : kCgroupFiles) {
@@ -70,8 +62,8 @@ std::optional<std::uint64_t> CgroupHeadroom()
         if (!relative) continue;
         const fs::path root(files.root);
         for (fs::path dir = root / fs::path(*relative).relative_path();; dir = dir.parent_path()) {
-            const auto limit = ReadSmallFile(dir / files.limit);
-            const auto usage = ReadSmallFile(dir / files.usage);
+            const auto limit = ReadWholeFile(dir / files.limit);
+            const auto usage = ReadWholeFile(dir / files.usage);
             const auto max = limit ? ParseNumber(*limit) : std::nullopt;
             const auto used = usage ? ParseNumber(*usage) : std::nullopt;
             if (max && used) {
@@ -153,7 +145,7 @@ std::optional<std::uint64_t> ParseMemAvailable(std::string_view meminfo)
 std::optional<std::uint64_t> AvailableMemoryBytes(unsigned threads)
 {
     std::optional<std::uint64_t> available;
-    if (const auto meminfo = ReadSmallFile("/proc/meminfo")) available = ParseMemAvailable(*meminfo);
+    if (const auto meminfo = ReadWholeFile("/proc/meminfo")) available = ParseMemAvailable(*meminfo);
     if (!available) {
         struct sysinfo info {};
         if (sysinfo(&info) != 0) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "korvex/sysinfo/siv_probe.h"
 
+#include "korvex/platform/busy_threads.h"
 #include "korvex/platform/files.h"
 #include "korvex/platform/memory_file.h"
 #include "korvex/platform/process.h"
@@ -14,14 +15,6 @@ std::span<const unsigned char> siv_probe();
 namespace korvex::sysinfo {
 
 namespace {
-
-void BusyLoop(const std::atomic<bool>& stop)
-{
-    platform::SetCurrentThreadLowestPriority();
-    volatile double value = 0.0;
-    while (!stop.load(std::memory_order_relaxed))
-        if (value != 999999999999.0) value = 0.0;
-}
 
 std::vector<std::string> Words(std::string_view text)
 {
@@ -44,23 +37,6 @@ int ProbeLoadThreadCount(unsigned processor_count)
     case 8: return 4;
     default: return processor_count > 8 ? 5 : 0;
     }
-}
-
-void ProbeLoad::Start(unsigned processor_count)
-{
-    Stop();
-    stop_.store(false);
-    const int count = ProbeLoadThreadCount(processor_count);
-    threads_.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) threads_.emplace_back(BusyLoop, std::cref(stop_));
-}
-
-void ProbeLoad::Stop() noexcept
-{
-    stop_.store(true);
-    for (auto& thread : threads_)
-        if (thread.joinable()) thread.join();
-    threads_.clear();
 }
 
 void WaitWithMessages(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events)
@@ -132,8 +108,7 @@ std::string RunSivProbe(const std::filesystem::path& work_dir, SivReport& report
         DeleteSivFiles(work_dir);
         report.Clear();
         {
-            ProbeLoad load;
-            load.Start(processor_count);
+            platform::BusyThreads load(ProbeLoadThreadCount(processor_count), platform::LoadPriority::Lowest);
             WaitWithMessages(kProbeWarmUp, settings.dispatch_events);
             if (settings.dispatch_events) settings.dispatch_events();
             note = RunTool(work_dir, settings);

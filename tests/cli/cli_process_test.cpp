@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 
 #include "korvex/platform/temp_dir.h"
+#include "korvex/product_info.h"
 
 extern char** environ;
 
@@ -414,17 +415,27 @@ TEST_F(CliProcessTest, FirstInterruptEndsTheBatchAfterTheCurrentRun)
     EXPECT_TRUE(TmpdirEmpty());
 }
 
-TEST_F(CliProcessTest, SecondInterruptQuitsTheBatch)
+TEST_F(CliProcessTest, SecondInterruptQuitsTheBatchOrTheStressTest)
 {
-    const pid_t pid = Start({"--batch", "8", "--size", "128K"});
-    ASSERT_TRUE(WaitForRunFile());
-    kill(pid, SIGINT);
-    std::this_thread::sleep_for(5ms);
-    kill(pid, SIGINT);
-    EXPECT_EQ(Wait(pid), 2);
-    EXPECT_NE(Err().find("interrupted"), std::string::npos) << Err();
-    EXPECT_EQ(Out().find("STOP"), std::string::npos) << Out();
-    EXPECT_TRUE(TmpdirEmpty());
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string closing;  // what only an orderly end prints
+    };
+    const Case cases[] = {
+        {{"--batch", "8", "--size", "128K"}, "STOP"},
+        {{"--stress", "1h", "--size", "128K"}, "Runs : "},
+    };
+    for (const auto& c : cases) {
+        const pid_t pid = Start(c.arguments);
+        ASSERT_TRUE(WaitForRunFile());
+        kill(pid, SIGINT);
+        std::this_thread::sleep_for(5ms);
+        kill(pid, SIGINT);
+        EXPECT_EQ(Wait(pid), 2);
+        EXPECT_NE(Err().find("interrupted"), std::string::npos) << Err();
+        EXPECT_EQ(Out().find(c.closing), std::string::npos) << Out();
+        EXPECT_TRUE(TmpdirEmpty());
+    }
 }
 
 TEST_F(CliProcessTest, BadBatchArgumentsGiveStatus2AndOneLine)
@@ -444,6 +455,77 @@ TEST_F(CliProcessTest, BadBatchArgumentsGiveStatus2AndOneLine)
         const std::string err = Err();
         EXPECT_TRUE(err.starts_with("korvex2-cli: --batch: ")) << err;
         EXPECT_NE(err.find(c.names), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(Out(), "");
+    }
+}
+
+TEST_F(CliProcessTest, VersionIsTheProjectVersion)
+{
+    ASSERT_EQ(Run({"--version"}), 0) << Err();
+    EXPECT_EQ(Out(), "korvex2-cli " + std::string(korvex::kVersion) + "\n");
+    // The window's status bar shows the same version.
+    EXPECT_EQ(korvex::kVersionText.substr(0, 1), "v");
+    EXPECT_EQ(korvex::kVersionText.substr(1), korvex::kVersion);
+}
+
+TEST_F(CliProcessTest, StressRunsUntilTheTimeIsUpAndEndsWith0)
+{
+    ASSERT_EQ(Run({"--stress", "1s", "--size", "128K", "--json"}), 0) << Err();
+    const auto lines = OutLines();
+    ASSERT_GE(lines.size(), 2u);
+    for (std::size_t n = 0; n + 1 < lines.size(); ++n) {
+        const auto run = nlohmann::json::parse(lines[n]);
+        EXPECT_EQ(run["record"], "run");
+        EXPECT_EQ(run["run"], n + 1);
+        EXPECT_EQ(run["verdict"], "Valid");
+        EXPECT_EQ(run["valid"], true);
+        EXPECT_EQ(run["checksum"], "64830ec6");
+    }
+    const auto whole = nlohmann::json::parse(lines.back());
+    EXPECT_EQ(whole["record"], "stress");
+    EXPECT_EQ(whole["end"], "time");
+    EXPECT_EQ(whole["runs"], lines.size() - 1);
+    EXPECT_LE(whole["lowest"].get<double>(), whole["average"].get<double>());
+    EXPECT_LE(whole["average"].get<double>(), whole["highest"].get<double>());
+    EXPECT_GE(whole["total_time_us"].get<std::int64_t>(), 1'000'000);
+    EXPECT_FALSE(whole["machine"]["cpu"].get<std::string>().empty());
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
+TEST_F(CliProcessTest, FirstInterruptEndsTheStressTestAfterTheCurrentRunWithTheSummary)
+{
+    const pid_t pid = Start({"--stress", "1h", "--size", "128K"});
+    ASSERT_TRUE(WaitForRunFile());
+    kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 2);
+    const std::string out = Out();
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nRun 1 : \d+\.\d K/sec\. , 00h 00m \d\ds \d{3}ms \d{3}µs , Valid\n)")))
+        << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nStability test stopped by the user after run (\d+), every run Valid\nRuns : \d+\nScore : lowest .+ K/sec\.\nTotal time : 0h 00m \d\ds\n$)")))
+        << out;
+    EXPECT_NE(Err().find("the stability test ends after this run"), std::string::npos) << Err();
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
+TEST_F(CliProcessTest, BadStressArgumentsGiveStatus2AndOneLine)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--stress", "30"}, "accepted: a duration such as 90s, 30m, 2h or 1h30m"},
+        {{"--stress", "0s"}, "accepted: a duration such as 90s, 30m, 2h or 1h30m"},
+        {{"--stress"}, "accepted: a duration such as 90s, 30m, 2h or 1h30m"},
+        {{"--stress", "1m", "--batch", "3"}, "excludes"},
+        {{"--stress", "1m", "--keep-digits", "x.txt"}, "--stress keeps no digits"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.arguments), 2);
+        const std::string err = Err();
+        EXPECT_TRUE(err.starts_with("korvex2-cli: ")) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(Out(), "");
     }

@@ -78,5 +78,46 @@ TEST_F(FilesTest, RemoveQuietlyIgnoresMissingFiles)
     RemoveQuietly({});
 }
 
+TEST_F(FilesTest, ReadWholeFileReturnsEveryByte)
+{
+    std::string binary(200000, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 7 % 251);
+    for (const std::string& content : {std::string(), std::string(" 3.14159  "), binary}) {
+        const fs::path path = dir_.Path() / "content";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        std::error_code error = std::make_error_code(std::errc::io_error);
+        const auto text = ReadWholeFile(path, &error);
+        ASSERT_TRUE(text) << content.size() << " bytes";
+        EXPECT_EQ(*text, content);
+        EXPECT_FALSE(error) << "a read that succeeds clears the error";
+    }
+}
+
+TEST_F(FilesTest, ReadWholeFileReadsKernelFilesThatReportNoSize)
+{
+    ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+    const auto text = ReadWholeFile("/proc/self/status");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("Name:"), std::string::npos);
+    EXPECT_NE(text->find("Pid:"), std::string::npos);
+}
+
+TEST_F(FilesTest, ReadWholeFileSaysWhyItFails)
+{
+    const struct {
+        fs::path path;
+        std::errc expected;
+    } cases[] = {
+        {dir_.Path() / "missing", std::errc::no_such_file_or_directory},
+        {dir_.Path(), std::errc::is_a_directory},
+    };
+    for (const auto& c : cases) {
+        std::error_code error;
+        EXPECT_FALSE(ReadWholeFile(c.path, &error)) << c.path;
+        EXPECT_EQ(error, std::make_error_code(c.expected)) << c.path;
+        EXPECT_FALSE(ReadWholeFile(c.path)) << c.path;
+    }
+}
+
 }  // namespace
 }  // namespace korvex::platform

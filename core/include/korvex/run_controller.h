@@ -23,6 +23,9 @@ struct RunRequest {
     int cores = 1;  // blocks handed to the engine
     // When set, a digit file that the run produced is kept at this path as well.
     std::optional<std::filesystem::path> keep_digits;
+    // The engine's threads run at the lowest priority; the rest of the process is
+    // left as it is.
+    bool low_priority = false;
 };
 
 // Where the controller gets what it does not own. Defaults are the real ones.

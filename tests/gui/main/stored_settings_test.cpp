@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
 
+#include "korvex/platform/temp_dir.h"
+#include "korvex/product_info.h"
 #include "korvex/window/stored_settings.h"
 
 namespace korvex::window {
@@ -36,6 +41,34 @@ TEST(UsableSizeIndex, OutOfRangeFallsBackTo1M)
     EXPECT_EQ(UsableSizeIndex(std::nullopt, 12), 3);
 }
 
+struct PositionCase {
+    std::optional<int> left;
+    std::optional<int> top;
+    std::optional<ScreenPosition> expected;
+};
+
+TEST(StoredPosition, ClampedSoThatOffsetsCannotOverflowAndOnlyWhenBothAreStored)
+{
+    constexpr int max = std::numeric_limits<int>::max();
+    constexpr int min = std::numeric_limits<int>::min();
+    const PositionCase cases[] = {
+        {100, 200, ScreenPosition{100, 200}},
+        {-30, 0, ScreenPosition{-30, 0}},
+        {max, 5, ScreenPosition{kPositionLimit, 5}},
+        {min, max, ScreenPosition{-kPositionLimit, kPositionLimit}},
+        {std::nullopt, 5, std::nullopt},
+        {5, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        StoredSettings s;
+        s.left = c.left;
+        s.top = c.top;
+        const auto got = StoredPosition(s);
+        EXPECT_EQ(got, c.expected) << c.left.value_or(-1) << "," << c.top.value_or(-1);
+        if (got) EXPECT_LT(got->left, max - 20);
+    }
+}
+
 TEST(StoredPriority, LaterItemsWinAsIfEachHandlerRanInOrder)
 {
     StoredSettings s;
@@ -66,6 +99,19 @@ TEST(SettingsFilePath, ElseInTheUsersConfigFolder)
     EXPECT_EQ(SettingsFilePath(gone, nullptr, "/home/u"), "/home/u/.config/korvex2/Korvex2M_preview.cfg");
     EXPECT_EQ(SettingsFilePath(gone, "relative", "/home/u"), "/home/u/.config/korvex2/Korvex2M_preview.cfg");
     EXPECT_TRUE(SettingsFilePath(gone, nullptr, nullptr).empty());
+}
+
+TEST(SettingsFilePath, InstalledProgramFolderIsNeverUsedEvenWhenWritable)
+{
+    const platform::PrivateTempDir prefix(std::filesystem::temp_directory_path());
+    const auto bin = prefix.Path() / "bin";
+    const auto entry = prefix.Path() / "share" / "applications" / (std::string(kApplicationId) + ".desktop");
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(entry.parent_path());
+    EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/u"), bin / "Korvex2M_preview.cfg") << "not installed yet";
+    std::ofstream(entry) << "[Desktop Entry]\n";
+    EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/u"), "/cfg/korvex2/Korvex2M_preview.cfg");
+    EXPECT_EQ(SettingsFilePath(bin, nullptr, "/home/u"), "/home/u/.config/korvex2/Korvex2M_preview.cfg");
 }
 
 }  // namespace

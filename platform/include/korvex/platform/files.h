@@ -2,8 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 
 #include <sys/types.h>
 
@@ -28,5 +30,10 @@ std::string NoexecLine(const std::filesystem::path& folder);
 
 // Removes a file if there is one; never reports an error.
 void RemoveQuietly(const std::filesystem::path& path) noexcept;
+
+// The whole content of `path` read to its end (so files of /proc and /sys, which
+// report size 0, read whole too), or nothing when it cannot be opened or read;
+// then `error`, when given, says why.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::error_code* error = nullptr);
 
 }  // namespace korvex::platform
