@@ -7,6 +7,7 @@
 #include "korvex/probe/smbios.h"
 #include "korvex/probe/spd.h"
 #include "korvex/probe/udev_memory.h"
+#include "korvex/platform/files.h"
 #include "korvex/sysinfo/summary.h"
 #include "korvex/sysinfo/siv_report.h"
 #include "korvex/text.h"
@@ -459,7 +460,7 @@ TEST(FileBytes, ReadUpToTheLimit)
 
 TEST(UdevMemory, InstalledDevicesWithoutTheEmptySlots)
 {
-    const auto record = ReadFileText(kData / "machine-udev-ddr4-two-channels/run/udev/data/+dmi:id");
+    const auto record = platform::ReadWholeFile(kData / "machine-udev-ddr4-two-channels/run/udev/data/+dmi:id");
     ASSERT_TRUE(record);
     const auto devices = ParseUdevMemoryDevices(*record);
     ASSERT_EQ(devices.size(), 2u);
