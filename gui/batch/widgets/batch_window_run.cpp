@@ -11,18 +11,13 @@
 #include <cmath>
 #include <exception>
 
+#include "korvex/share/qt_text.h"
 #include "korvex/batch/date_time_text.h"
 #include "korvex/batch/window/batch_window.h"
 #include "korvex/batch/window/placement.h"
 #include "korvex/share/message_box.h"
 
 namespace korvex::batch {
-namespace {
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
-
 BatchHooks BatchWindow::runnerHooks()
 {
     BatchHooks hooks;
