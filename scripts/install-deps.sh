@@ -12,6 +12,8 @@ packages=(
   fonts-wine dmidecode
   libflint-arb-dev libmpfr-dev pi
   xvfb xauth openbox xdotool x11-apps netpbm
+  desktop-file-utils appstream librsvg2-bin man-db
+  dpkg-dev file fakeroot
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "measurements.h"
 
+#include "korvex/platform/install_layout.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -80,7 +82,9 @@ std::optional<EngineRun> MeasureEngineRun(const DigitSize& size, int threads, co
     try {
         EngineRun run{result->at("calc_wall").get<double>(), result->at("calc_cpu").get<double>(),
                       result->at("write_wall").get<double>(), outcome.peak_rss_mib,
-                      result->at("checksum").get<std::string>(), result->at("valid").get<bool>()};
+                      result->at("checksum").get<std::string>(), result->at("valid").get<bool>(),
+                      result->value("series_wall", 0.0), result->value("join_wall", 0.0),
+                      result->value("final_wall", 0.0)};
         log(what, Seconds(run.calc_wall) + ", checksum " + run.checksum + (run.valid ? " Valid" : " NOT Valid"));
         return run;
     } catch (const json::exception& e) {
@@ -142,9 +146,15 @@ BenchTools FindTools(bool with_references)
     const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     tools.processors = processors > 0 ? static_cast<int>(processors) : 1;
     if (with_references) {
+        // Beside the bench in the build folder; in the helper folder once installed.
         const fs::path here = tools.self.parent_path();
-        tools.arb = Executable(here / "korvex-bench-arb");
-        tools.mpfr = Executable(here / "korvex-bench-mpfr");
+        const fs::path helpers = platform::InstalledHelperDir(here);
+        const auto helper = [&](const char* name) {
+            auto found = Executable(here / name);
+            return found ? found : Executable(helpers / name);
+        };
+        tools.arb = helper("korvex-bench-arb");
+        tools.mpfr = helper("korvex-bench-mpfr");
         tools.cln = Executable("/usr/bin/pi");
     }
     return tools;

@@ -9,6 +9,8 @@
 #include <CLI/CLI.hpp>
 
 #include "korvex/batch/batch_runner.h"
+#include "korvex/cli/stress_session.h"
+#include "korvex/product_info.h"
 
 namespace korvex::cli {
 
@@ -69,6 +71,16 @@ CLI::Validator BatchValidator()
         "");
 }
 
+CLI::Validator StressValidator()
+{
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (ParseStressDuration(value)) return {};
+            return "\"" + value + "\" is not a duration; accepted: " + AcceptedDurations();
+        },
+        "");
+}
+
 CLI::Validator KeepValidator()
 {
     return CLI::Validator(
@@ -81,6 +93,9 @@ CLI::Validator KeepValidator()
             const fs::path folder = fs::absolute(path, ec).parent_path();
             if (!fs::is_directory(folder, ec))
                 return "folder \"" + folder.string() + "\" does not exist; accepted: a file in an existing folder";
+            const auto status = fs::symlink_status(path, ec);
+            if (fs::exists(status) && status.type() != fs::file_type::regular)
+                return "\"" + value + "\" exists and is not a regular file; accepted: a new file or a regular file";
             return {};
         },
         "");
@@ -105,11 +120,29 @@ std::string WithAcceptedValues(std::string line)
         {"--cores: ", "a whole number from 1 to " + std::to_string(kMaxCores)},
         {"--batch: ", AcceptedBatchRuns()},
         {"--keep-digits: ", "a path to a new or existing file"},
+        {"--stress: ", AcceptedDurations()},
     };
     const std::string_view message = std::string_view(line).substr(std::string_view(kProgram).size() + 2);
     for (const auto& [prefix, values] : accepted)
         if (message.starts_with(prefix)) return line + "; accepted: " + values;
     return line;
+}
+
+// The parser is fed the arguments back to front, so its list of unexpected ones
+// comes reversed; they are named here in the order the user typed them.
+std::string ExtrasLine(const std::vector<std::string>& arguments, std::vector<std::string> extras)
+{
+    std::string named;
+    for (const auto& argument : arguments) {
+        const auto found = std::find(extras.begin(), extras.end(), argument);
+        if (found == extras.end()) continue;
+        extras.erase(found);
+        named += (named.empty() ? "" : " ") + argument;
+    }
+    const bool one = named.find(' ') == std::string::npos;
+    return std::string(kProgram) + (one ? ": The following argument was not expected: "
+                                        : ": The following arguments were not expected: ") +
+           named;
 }
 
 std::string BatchSizeError(const DigitSize& size)
@@ -135,6 +168,10 @@ std::string JoinLabels(bool batch_only)
 std::string AcceptedSizes() { return JoinLabels(false); }
 
 std::string AcceptedBatchSizes() { return JoinLabels(true); }
+
+std::string AcceptedDurations() { return "a duration such as 90s, 30m, 2h or 1h30m"; }
+
+std::string VersionText() { return std::string(kProgram) + " " + std::string(kVersion); }
 
 std::string AcceptedBatchRuns()
 {
@@ -169,6 +206,14 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     app.add_flag("--json", json,
                  "print one JSON record instead of the result lines (with --batch: one line per run and one "
                  "for the batch)");
+    std::string stress;
+    app.add_option("--stress", stress,
+                   "stability test: runs back to back for DURATION (90s, 30m, 2h, 1h30m), ending at the "
+                   "first run that is not Valid")
+        ->type_name("DURATION")
+        ->check(StressValidator())
+        ->excludes("--batch");
+    app.set_version_flag("--version", VersionText(), "print the version and exit");
     app.add_option("--keep-digits", keep, "also keep the digit file of the run (in a batch: of its last run) at PATH")->type_name("PATH")->check(KeepValidator());
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -176,8 +221,11 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         return Exit{0, app.help()};
-    } catch (const CLI::ExtrasError& e) {
-        return Exit{2, OneLine(e) + "; accepted: --size, --cores, --batch, --json, --keep-digits, --help"};
+    } catch (const CLI::CallForVersion&) {
+        return Exit{0, VersionText()};
+    } catch (const CLI::ExtrasError&) {
+        return Exit{2, ExtrasLine(arguments, app.remaining()) +
+                           "; accepted: --size, --cores, --batch, --stress, --json, --keep-digits, --version, --help"};
     } catch (const CLI::ParseError& e) {
         return Exit{2, WithAcceptedValues(OneLine(e))};
     }
@@ -187,6 +235,10 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     options.cores = cores.empty() ? default_cores : *ParseCores(cores);
     options.json = json;
     if (!keep.empty()) options.keep_digits = keep;
+    if (!stress.empty()) {
+        if (!keep.empty()) return Exit{2, std::string(kProgram) + ": --stress keeps no digits; leave out --keep-digits"};
+        options.stress = *ParseStressDuration(stress);
+    }
     if (!batch_runs.empty()) {
         if (!batch::BatchSizeAllowed(options.size.digits)) return Exit{2, BatchSizeError(options.size)};
         options.batch_runs = *ParseBatchRuns(batch_runs);

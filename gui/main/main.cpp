@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "korvex/platform/priority.h"
+#include "korvex/product_info.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/share/message_box.h"
 #include "korvex/window/app_look.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvex2"));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(korvex::kApplicationId.data(),
+                                                          static_cast<qsizetype>(korvex::kApplicationId.size())));
     korvex::window::InstallApplicationFont();
     try {
         // Watched before the private folder exists, so that a quit signal always

@@ -11,7 +11,7 @@ MachineSummary DescribeMachine(const std::filesystem::path& work_dir)
     MachineDescription machine(work_dir);
     machine.Probe();
     const HeaderLabels labels = machine.Describe(true);
-    return {labels.cpu, labels.memory, labels.os, labels.core, machine.ProcessorCount()};
+    return {labels.cpu, labels.memory, labels.os, labels.core, machine.ProcessorCount(), machine.ProbeNote()};
 }
 
 MachineDescription::MachineDescription(std::filesystem::path work_dir)
@@ -24,7 +24,7 @@ void MachineDescription::Probe(const std::function<void()>& dispatch_events)
     facts_ = ReadSystemFacts();
     ProbeSettings settings = DefaultProbeSettings();
     if (dispatch_events) settings.dispatch_events = dispatch_events;
-    RunSivProbe(work_dir_, report_, facts_.processor_count, settings);
+    probe_note_ = RunSivProbe(work_dir_, report_, facts_.processor_count, settings);
 }
 
 HeaderLabels MachineDescription::Describe(bool compose_os) const

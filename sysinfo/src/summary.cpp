@@ -1,6 +1,6 @@
 #include "korvex/sysinfo/summary.h"
 
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
 namespace korvex::sysinfo {
 

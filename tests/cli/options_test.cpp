@@ -65,7 +65,7 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
         {{"--cores", "1025"}, "korvex2-cli: --cores: \"1025\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "two"}, "korvex2-cli: --cores: \"two\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "4.5"}, "korvex2-cli: --cores: \"4.5\" is not a core count; accepted: a whole number from 1 to 1024"},
-        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --batch, --json, --keep-digits, --help"},
+        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --batch, --stress, --json, --keep-digits, --version, --help"},
         {{"--batch", "4"}, "korvex2-cli: --batch: \"4\" is not a batch run count; accepted: 3, 5, 8"},
         {{"--batch", "0"}, "korvex2-cli: --batch: \"0\" is not a batch run count; accepted: 3, 5, 8"},
         {{"--batch", "x3"}, "korvex2-cli: --batch: \"x3\" is not a batch run count; accepted: 3, 5, 8"},
@@ -81,6 +81,15 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
          "128K, 256K, 512K, 1M, 2M, 4M, 8M, 16M, 32M"},
         {{"--keep-digits", "/no/such/folder/pi.txt"},
          "korvex2-cli: --keep-digits: folder \"/no/such/folder\" does not exist; accepted: a file in an existing folder"},
+        {{"--keep-digits", "/dev/null"},
+         "korvex2-cli: --keep-digits: \"/dev/null\" exists and is not a regular file; accepted: a new file or a "
+         "regular file"},
+        {{"-s", "1M"},
+         "korvex2-cli: The following arguments were not expected: -s 1M; accepted: --size, --cores, --batch, --json, "
+         "--keep-digits, --help"},
+        {{"--size", "1M", "a", "b", "a"},
+         "korvex2-cli: The following arguments were not expected: a b a; accepted: --size, --cores, --batch, --json, "
+         "--keep-digits, --help"},
         {{"--keep-digits", "/tmp"},
          "korvex2-cli: --keep-digits: \"/tmp\" is not a file name; accepted: a path to a new or existing file"},
     };

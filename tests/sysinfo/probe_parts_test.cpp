@@ -1,11 +1,15 @@
+#include "korvex/probe/collect.h"
 #include "korvex/probe/cpu_clocks.h"
+#include "korvex/probe/file_text.h"
 #include "korvex/probe/memory_facts.h"
 #include "korvex/probe/options.h"
 #include "korvex/probe/report_writer.h"
 #include "korvex/probe/smbios.h"
 #include "korvex/probe/spd.h"
+#include "korvex/probe/udev_memory.h"
+#include "korvex/sysinfo/summary.h"
 #include "korvex/sysinfo/siv_report.h"
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
 #include "test_support.h"
 
@@ -267,7 +271,7 @@ TEST(Spd, Ddr3WithItsTimeBases)
     EXPECT_EQ(c.tras, 28);
 }
 
-TEST(Spd, Ddr5TimesInPicoseconds)
+std::vector<std::uint8_t> Ddr5Spd4800()
 {
     std::vector<std::uint8_t> s(1024, 0);
     s[2] = 0x12;
@@ -277,7 +281,12 @@ TEST(Spd, Ddr5TimesInPicoseconds)
     put(32, 16000);
     put(34, 16000);
     put(36, 32000);
-    const auto t = DecodeSpd(s);
+    return s;
+}
+
+TEST(Spd, Ddr5TimesInPicoseconds)
+{
+    const auto t = DecodeSpd(Ddr5Spd4800());
     ASSERT_TRUE(t);
     EXPECT_EQ(t->type, "DDR5");
     EXPECT_EQ(DataRateFromTck(t->tck_min_ps), 4800u);
@@ -428,4 +437,163 @@ TEST(ReportWriter, FieldTextCannotBreakTheLayout)
 }
 
 }  // namespace
+// A file as long as the limit (a DDR5 SPD of 1024 bytes) or longer ends the read.
+TEST(FileBytes, ReadUpToTheLimit)
+{
+    const ScratchDir dir;
+    const std::pair<std::size_t, std::size_t> cases[] = {{1023, 1023}, {1024, 1024}, {1025, 1024}, {5000, 1024}, {0, 0}};
+    for (const auto& [length, expected] : cases) {
+        std::string text(length, 'x');
+        for (std::size_t n = 0; n < length; ++n) text[n] = static_cast<char>(n * 7);
+        const auto bytes = ReadFileBytes(dir.Write("f", text), 1024);
+        ASSERT_TRUE(bytes) << length;
+        EXPECT_EQ(bytes->size(), expected) << length;
+        EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), text.begin(),
+                               [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); }))
+            << length;
+    }
+    EXPECT_FALSE(ReadFileBytes(dir.Path() / "missing", 1024));
+}
+
+// --- udev's record of the memory devices ----------------------------------
+
+TEST(UdevMemory, InstalledDevicesWithoutTheEmptySlots)
+{
+    const auto record = ReadFileText(kData / "machine-udev-ddr4-two-channels/run/udev/data/+dmi:id");
+    ASSERT_TRUE(record);
+    const auto devices = ParseUdevMemoryDevices(*record);
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].locator, "ChannelA-DIMM0");
+    EXPECT_EQ(devices[0].bank_locator, "BANK 0");
+    EXPECT_EQ(devices[0].size_mb, 16384u);
+    EXPECT_EQ(devices[0].type_code, 0x1A);
+    EXPECT_EQ(devices[0].speed, 3200u);
+    EXPECT_EQ(devices[0].configured_speed, 3200u);
+    EXPECT_EQ(devices[1].locator, "ChannelB-DIMM0");
+}
+
+TEST(UdevMemory, OddRecordsAndFieldsTable)
+{
+    struct Case {
+        const char* record;
+        std::size_t devices;
+        std::uint8_t type_code;
+        std::optional<std::uint64_t> size_mb;
+        std::uint32_t speed;
+    };
+    const Case cases[] = {
+        {"", 0, 0, {}, 0},
+        {"E:ID_VENDOR=x\nE:MEMORY_ARRAY_NUM_DEVICES=2\n", 0, 0, {}, 0},
+        {"E:MEMORY_DEVICE_0_PRESENT=0\nE:MEMORY_DEVICE_0_LOCATOR=DIMM0\n", 0, 0, {}, 0},
+        // a size the firmware does not know: installed all the same
+        {"E:MEMORY_DEVICE_5_TYPE=DDR3\nE:MEMORY_DEVICE_5_SPEED_MTS=1600", 1, 0x18, {}, 1600},
+        {"E:MEMORY_DEVICE_0_TYPE=DDR2 FB-DIMM\nE:MEMORY_DEVICE_0_SIZE=1073741824\n", 1, 0x13, 1024, 0},
+        {"E:MEMORY_DEVICE_0_TYPE=<OUT OF SPEC>\nE:MEMORY_DEVICE_0_SPEED_MTS=fast\n", 1, 0, {}, 0},
+        {"E:MEMORY_DEVICE_x_TYPE=DDR4\nE:MEMORY_DEVICE_0TYPE=DDR4\nE:MEMORY_DEVICE_0_TYPE\nX:MEMORY_DEVICE_0_TYPE=DDR4\n", 0, 0, {}, 0},
+    };
+    for (const auto& c : cases) {
+        const auto devices = ParseUdevMemoryDevices(c.record);
+        ASSERT_EQ(devices.size(), c.devices) << c.record;
+        if (devices.empty()) continue;
+        EXPECT_EQ(devices[0].type_code, c.type_code) << c.record;
+        EXPECT_EQ(devices[0].size_mb, c.size_mb) << c.record;
+        EXPECT_EQ(devices[0].speed, c.speed) << c.record;
+    }
+}
+
+// --- whole machines from fixture trees --------------------------------------
+
+constexpr std::uint64_t k32GiB = std::uint64_t{32} << 30;
+
+// The header's MEMORY line for the machine under `root`, as an ordinary user sees it.
+std::string MemoryLineOf(const std::filesystem::path& root, const std::filesystem::path& work_dir)
+{
+    const auto report = CollectReport(ProbeSources::UnderRoot(root), AllTags(), work_dir);
+    sysinfo::SystemFacts facts;
+    facts.total_memory_bytes = k32GiB;
+    return sysinfo::MemoryLabel(facts, ParseText(WriteReportText(report, AllTags())));
+}
+
+// A copy of a fixture machine that a test may add files to.
+class MachineTree {
+public:
+    explicit MachineTree(const char* fixture)
+    {
+        if (fixture) std::filesystem::copy(kData / fixture, root_.Path(), std::filesystem::copy_options::recursive);
+    }
+    const std::filesystem::path& Root() const { return root_.Path(); }
+    void WriteBytes(const std::filesystem::path& relative, const std::vector<std::uint8_t>& bytes) const
+    {
+        root_.Write(relative, std::string(bytes.begin(), bytes.end()));
+    }
+
+private:
+    ScratchDir root_;
+};
+
+TEST(ProbeMachine, UdevRecordOfTwoDdr4ModulesInChannelsAAndB)
+{
+    const MachineTree machine("machine-udev-ddr4-two-channels");
+    const ScratchDir work;
+    EXPECT_EQ(MemoryLineOf(machine.Root(), work.Path()), "DDR4-1600 (3200) MHz , 2-Channel (**-**-**-**) , 32770 MByte");
+    EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
+}
+
+TEST(ProbeMachine, SpdEepromsOfLoadedDriversGiveTheTimings)
+{
+    const MachineTree machine("machine-udev-ddr4-two-channels");
+    machine.WriteBytes("sys/bus/i2c/drivers/ee1004/0-0050/eeprom", Ddr4Spd3200());
+    machine.WriteBytes("sys/bus/i2c/drivers/ee1004/0-0052/eeprom", Ddr4Spd3200());
+    const ScratchDir work;
+    EXPECT_EQ(MemoryLineOf(machine.Root(), work.Path()), "DDR4-1600 (3200) MHz , 2-Channel (22-22-22-52) , 32770 MByte");
+}
+
+// systemd 252 names no DDR5 ("<OUT OF SPEC>"): the type comes from the spd5118 EEPROM.
+TEST(ProbeMachine, Ddr5TypeAndTimingsFromTheSpd5118Eeproms)
+{
+    const MachineTree machine(nullptr);
+    std::string record;
+    for (const char* slot : {"0", "1"}) {
+        const std::string key = std::string("E:MEMORY_DEVICE_") + slot + "_";
+        record += key + "SIZE=17179869184\n" + key + "TYPE=<OUT OF SPEC>\n" + key + "SPEED_MTS=4800\n" + key +
+                  "LOCATOR=DIMM_" + (slot[0] == '0' ? "A" : "B") + "1\n";
+    }
+    machine.WriteBytes("run/udev/data/+dmi:id", std::vector<std::uint8_t>(record.begin(), record.end()));
+    machine.WriteBytes("sys/bus/i2c/drivers/spd5118/1-0050/eeprom", Ddr5Spd4800());
+    machine.WriteBytes("sys/bus/i2c/drivers/spd5118/1-0051/eeprom", Ddr5Spd4800());
+    const ScratchDir work;
+    EXPECT_EQ(MemoryLineOf(machine.Root(), work.Path()), "DDR5-2400 (4800) MHz , 2-Channel (39-39-39-77) , 32770 MByte");
+}
+
+TEST(ProbeMachine, ReadableTablesComeBeforeTheUdevRecord)
+{
+    const MachineTree machine("machine-udev-ddr4-two-channels");
+    machine.WriteBytes("sys/firmware/dmi/tables/DMI", Table({{8192, 0x18, 1600, 1333, "DIMM_A1", ""},
+                                                             {8192, 0x18, 1600, 1333, "DIMM_B1", ""},
+                                                             {0, 0x02, 0, 0, "DIMM_C1", ""}}));
+    const ScratchDir work;
+    EXPECT_EQ(MemoryLineOf(machine.Root(), work.Path()), "DDR3-667 (1334) MHz , 2-Channel (**-**-**-**) , 32770 MByte");
+}
+
+TEST(ProbeMachine, NoMemoryRecordsLeaveThePlaceholders)
+{
+    const char* const fixtures[] = {"machine-udev-no-memory", nullptr};  // a record without memory; no record at all
+    for (const char* fixture : fixtures) {
+        const MachineTree machine(fixture);
+        const ScratchDir work;
+        EXPECT_EQ(MemoryLineOf(machine.Root(), work.Path()), "**-** (**) MHz , **-Channel (**-**-**-**) , 32770 MByte")
+            << (fixture ? fixture : "empty tree");
+    }
+}
+
+TEST(ProbeMachine, PathsUnderARoot)
+{
+    const auto sources = ProbeSources::UnderRoot("/fixture");
+    EXPECT_EQ(sources.cpuinfo, "/fixture/proc/cpuinfo");
+    EXPECT_EQ(sources.udev_dmi_record, "/fixture/run/udev/data/+dmi:id");
+    EXPECT_EQ(sources.dmi_table, "/fixture/sys/firmware/dmi/tables/DMI");
+    EXPECT_EQ(sources.i2c_drivers_dir, "/fixture/sys/bus/i2c/drivers");
+    EXPECT_EQ(sources.dmidecode_programs.front(), "/fixture/usr/sbin/dmidecode");
+}
+
 }  // namespace korvex::probe

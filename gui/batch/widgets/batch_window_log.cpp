@@ -6,7 +6,7 @@
 #include <QProgressBar>
 #include <exception>
 
-#include "korvex/batch/date_time_text.h"
+#include "korvex/platform/clocks.h"
 #include "korvex/batch/log_file.h"
 #include "korvex/batch/window/batch_window.h"
 #include "korvex/batch/window/overlay_capture.h"
@@ -21,7 +21,7 @@ constexpr auto kRepaintPause = 333ms;
 
 QString ProposedLogName()
 {
-    return QString::fromStdString(ProposedLogFileName(LocalTime(std::chrono::system_clock::now())));
+    return QString::fromStdString(ProposedLogFileName(platform::LocalTime(std::chrono::system_clock::now())));
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <exception>
 
+#include "korvex/report_text.h"
 #include "korvex/share/qt_text.h"
-#include "korvex/batch/date_time_text.h"
 #include "korvex/batch/window/batch_window.h"
 #include "korvex/batch/window/placement.h"
 #include "korvex/share/message_box.h"
@@ -141,7 +141,7 @@ void BatchWindow::ShowProgress(int position, int maximum)
 
 std::string BatchWindow::statusTimeNow()
 {
-    const std::string text = FormatStatusTime(LocalTime(std::chrono::system_clock::now()));
+    const std::string text = korvex::StatusTimeNow();
     host_.showStatusTime(text);
     return text;
 }

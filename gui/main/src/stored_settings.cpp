@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "korvex/platform/install_layout.h"
+
 namespace korvex::window {
 namespace {
 
@@ -76,7 +78,10 @@ void SetPriorityFlags(StoredSettings& settings, platform::Priority checked)
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executable_dir,
                                        const char* xdg_config_home, const char* home)
 {
-    if (!executable_dir.empty() && ::access(executable_dir.c_str(), W_OK) == 0)
+    // An installed program never writes into its program folder, even where it
+    // could (root, or a prefix the user owns).
+    if (!executable_dir.empty() && !platform::IsInstalledProgramDir(executable_dir) &&
+        ::access(executable_dir.c_str(), W_OK) == 0)
         return executable_dir / kSettingsFileName;
     std::filesystem::path config;
     if (xdg_config_home && *xdg_config_home == '/')

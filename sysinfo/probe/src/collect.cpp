@@ -3,6 +3,8 @@
 #include "korvex/platform/files.h"
 #include "korvex/platform/process.h"
 #include "korvex/probe/file_text.h"
+#include "korvex/probe/udev_memory.h"
+#include "korvex/text.h"
 
 #include <system_error>
 #include <unistd.h>
@@ -34,20 +36,33 @@ std::vector<MemoryDevice> DevicesFromDmidecode(const ProbeSources& sources, cons
 bool IsSpdEeprom(const fs::path& device_dir, const std::string& driver)
 {
     if (driver != "at24") return true;
-    const auto name = ReadFileText(device_dir / "name");
-    return name && TrimView(*name) == "spd";
+    const auto name = platform::ReadWholeFile(device_dir / "name");
+    return name && Trim(*name) == "spd";
 }
 
 }  // namespace
+
+ProbeSources ProbeSources::UnderRoot(const fs::path& root)
+{
+    const auto under = [&root](const fs::path& path) { return root / path.relative_path(); };
+    ProbeSources sources;
+    for (auto* path : {&sources.cpuinfo, &sources.cpu_sys_dir, &sources.dmi_table, &sources.i2c_drivers_dir,
+                       &sources.edac_mc_dir, &sources.udev_dmi_record})
+        *path = under(*path);
+    for (auto& program : sources.dmidecode_programs) program = under(program);
+    return sources;
+}
 
 std::vector<MemoryDevice> ReadMemoryDevices(const ProbeSources& sources, const fs::path& work_dir)
 {
     std::error_code error;
     if (fs::exists(sources.dmi_table, error)) {
-        const auto table = ReadFileBytes(sources.dmi_table);
-        return table ? ParseMemoryDevices(*table) : std::vector<MemoryDevice>{};
+        if (const auto table = ReadFileBytes(sources.dmi_table)) return ParseMemoryDevices(*table);
+    } else if (auto devices = DevicesFromDmidecode(sources, work_dir); !devices.empty()) {
+        return devices;
     }
-    return DevicesFromDmidecode(sources, work_dir);
+    const auto record = ReadFileText(sources.udev_dmi_record);
+    return record ? ParseUdevMemoryDevices(*record) : std::vector<MemoryDevice>{};
 }
 
 std::vector<SpdTimings> ReadSpdTimings(const fs::path& i2c_drivers_dir)

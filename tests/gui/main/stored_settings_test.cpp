@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
 
+#include "korvex/platform/temp_dir.h"
+#include "korvex/product_info.h"
 #include "korvex/window/stored_settings.h"
 
 namespace korvex::window {
@@ -95,6 +99,19 @@ TEST(SettingsFilePath, ElseInTheUsersConfigFolder)
     EXPECT_EQ(SettingsFilePath(gone, nullptr, "/home/u"), "/home/u/.config/korvex2/Korvex2M_preview.cfg");
     EXPECT_EQ(SettingsFilePath(gone, "relative", "/home/u"), "/home/u/.config/korvex2/Korvex2M_preview.cfg");
     EXPECT_TRUE(SettingsFilePath(gone, nullptr, nullptr).empty());
+}
+
+TEST(SettingsFilePath, InstalledProgramFolderIsNeverUsedEvenWhenWritable)
+{
+    const platform::PrivateTempDir prefix(std::filesystem::temp_directory_path());
+    const auto bin = prefix.Path() / "bin";
+    const auto entry = prefix.Path() / "share" / "applications" / (std::string(kApplicationId) + ".desktop");
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(entry.parent_path());
+    EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/u"), bin / "Korvex2M_preview.cfg") << "not installed yet";
+    std::ofstream(entry) << "[Desktop Entry]\n";
+    EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/u"), "/cfg/korvex2/Korvex2M_preview.cfg");
+    EXPECT_EQ(SettingsFilePath(bin, nullptr, "/home/u"), "/home/u/.config/korvex2/Korvex2M_preview.cfg");
 }
 
 }  // namespace

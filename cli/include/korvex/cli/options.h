@@ -1,6 +1,7 @@
 // The command line of korvex2-cli.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ struct Options {
     bool json = false;
     std::optional<std::filesystem::path> keep_digits;
     std::optional<int> batch_runs;  // --batch: 3, 5 or 8 runs
+    std::optional<std::chrono::seconds> stress;  // --stress: the stability test's duration
 };
 
 // What the command line asks for: a run, or text to print and an exit status
@@ -32,6 +34,8 @@ inline constexpr int kMaxCores = 1024;
 std::string AcceptedSizes();       // "128K, 256K, ..., 256M"
 std::string AcceptedBatchSizes();  // "128K, ..., 32M"
 std::string AcceptedBatchRuns();   // "3, 5, 8"
+std::string AcceptedDurations();   // "a duration such as 90s, 30m, 2h or 1h30m"
+std::string VersionText();         // "korvex2-cli 1.55"
 
 std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arguments, int default_cores);
 

@@ -17,6 +17,7 @@ struct MachineSummary {
     std::string os;      // "Debian GNU/Linux 12 , 6.1.0-18-amd64 , 64bit , Desktop system"
     std::string core;    // the logical processor count as text, "4"
     unsigned processor_count = 0;
+    std::string probe_note;  // why the probe could not run, or ""
 };
 
 // Reads the system's facts, runs the probe tool in `work_dir` (a private
@@ -44,11 +45,14 @@ public:
 
     // The header lines; the OS line is left empty unless `compose_os`.
     HeaderLabels Describe(bool compose_os) const;
+    // Why the last probe could not run at all, or "".
+    const std::string& ProbeNote() const { return probe_note_; }
 
 private:
     std::filesystem::path work_dir_;
     SystemFacts facts_;
     SivReport report_;
+    std::string probe_note_;
 };
 
 }  // namespace korvex::sysinfo

@@ -53,7 +53,7 @@ std::optional<platform::Priority> StoredPriority(const StoredSettings& settings)
 void SetPriorityFlags(StoredSettings& settings, platform::Priority checked);
 
 // Where the settings file lives: beside the executable when that folder is
-// writable, otherwise $XDG_CONFIG_HOME/korvex2 (or ~/.config/korvex2); empty
+// writable and not the program folder of an installed tree, otherwise $XDG_CONFIG_HOME/korvex2 (or ~/.config/korvex2); empty
 // when there is no home either, and the settings are then not kept.
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executable_dir,
                                        const char* xdg_config_home, const char* home);

@@ -9,18 +9,20 @@
 #include <vector>
 
 #include "korvex/platform/priority.h"
+#include "korvex/sysinfo/summary.h"
+#include "korvex/product_info.h"
 
 namespace korvex::window {
 
 inline constexpr std::string_view kApplicationTitle = "Korvex² - PreView - Multi";
-inline constexpr std::string_view kVersionText = "v1.55";
+inline constexpr std::string_view kVersionText = korvex::kVersionText;
 inline constexpr std::string_view kStatusNotice = "PreView";
 inline constexpr std::string_view kCoreCountError = "(error)";
 
 // Header placeholders written by File > Reset before the machine is probed.
-inline const std::string kOsPlaceholder(36, '*');
-inline const std::string kCpuPlaceholder(15, '*');
-inline const std::string kMemoryPlaceholder(50, '*');
+using sysinfo::kCpuPlaceholder;
+using sysinfo::kMemoryPlaceholder;
+using sysinfo::kOsPlaceholder;
 
 bool IsSupportedProcessorCount(int count);
 

@@ -16,11 +16,16 @@ struct ProbeSources {
     std::vector<std::filesystem::path> dmidecode_programs = {"/usr/sbin/dmidecode", "/sbin/dmidecode"};
     std::filesystem::path i2c_drivers_dir = "/sys/bus/i2c/drivers";
     std::filesystem::path edac_mc_dir = "/sys/devices/system/edac/mc";
+    std::filesystem::path udev_dmi_record = "/run/udev/data/+dmi:id";
+
+    // The same places under `root` instead of "/": a fixture tree of a machine.
+    static ProbeSources UnderRoot(const std::filesystem::path& root);
 };
 
-// SMBIOS memory devices: the kernel's raw table, or where the kernel has none,
-// a dump that dmidecode writes into `work_dir` (removed again). Empty when
-// neither is readable (both usually need root).
+// SMBIOS memory devices: the kernel's raw table when it is readable (root only);
+// where the kernel has no table, a dump that dmidecode writes into `work_dir`
+// (removed again); otherwise udev's record of the dmi device, which an ordinary
+// user may read. Empty when none of them has any.
 std::vector<MemoryDevice> ReadMemoryDevices(const ProbeSources& sources, const std::filesystem::path& work_dir);
 
 // Decodable SPD contents of the modules, from the ee1004 (DDR4), spd5118 (DDR5)

@@ -1,0 +1,113 @@
+// The stability test: runs of one size back to back until the time is up, ending
+// at the first run that is NOT Valid or fails. Plain C++: the run itself, the
+// clock and the output stream come from the caller, so tests drive it without a
+// terminal.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "korvex/cli/output.h"
+#include "korvex/digit_sizes.h"
+#include "korvex/run_frontend.h"
+
+namespace korvex::cli {
+
+// "90s", "30m", "2h", "1h30m", "1d": whole numbers each followed by its unit (s, m,
+// h, d), largest unit first, each unit at most once; at least one second and at
+// most kMaxStressDuration. Nothing for any other text.
+std::optional<std::chrono::seconds> ParseStressDuration(std::string_view text);
+inline constexpr std::chrono::seconds kMaxStressDuration = std::chrono::hours(24 * 366);
+
+// "1h 02m 03s": hours are not folded into days.
+std::string StressDurationText(std::chrono::steady_clock::duration duration);
+
+struct StressSettings {
+    DigitSize size = kDigitSizes[kDefaultSizeIndex];
+    int cores = 1;
+    std::chrono::seconds duration{60};
+    bool json = false;  // one JSON record per run on `out` instead of the run line
+};
+
+enum class StressEnd {
+    TimeUp,   // the duration passed and every run was Valid
+    Failed,   // a run was NOT Valid or gave no result
+    Stopped,  // the user asked to stop; every run so far was Valid
+};
+
+struct StressResult {
+    StressEnd end = StressEnd::TimeUp;
+    std::vector<RunOutcome> outcomes;  // one per run, in order
+    std::int64_t total_us = 0;         // from the start of the first run to the end of the last
+    std::string failure;               // how the failed run failed
+};
+
+struct StressScores {
+    double lowest = 0;
+    double average = 0;
+    double highest = 0;
+};
+// Over the runs that have a score; nothing when none has.
+std::optional<StressScores> ScoresOf(const std::vector<RunOutcome>& outcomes);
+
+// "Run 3 : 1234.5 K/sec. , 00h 00m 00s 512ms 123µs , Valid".
+std::string StressRunLine(int number, const RunOutcome& outcome);
+
+// How a run failed, or empty when it was Valid: "NOT Valid: checksum 1a2b3c4d,
+// expected 64830ec6", "no result: <reason>", "the run was broken off".
+std::string StressFailure(const RunOutcome& outcome, std::string_view size_label);
+
+// The closing lines: how it ended, the runs, lowest / average / highest score and
+// the total time.
+std::vector<std::string> StressSummaryLines(const StressResult& result);
+
+// 0 when the time ran out with every run Valid, 1 when a run failed, 2 when the
+// user stopped it before its time.
+int StressExitStatus(const StressResult& result);
+
+// One JSON record per run ("record": "run") and one for the whole test
+// ("record": "stress").
+nlohmann::ordered_json StressRunJson(int number, const StressSettings& settings, const RunOutcome& outcome);
+nlohmann::ordered_json StressJson(const StressSettings& settings, const StressResult& result,
+                                  const std::optional<MachineLines>& machine);
+
+struct StressHooks {
+    std::function<RunOutcome(int number)> run_one;  // one complete run through the run controller
+    std::function<std::chrono::steady_clock::time_point()> now;  // empty: the steady clock
+    std::function<void(std::string_view note)> announce;         // where the stop notice goes; may be empty
+};
+
+class StressSession {
+public:
+    StressSession(StressSettings settings, StressHooks hooks, std::ostream& out);
+    StressSession(const StressSession&) = delete;
+    StressSession& operator=(const StressSession&) = delete;
+
+    // Runs until the time is up (a run under way is finished, no new one starts),
+    // a run fails, or a stop is requested; prints a line (or record) per run.
+    StressResult Run();
+
+    // Ends the test after the run in progress; safe from any thread. False when no
+    // test is under way.
+    bool RequestStop();
+
+private:
+    std::chrono::steady_clock::time_point Now() const;
+
+    StressSettings settings_;
+    StressHooks hooks_;
+    std::ostream& out_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stop_{false};
+};
+
+}  // namespace korvex::cli

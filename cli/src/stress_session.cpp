@@ -1,0 +1,64 @@
+#include "korvex/cli/stress_session.h"
+
+#include <utility>
+
+#include "korvex/cli/running_mark.h"
+
+namespace korvex::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kStopNote = " ...the stability test ends after this run... (Ctrl-C again quits at once)";
+
+}  // namespace
+
+StressSession::StressSession(StressSettings settings, StressHooks hooks, std::ostream& out)
+    : settings_(std::move(settings)), hooks_(std::move(hooks)), out_(out)
+{
+}
+
+Clock::time_point StressSession::Now() const { return hooks_.now ? hooks_.now() : Clock::now(); }
+
+StressResult StressSession::Run()
+{
+    const RunningMark mark(running_);
+    StressResult result;
+    const auto start = Now();
+    const auto deadline = start + settings_.duration;
+    auto now = start;
+    for (int number = 1;; ++number) {
+        RunOutcome outcome = hooks_.run_one(number);
+        now = Now();
+        if (settings_.json)
+            out_ << StressRunJson(number, settings_, outcome).dump() << std::endl;
+        else
+            out_ << StressRunLine(number, outcome) << std::endl;
+        result.failure = StressFailure(outcome, settings_.size.label);
+        result.outcomes.push_back(std::move(outcome));
+        if (!result.failure.empty()) {
+            result.end = StressEnd::Failed;
+            break;
+        }
+        if (now >= deadline) {
+            result.end = StressEnd::TimeUp;
+            break;
+        }
+        if (stop_.load()) {
+            result.end = StressEnd::Stopped;
+            break;
+        }
+    }
+    result.total_us = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
+    return result;
+}
+
+bool StressSession::RequestStop()
+{
+    if (!running_.load()) return false;
+    if (!stop_.exchange(true) && hooks_.announce) hooks_.announce(kStopNote);
+    return true;
+}
+
+}  // namespace korvex::cli

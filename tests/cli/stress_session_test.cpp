@@ -1,0 +1,190 @@
+// The stability test over the real run controller at 128K, with a clock the test
+// moves, so how long the machine takes never decides a result.
+#include "korvex/cli/stress_session.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "korvex/platform/temp_dir.h"
+#include "korvex/run_controller.h"
+#include "recording_frontend.h"
+
+namespace korvex::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class StressSessionTest : public ::testing::Test {
+protected:
+    StressResult RunStress(RunController& controller, std::chrono::seconds duration)
+    {
+        StressSettings settings{*FindDigitSize("128K"), 2, duration, false};
+        StressHooks hooks;
+        hooks.run_one = [&](int) { return controller.Calculate({settings.size, settings.cores, std::nullopt}); };
+        hooks.now = [this] { return now_; };
+        hooks.announce = [this](std::string_view note) { notes_.emplace_back(note); };
+        session_.emplace(settings, hooks, out_);
+        StressResult result = session_->Run();
+        summary_ = StressSummaryLines(result);
+        return result;
+    }
+
+    // Corrupts the digit file of run `number` before it is checked.
+    void CorruptRun(RunController& controller, int number)
+    {
+        frontend_.on_controls = [&controller, number, runs = 0](RunPhase phase) mutable {
+            if (phase == RunPhase::Evaluating && ++runs == number) {
+                std::fstream digits(controller.DigitFilePath(), std::ios::in | std::ios::out | std::ios::binary);
+                digits.seekp(4000);
+                digits.put('#');
+            }
+        };
+    }
+
+    platform::PrivateTempDir dir_{fs::temp_directory_path()};
+    RecordingFrontend frontend_;
+    std::ostringstream out_;
+    Clock::time_point now_{};
+    std::vector<std::string> notes_;
+    std::vector<std::string> summary_;
+    std::optional<StressSession> session_;
+};
+
+TEST_F(StressSessionTest, StopsAtTheFirstRunThatIsNotValid)
+{
+    RunController controller(frontend_, dir_.Path());
+    CorruptRun(controller, 2);
+    const StressResult result = RunStress(controller, 1h);  // the clock stands still: only a failure ends it
+
+    ASSERT_EQ(result.outcomes.size(), 2u);
+    EXPECT_EQ(result.end, StressEnd::Failed);
+    EXPECT_EQ(StressExitStatus(result), 1);
+    EXPECT_EQ(result.outcomes[0].verdict, Verdict::Valid);
+    EXPECT_EQ(result.outcomes[1].verdict, Verdict::NotValid);
+    EXPECT_TRUE(std::regex_match(result.failure, std::regex("NOT Valid: checksum [0-9a-f]{8}, expected 64830ec6")))
+        << result.failure;
+    const auto lines = Lines(out_.str());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(Run 1 : \d+\.\d K/sec\. , 00h 00m \d\ds \d{3}ms \d{3}µs , Valid)")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(Run 2 : \d+\.\d K/sec\. , .* , NOT Valid)"))) << lines[1];
+    ASSERT_FALSE(summary_.empty());
+    EXPECT_EQ(summary_[0], "Stability test FAILED at run 2: " + result.failure);
+    EXPECT_EQ(summary_[1], "Runs : 2");
+
+    const StressSettings settings{*FindDigitSize("128K"), 2, 1h, true};
+    EXPECT_EQ(StressRunJson(1, settings, result.outcomes[0])["valid"], true);
+    const auto failed = StressRunJson(2, settings, result.outcomes[1]);
+    EXPECT_EQ(failed["record"], "run");
+    EXPECT_EQ(failed["run"], 2);
+    EXPECT_EQ(failed["verdict"], "NOT Valid");
+    EXPECT_EQ(failed["valid"], false);
+    const auto whole = StressJson(settings, result, std::nullopt);
+    EXPECT_EQ(whole["end"], "failed");
+    EXPECT_EQ(whole["failed_run"], 2);
+    EXPECT_EQ(whole["failure"], result.failure);
+}
+
+TEST_F(StressSessionTest, ARunWithoutResultEndsItAsFailed)
+{
+    const std::string not_a_library = "\x7f" "ELF but not really";
+    ControllerServices services;
+    services.engine_image = {reinterpret_cast<const unsigned char*>(not_a_library.data()), not_a_library.size()};
+    RunController controller(frontend_, dir_.Path(), services);
+    const StressResult result = RunStress(controller, 1h);
+
+    ASSERT_EQ(result.outcomes.size(), 1u);
+    EXPECT_EQ(StressExitStatus(result), 1);
+    EXPECT_TRUE(result.failure.starts_with("no result: Cannot load the engine: ")) << result.failure;
+    EXPECT_EQ(Lines(out_.str()), std::vector<std::string>{"Run 1 : no score , no time , no result"});
+    EXPECT_EQ(summary_[2], "Score : none");
+}
+
+TEST_F(StressSessionTest, TimeUpWithEveryRunValidEndsWithStatus0)
+{
+    RunController controller(frontend_, dir_.Path());
+    frontend_.on_controls = [this](RunPhase phase) {
+        if (phase == RunPhase::Idle) now_ += 50s;  // each run takes 50 s on this clock
+    };
+    const StressResult result = RunStress(controller, 2min);
+
+    // Runs start at 0, 50 and 100 s; at 150 s the time is up and no fourth run starts.
+    ASSERT_EQ(result.outcomes.size(), 3u);
+    EXPECT_EQ(result.end, StressEnd::TimeUp);
+    EXPECT_EQ(StressExitStatus(result), 0);
+    EXPECT_EQ(result.total_us, 150'000'000);
+    double lowest = 1e300, highest = 0, sum = 0;
+    for (const auto& outcome : result.outcomes) {
+        ASSERT_EQ(outcome.verdict, Verdict::Valid);
+        ASSERT_TRUE(outcome.score);
+        lowest = std::min(lowest, *outcome.score);
+        highest = std::max(highest, *outcome.score);
+        sum += *outcome.score;
+    }
+    const auto scores = ScoresOf(result.outcomes);
+    ASSERT_TRUE(scores);
+    EXPECT_DOUBLE_EQ(scores->lowest, lowest);
+    EXPECT_DOUBLE_EQ(scores->highest, highest);
+    EXPECT_DOUBLE_EQ(scores->average, sum / 3);
+    EXPECT_EQ(summary_, (std::vector<std::string>{"Stability test passed: time is up, every run Valid", "Runs : 3",
+                                                  summary_[2], "Total time : 0h 02m 30s"}));
+    EXPECT_TRUE(std::regex_match(summary_[2], std::regex(R"(Score : lowest \d+\.\d , average \d+\.\d , highest \d+\.\d K/sec\.)")));
+    EXPECT_EQ(Lines(out_.str()).size(), 3u);
+    EXPECT_TRUE(notes_.empty());
+}
+
+TEST_F(StressSessionTest, StopRequestEndsItAfterTheCurrentRunWithTheSummary)
+{
+    RunController controller(frontend_, dir_.Path());
+    int runs = 0;
+    frontend_.on_controls = [&](RunPhase phase) {
+        if (phase == RunPhase::Running && ++runs == 2) {
+            EXPECT_TRUE(session_->RequestStop());
+            EXPECT_TRUE(session_->RequestStop()) << "a second request is still taken";
+        }
+    };
+    const StressResult result = RunStress(controller, 1h);
+
+    ASSERT_EQ(result.outcomes.size(), 2u);
+    EXPECT_EQ(result.outcomes[1].verdict, Verdict::Valid) << "the current run is finished, not broken";
+    EXPECT_EQ(result.end, StressEnd::Stopped);
+    EXPECT_EQ(StressExitStatus(result), 2);
+    EXPECT_EQ(summary_[0], "Stability test stopped by the user after run 2, every run Valid");
+    EXPECT_EQ(summary_[1], "Runs : 2");
+    EXPECT_EQ(notes_.size(), 1u);
+    EXPECT_FALSE(session_->RequestStop()) << "nothing under way";
+}
+
+TEST(StressDuration, AcceptedAndRefusedTexts)
+{
+    const std::pair<const char*, long> accepted[] = {
+        {"1s", 1}, {"90s", 90}, {"30m", 1800}, {"2h", 7200}, {"1h30m", 5400}, {"1d2h3m4s", 93784}, {"0h1s", 1},
+    };
+    for (const auto& [text, seconds] : accepted) EXPECT_EQ(ParseStressDuration(text), std::chrono::seconds(seconds)) << text;
+    for (const char* text : {"", "0s", "30", "m", "30x", "1m30h", "1h1h", "-5m", "1.5h", " 5m", "5m ", "999999999999d",
+                             "367d"})
+        EXPECT_FALSE(ParseStressDuration(text)) << text;
+}
+
+TEST(StressDuration, TotalTimeKeepsWholeHours)
+{
+    EXPECT_EQ(StressDurationText(0s), "0h 00m 00s");
+    EXPECT_EQ(StressDurationText(3723s + 900ms), "1h 02m 03s");
+    EXPECT_EQ(StressDurationText(30h + 5s), "30h 00m 05s");
+}
+
+}  // namespace
+}  // namespace korvex::cli
