@@ -9,7 +9,7 @@
 #include "korvex/platform/temp_dir.h"
 #include "korvex/share/message_box.h"
 #include "korvex/window/app_look.h"
-#include "korvex/window/machine_header.h"
+#include "korvex/sysinfo/machine.h"
 #include "korvex/window/main_window.h"
 #include "korvex/window/quit_signals.h"
 #include "korvex/window/stored_settings.h"
@@ -17,7 +17,7 @@
 namespace {
 
 korvex::window::WindowServices RealServices(const std::filesystem::path& temp_dir,
-                                            korvex::window::MachineInfo& machine)
+                                            korvex::sysinfo::MachineDescription& machine)
 {
     korvex::window::WindowServices services;
     services.processor_count = static_cast<int>(machine.ProcessorCount());
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
         // finds someone to remove it.
         korvex::window::QuitSignals quit_signals;
         korvex::platform::PrivateTempDir temp_dir;
-        korvex::window::MachineInfo machine(temp_dir.Path());
+        korvex::sysinfo::MachineDescription machine(temp_dir.Path());
         korvex::window::MainWindow window(RealServices(temp_dir.Path(), machine));
         QObject::connect(&quit_signals, &korvex::window::QuitSignals::received, &window,
                          &korvex::window::MainWindow::closeOnQuitSignal);

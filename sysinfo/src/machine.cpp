@@ -8,13 +8,31 @@ namespace korvex::sysinfo {
 
 MachineSummary DescribeMachine(const std::filesystem::path& work_dir)
 {
-    const SystemFacts facts = ReadSystemFacts();
-    SivReport report;
-    std::string note = RunSivProbe(work_dir, report, facts.processor_count);
+    MachineDescription machine(work_dir);
+    machine.Probe();
+    const HeaderLabels labels = machine.Describe(true);
+    return {labels.cpu, labels.memory, labels.os, labels.core, machine.ProcessorCount(), machine.ProbeNote()};
+}
+
+MachineDescription::MachineDescription(std::filesystem::path work_dir)
+    : work_dir_(std::move(work_dir)), facts_(ReadSystemFacts())
+{
+}
+
+void MachineDescription::Probe(const std::function<void()>& dispatch_events)
+{
+    facts_ = ReadSystemFacts();
+    ProbeSettings settings = DefaultProbeSettings();
+    if (dispatch_events) settings.dispatch_events = dispatch_events;
+    probe_note_ = RunSivProbe(work_dir_, report_, facts_.processor_count, settings);
+}
+
+HeaderLabels MachineDescription::Describe(bool compose_os) const
+{
     HeaderLabels labels;
-    ShowProbePlaceholders(labels);
-    RefreshSystemLabels(labels, facts, report);
-    return {labels.cpu, labels.memory, labels.os, labels.core, facts.processor_count, std::move(note)};
+    if (compose_os) labels.os = kOsPlaceholder;
+    RefreshSystemLabels(labels, facts_, report_);
+    return labels;
 }
 
 }  // namespace korvex::sysinfo

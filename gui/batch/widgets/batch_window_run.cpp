@@ -12,17 +12,12 @@
 #include <exception>
 
 #include "korvex/report_text.h"
+#include "korvex/share/qt_text.h"
 #include "korvex/batch/window/batch_window.h"
 #include "korvex/batch/window/placement.h"
 #include "korvex/share/message_box.h"
 
 namespace korvex::batch {
-namespace {
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
-
 BatchHooks BatchWindow::runnerHooks()
 {
     BatchHooks hooks;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "korvex/batch/window/batch_window.h"
+#include "korvex/share/qt_text.h"
 #include "korvex/share/url_label.h"
 #include "korvex/share/web_links.h"
 #include "korvex/window/app_look.h"
@@ -25,7 +26,6 @@
 namespace korvex::window {
 namespace {
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, QRect place, bool bold, QColor colour)
 {

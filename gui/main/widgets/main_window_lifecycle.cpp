@@ -13,6 +13,7 @@
 #include <charconv>
 #include <ctime>
 
+#include "korvex/share/qt_text.h"
 #include "korvex/batch/window/batch_window.h"
 #include "korvex/share/message_box.h"
 #include "korvex/share/web_links.h"
@@ -24,7 +25,6 @@
 namespace korvex::window {
 namespace {
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The wait cursor while the machine is probed; the window takes no input meanwhile.
 class WaitCursor {

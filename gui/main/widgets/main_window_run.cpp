@@ -12,16 +12,11 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "korvex/share/qt_text.h"
 #include "korvex/window/main_window.h"
 #include "korvex/window/window_texts.h"
 
 namespace korvex::window {
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
-
 void MainWindow::onCalculate()
 {
     if (controller_->Phase() != RunPhase::Idle) return;

@@ -5,6 +5,7 @@
 
 #include "korvex/share/about_box.h"
 #include "korvex/share/message_box.h"
+#include "korvex/share/qt_text.h"
 #include "korvex/share/web_links.h"
 #include "korvex/share/web_open.h"
 #include "korvex/window/app_look.h"
@@ -60,7 +61,7 @@ void MainWindow::onComparisons()
 void MainWindow::onAbout()
 {
     const std::string siv = share::UsableSivSite(settings_.siv_site);
-    const share::AboutTexts texts{QString::fromUtf8(kApplicationTitle.data(), kApplicationTitle.size()),
+    const share::AboutTexts texts{Q(kApplicationTitle),
                                   statusPanels[0]->text(), QString::fromStdString(webHost()),
                                   QString::fromStdString(siv), ApplicationIcon()};
     share::AboutBox about(texts, this);

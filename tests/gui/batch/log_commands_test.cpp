@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 
@@ -17,6 +18,7 @@
 
 #include "batch_window_fixture.h"
 #include "jpeg_probe.h"
+#include "korvex/platform/temp_dir.h"
 #include "korvex/batch/window/log_dialog.h"
 #include "korvex/batch/window/overlay_capture.h"
 #include "qt_test_support.h"
@@ -49,9 +51,8 @@ protected:
     void SetUp() override
     {
         BatchWindowTest::SetUp();
-        std::string templ = (fs::temp_directory_path() / "korvex-batchlog-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        scratch_ = std::make_unique<korvex::platform::PrivateTempDir>();
+        dir_ = scratch_->Path();
         batch->setLogPathChooser([this](QWidget*, const QString& proposed) {
             proposed_ = proposed;
             ++asked_;
@@ -63,9 +64,11 @@ protected:
             return answer_;
         });
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { scratch_.reset(); }
 
     QString PathIn(const std::string& name) const { return QString::fromStdString((dir_ / name).string()); }
+
+    std::unique_ptr<korvex::platform::PrivateTempDir> scratch_;  // removed with its content
 
     fs::path dir_;
     std::optional<QString> answer_;

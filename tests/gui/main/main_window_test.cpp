@@ -45,13 +45,6 @@ QStringList MenuCaptions(const QMenu* menu)
     return captions;
 }
 
-QStringList SizeEntries(const QComboBox* list)
-{
-    QStringList entries;
-    for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
-    return entries;
-}
-
 TEST_F(WindowTest, StartUpFillsHeaderSizesStatusAndMenus)
 {
     auto w = Start(Services(4));
@@ -582,4 +575,3 @@ int main(int argc, char** argv)
     return korvex::testing::RunWidgetTests(argc, argv, [] { return RUN_ALL_TESTS(); });
 }
 
-#include "main_window_test.moc"

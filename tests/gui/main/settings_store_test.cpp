@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include <stdlib.h>
 
+#include "korvex/platform/temp_dir.h"
 #include "korvex/window/settings_store.h"
 
 namespace korvex::window {
@@ -19,12 +21,11 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string templ = (fs::temp_directory_path() / "korvex-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        scratch_ = std::make_unique<korvex::platform::PrivateTempDir>();
+        dir_ = scratch_->Path();
         file_ = dir_ / "Korvex2M_preview.cfg";
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { scratch_.reset(); }
 
     void WriteRaw(const std::string& bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
     std::string ReadRaw() const
@@ -41,6 +42,8 @@ protected:
         EXPECT_TRUE(s.priority_normal);
         EXPECT_FALSE(s.priority_high);
     }
+
+    std::unique_ptr<korvex::platform::PrivateTempDir> scratch_;  // removed with its content
 
     fs::path dir_;
     fs::path file_;

@@ -16,30 +16,25 @@
 
 #include "korvex/platform/temp_dir.h"
 #include "korvex/window/main_window.h"
+#include "gui_url_catcher.h"
 
 namespace korvex::window {
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
+using korvex::testing::CatchHttp;
+using korvex::testing::UrlCatcher;
 
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string templ = (std::filesystem::temp_directory_path() / "korvex-window-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        scratch_ = std::make_unique<korvex::platform::PrivateTempDir>();
+        dir_ = scratch_->Path();
         temp_ = std::make_unique<platform::PrivateTempDir>(dir_);
     }
     void TearDown() override
     {
         temp_.reset();
-        std::filesystem::remove_all(dir_);
+        scratch_.reset();
     }
 
     std::filesystem::path SettingsFile() const { return dir_ / "Korvex2M_preview.cfg"; }
@@ -78,6 +73,8 @@ protected:
         return window;
     }
 
+    std::unique_ptr<korvex::platform::PrivateTempDir> scratch_;  // removed with its content
+
     std::filesystem::path dir_;
     std::unique_ptr<platform::PrivateTempDir> temp_;
     int probes_ = 0;
@@ -88,11 +85,5 @@ protected:
     bool refuse_raise_ = false;
 };
 
-class CatchHttp {
-public:
-    CatchHttp() { QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open"); }
-    ~CatchHttp() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
-    UrlCatcher catcher;
-};
 
 }  // namespace korvex::window

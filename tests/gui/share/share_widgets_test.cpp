@@ -8,41 +8,33 @@
 #include <QPushButton>
 #include <QUrl>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 
 #include <stdlib.h>
 
 #include "jpeg_probe.h"
+#include "korvex/platform/temp_dir.h"
 #include "korvex/share/about_box.h"
 #include "korvex/share/message_box.h"
 #include "korvex/share/screenshot.h"
 #include "korvex/share/url_label.h"
 #include "korvex/share/web_open.h"
 #include "gui_children.h"
+#include "gui_url_catcher.h"
 #include "qt_test_support.h"
 
 namespace korvex::share {
 namespace {
 
+using korvex::testing::CatchHttp;
+using korvex::testing::UrlCatcher;
+
 using korvex::testing::Child;
 
 namespace fs = std::filesystem;
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
-class CatchHttp {
-public:
-    CatchHttp() { QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open"); }
-    ~CatchHttp() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
-    UrlCatcher catcher;
-};
 
 QImage TestPicture()
 {
@@ -152,11 +144,10 @@ class SaveScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string templ = (fs::temp_directory_path() / "korvex-shot-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        scratch_ = std::make_unique<korvex::platform::PrivateTempDir>();
+        dir_ = scratch_->Path();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { scratch_.reset(); }
 
     SavePathChooser ChooseIn(const char* name)
     {
@@ -165,6 +156,8 @@ protected:
             return std::optional<QString>(QString::fromStdString((dir_ / name).string()));
         };
     }
+
+    std::unique_ptr<korvex::platform::PrivateTempDir> scratch_;  // removed with its content
 
     fs::path dir_;
     QString proposed_;
@@ -221,4 +214,3 @@ int main(int argc, char** argv)
     return korvex::testing::RunWidgetTests(argc, argv, [] { return RUN_ALL_TESTS(); });
 }
 
-#include "share_widgets_test.moc"

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "korvex/sysinfo/siv_report.h"
+#include "korvex/sysinfo/summary.h"
 
 namespace korvex::sysinfo {
 
@@ -24,5 +28,31 @@ struct MachineSummary {
 // The header's priority line is platform::PriorityText(platform::CurrentPriority())
 // from korvex/platform/priority.h.
 MachineSummary DescribeMachine(const std::filesystem::path& work_dir);
+
+// The same description kept between probes, for the window: it probes again at
+// File > Reset, keeps the events flowing meanwhile, and keeps the OS line it shows.
+class MachineDescription {
+public:
+    // The probe works in `work_dir`, a private directory the caller owns.
+    explicit MachineDescription(std::filesystem::path work_dir);
+
+    unsigned ProcessorCount() const { return facts_.processor_count; }
+    bool Is64Bit() const { return facts_.is_64bit; }
+
+    // Reads the system's facts again and runs the probe tool; `dispatch_events`
+    // (may be empty) is called while it waits.
+    void Probe(const std::function<void()>& dispatch_events = {});
+
+    // The header lines; the OS line is left empty unless `compose_os`.
+    HeaderLabels Describe(bool compose_os) const;
+    // Why the last probe could not run at all, or "".
+    const std::string& ProbeNote() const { return probe_note_; }
+
+private:
+    std::filesystem::path work_dir_;
+    SystemFacts facts_;
+    SivReport report_;
+    std::string probe_note_;
+};
 
 }  // namespace korvex::sysinfo

@@ -7,16 +7,13 @@
 #include <string>
 
 #include "korvex/platform/priority.h"
+#include "korvex/sysinfo/summary.h"
 #include "korvex/run_controller.h"
 
 namespace korvex::window {
 
-struct MachineHeader {
-    std::string cpu;
-    std::string memory;
-    std::string os;
-    std::string core;  // processor count as decimal text
-};
+// The header's machine lines; `core` is the processor count as decimal text.
+using MachineHeader = sysinfo::HeaderLabels;
 
 struct WindowServices {
     int processor_count = 0;
