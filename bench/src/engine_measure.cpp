@@ -90,7 +90,7 @@ int MeasureEngine(const EngineRequest& request)
     result["calc_wall"] = watch.stop.wall - watch.start.wall;
     result["calc_cpu"] = watch.stop.cpu - watch.start.cpu;
     result["write_wall"] = returned.wall - watch.stop.wall;
-    result["file_bytes"] = FileSize64(path);
+    result["file_bytes"] = FileSizeOrZero(path);
     try {
         const std::string checksum = Lower(FileCrc32(path));
         result["checksum"] = checksum;

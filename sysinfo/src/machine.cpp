@@ -1,7 +1,7 @@
 #include "korvex/sysinfo/machine.h"
 
 #include "korvex/sysinfo/linux_os.h"
-#include "korvex/sysinfo/siv_probe.h"
+#include "korvex/sysinfo/probe_runner.h"
 #include "korvex/sysinfo/summary.h"
 
 namespace korvex::sysinfo {
@@ -9,8 +9,8 @@ namespace korvex::sysinfo {
 MachineSummary DescribeMachine(const std::filesystem::path& work_dir)
 {
     const SystemFacts facts = ReadSystemFacts();
-    SivReport report;
-    RunSivProbe(work_dir, report, facts.processor_count);
+    ParsedReport report;
+    RunProbe(work_dir, report, facts.processor_count);
     HeaderLabels labels;
     ShowProbePlaceholders(labels);
     RefreshSystemLabels(labels, facts, report);

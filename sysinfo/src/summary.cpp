@@ -69,29 +69,29 @@ std::string MemorySizeMB(std::uint64_t total_bytes)
     return FormatWhole(static_cast<double>(total_bytes) / 1024.0 / 1024.0 + 2.001);
 }
 
-std::string MachineKind(const SivReport& report, bool portable)
+std::string MachineKind(const ParsedReport& report, bool portable)
 {
     if (!report.HasLines()) return std::string(kPlaceholder);
     return portable ? "Portable" : "Desktop";
 }
 
-std::string CpuLabel(const SystemFacts& facts, const SivReport& report)
+std::string CpuLabel(const SystemFacts& facts, const ParsedReport& report)
 {
     return ProcessorName(facts.processor_brand) + " (" + std::to_string(facts.processor_count) + " cores) , " +
-           report.SivCpuClock() + " MHz";
+           report.CpuClock() + " MHz";
 }
 
-std::string MemoryLabel(const SystemFacts& facts, const SivReport& report)
+std::string MemoryLabel(const SystemFacts& facts, const ParsedReport& report)
 {
-    const std::string clock = report.SivMemoryClock();
+    const std::string clock = report.MemoryClock();
     const std::string rate = clock == kPlaceholder ? std::string(kPlaceholder) : MemoryRate(clock);
-    return report.SivMemoryType() + "-" + clock + " (" + rate + ") MHz , " + report.SivMemoryChannels() +
-           "-Channel (" + report.SivMemoryTimings() + ") , " + MemorySizeMB(facts.total_memory_bytes) + " MByte";
+    return report.MemoryType() + "-" + clock + " (" + rate + ") MHz , " + report.MemoryChannels() +
+           "-Channel (" + report.MemoryTimings() + ") , " + MemorySizeMB(facts.total_memory_bytes) + " MByte";
 }
 
-std::string OsLabel(const SystemFacts& facts, const SivReport& report)
+std::string OsLabel(const SystemFacts& facts, const ParsedReport& report)
 {
-    std::string text = OsShortName(facts.os_version_text) + " , " + facts.service_pack_slot + " , " +
+    std::string text = OsShortName(facts.os_version_text) + " , " + facts.kernel_release + " , " +
                        (facts.is_64bit ? "64bit" : "32bit") + " , " + MachineKind(report, facts.portable) + " system";
     return Trim(CollapseSpaces(ReplaceAll(text, "x64", " ")));
 }
@@ -103,7 +103,7 @@ void ShowProbePlaceholders(HeaderLabels& labels)
     labels.memory = kMemoryPlaceholder;
 }
 
-void RefreshSystemLabels(HeaderLabels& labels, const SystemFacts& facts, const SivReport& report)
+void RefreshSystemLabels(HeaderLabels& labels, const SystemFacts& facts, const ParsedReport& report)
 {
     labels.cpu = CpuLabel(facts, report);
     labels.memory = MemoryLabel(facts, report);

@@ -133,7 +133,7 @@ TEST_F(ChecksumFile, MissingFileGivesEmptyText)
 {
     const fs::path missing = dir_ / "missing.txt";
     EXPECT_EQ(FileCrc32(missing), "");
-    EXPECT_EQ(FileSize64(missing), 0);
+    EXPECT_EQ(FileSizeOrZero(missing), 0);
     EXPECT_EQ(ValidityText(FileCrc32(missing), "1M"), " ( NOT Valid! )");
 }
 
@@ -144,7 +144,7 @@ TEST_F(ChecksumFile, UnreadablePathThrows)
 
 TEST_F(ChecksumFile, SizeComesFromTheFileSystem)
 {
-    EXPECT_EQ(FileSize64(Write(Bytes(1000))), 1000);
+    EXPECT_EQ(FileSizeOrZero(Write(Bytes(1000))), 1000);
 }
 
 TEST(Checksum, HexTextIsUpperCaseWithLeadingZeros)

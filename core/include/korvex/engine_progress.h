@@ -20,14 +20,14 @@ public:
     int Count() const { return count_.load(); }
     int Position() const;                        // the count, kept within the progress bar
     std::int64_t CalcTimeUs() const { return calc_time_us_.load(); }
-    const THPCounter& DisplayStopwatch() const { return display_; }
+    const Stopwatch& DisplayStopwatch() const { return display_; }
 
 private:
     const std::atomic<bool>& break_requested_;
     std::atomic<int> count_{0};
     std::atomic<std::int64_t> calc_time_us_{0};
-    THPCounter calculation_;
-    THPCounter display_;
+    Stopwatch calculation_;
+    Stopwatch display_;
 };
 
 // The engine's callback carries no context, so the progress object of the one

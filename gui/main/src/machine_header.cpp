@@ -1,7 +1,7 @@
 #include "korvex/window/machine_header.h"
 
 #include "korvex/sysinfo/linux_os.h"
-#include "korvex/sysinfo/siv_probe.h"
+#include "korvex/sysinfo/probe_runner.h"
 
 namespace korvex::window {
 
@@ -15,7 +15,7 @@ void MachineInfo::Probe(const std::function<void()>& dispatch_events)
     facts_ = sysinfo::ReadSystemFacts();
     sysinfo::ProbeSettings settings = sysinfo::DefaultProbeSettings();
     settings.dispatch_events = dispatch_events;
-    sysinfo::RunSivProbe(work_dir_, report_, facts_.processor_count, settings);
+    sysinfo::RunProbe(work_dir_, report_, facts_.processor_count, settings);
 }
 
 MachineHeader MachineInfo::Describe(bool compose_os)

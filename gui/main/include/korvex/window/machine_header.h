@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "korvex/sysinfo/siv_report.h"
+#include "korvex/sysinfo/report_parser.h"
 #include "korvex/sysinfo/summary.h"
 #include "korvex/window/window_services.h"
 
@@ -28,7 +28,7 @@ public:
 private:
     std::filesystem::path work_dir_;
     sysinfo::SystemFacts facts_;
-    sysinfo::SivReport report_;
+    sysinfo::ParsedReport report_;
 };
 
 }  // namespace korvex::window

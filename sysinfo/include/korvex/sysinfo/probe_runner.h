@@ -3,7 +3,7 @@
 // Every failure ends in an empty report, which the header shows as placeholders.
 #pragma once
 
-#include "korvex/sysinfo/siv_report.h"
+#include "korvex/sysinfo/report_parser.h"
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +15,8 @@
 
 namespace korvex::sysinfo {
 
+// The tool's file name, command line and report name are those of the outside tool it
+// stands in for, so the report keeps its designed layout and name.
 inline constexpr std::string_view kProbeProgramName = "SivKVX";
 inline constexpr std::string_view kProbeParameters = "-ms_wait=666 -NOSIVREG -TAGS=DIM:CPU:MCH -save=cpuidkvx.txt";
 inline constexpr std::string_view kReportFileName = "cpuidkvx.txt";
@@ -28,16 +30,16 @@ int ProbeLoadThreadCount(unsigned processor_count);
 
 // Waits `ms` milliseconds, calling `dispatch_events` (if any) about every
 // millisecond so that a window stays responsive.
-void WaitWithMessages(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events = {});
+void WaitDispatchingEvents(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events = {});
 
 // Runs `program` with the space-separated words of `parameters` as its arguments
 // (no shell), hidden, in `work_dir`, and waits until it ends; after `limit` it is
 // killed. True when it ended on its own within the limit.
-bool RunHiddenAndWait(const std::filesystem::path& program, std::string_view parameters,
+bool RunWithTimeLimit(const std::filesystem::path& program, std::string_view parameters,
                       const std::filesystem::path& work_dir, std::chrono::milliseconds limit = kProbeTimeLimit);
 
 // Removes the probe program from `work_dir`; never reports an error.
-void DeleteSivFiles(const std::filesystem::path& work_dir) noexcept;
+void DeleteProbeTool(const std::filesystem::path& work_dir) noexcept;
 
 struct ProbeSettings {
     std::span<const unsigned char> tool;  // the program to write; the embedded probe by default
@@ -51,7 +53,7 @@ ProbeSettings DefaultProbeSettings();
 // The whole probe in `work_dir` (a private directory the caller owns): the report
 // is emptied, then filled from the tool's report when everything worked. Never
 // throws; the load threads have stopped and the tool's files are gone on return.
-void RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
+void RunProbe(const std::filesystem::path& work_dir, ParsedReport& report, unsigned processor_count,
                  const ProbeSettings& settings = DefaultProbeSettings()) noexcept;
 
 }  // namespace korvex::sysinfo

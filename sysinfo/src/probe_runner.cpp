@@ -1,4 +1,4 @@
-#include "korvex/sysinfo/siv_probe.h"
+#include "korvex/sysinfo/probe_runner.h"
 
 #include "korvex/platform/busy_threads.h"
 #include "korvex/platform/files.h"
@@ -7,7 +7,7 @@
 #include <sstream>
 
 namespace korvex::embedded {
-std::span<const unsigned char> siv_probe();
+std::span<const unsigned char> probe_tool();
 }
 
 namespace korvex::sysinfo {
@@ -37,7 +37,7 @@ int ProbeLoadThreadCount(unsigned processor_count)
     }
 }
 
-void WaitWithMessages(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events)
+void WaitDispatchingEvents(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events)
 {
     const auto start = std::chrono::steady_clock::now();
     if (dispatch_events) dispatch_events();
@@ -47,14 +47,14 @@ void WaitWithMessages(std::chrono::milliseconds ms, const std::function<void()>&
     }
 }
 
-bool RunHiddenAndWait(const std::filesystem::path& program, std::string_view parameters,
+bool RunWithTimeLimit(const std::filesystem::path& program, std::string_view parameters,
                       const std::filesystem::path& work_dir, std::chrono::milliseconds limit)
 {
     const auto result = platform::RunAndWait(program, Words(parameters), work_dir, limit);
     return result.outcome == platform::ProcessOutcome::Exited;
 }
 
-void DeleteSivFiles(const std::filesystem::path& work_dir) noexcept
+void DeleteProbeTool(const std::filesystem::path& work_dir) noexcept
 {
     platform::RemoveQuietly(work_dir / kProbeProgramName);
 }
@@ -62,31 +62,31 @@ void DeleteSivFiles(const std::filesystem::path& work_dir) noexcept
 ProbeSettings DefaultProbeSettings()
 {
     ProbeSettings settings;
-    settings.tool = embedded::siv_probe();
+    settings.tool = embedded::probe_tool();
     return settings;
 }
 
-void RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
+void RunProbe(const std::filesystem::path& work_dir, ParsedReport& report, unsigned processor_count,
                  const ProbeSettings& settings) noexcept
 {
     const auto program = work_dir / kProbeProgramName;
     const auto report_file = work_dir / kReportFileName;
     try {
-        DeleteSivFiles(work_dir);
+        DeleteProbeTool(work_dir);
         report.Clear();
         platform::WriteNewFile(program, settings.tool, 0700);
         {
             platform::BusyThreads load(ProbeLoadThreadCount(processor_count), platform::LoadPriority::Lowest);
-            WaitWithMessages(kProbeWarmUp, settings.dispatch_events);
+            WaitDispatchingEvents(kProbeWarmUp, settings.dispatch_events);
             if (settings.dispatch_events) settings.dispatch_events();
-            RunHiddenAndWait(program, kProbeParameters, work_dir, settings.time_limit);
+            RunWithTimeLimit(program, kProbeParameters, work_dir, settings.time_limit);
         }
-        DeleteSivFiles(work_dir);
-        report.LoadSivReport(report_file);
+        DeleteProbeTool(work_dir);
+        report.Load(report_file);
     } catch (...) {
         // The header shows placeholders for whatever the probe could not deliver.
     }
-    DeleteSivFiles(work_dir);
+    DeleteProbeTool(work_dir);
     platform::RemoveQuietly(report_file);
     platform::RemoveQuietly(work_dir / kDmiDumpFileName);
 }
