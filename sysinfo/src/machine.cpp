@@ -11,10 +11,11 @@ MachineSummary DescribeMachine(const std::filesystem::path& work_dir)
     const SystemFacts facts = ReadSystemFacts();
     ParsedReport report;
     RunProbe(work_dir, report, facts.processor_count);
-    HeaderLabels labels;
-    ShowProbePlaceholders(labels);
-    RefreshSystemLabels(labels, facts, report);
-    return {labels.cpu, labels.memory, labels.os, labels.core, facts.processor_count};
+    MachineSummary summary;
+    ShowProbePlaceholders(summary);
+    RefreshSystemLabels(summary, facts, report);
+    summary.processor_count = facts.processor_count;
+    return summary;
 }
 
 }  // namespace korvex::sysinfo

@@ -153,8 +153,9 @@ TEST_F(Series, RangeSumsMatchThePlainSeriesWithAndWithoutFactorRemoval)
         EXPECT_TRUE(mpq_equal(got, expected)) << "level " << level;
         // Factors are removed only at levels above 3, so a root at level 4
         // leaves a smaller p than the plain product.
-        if (level == 4)
+        if (level == 4) {
             EXPECT_LT(mpz_cmp(blocks[0].p[0], plain_p), 0);
+        }
         release_all_blocks();
         free_sieve();
     }

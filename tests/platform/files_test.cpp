@@ -10,19 +10,12 @@
 #include <sys/stat.h>
 
 #include "korvex/platform/temp_dir.h"
+#include "scratch_dir.h"
 
 namespace korvex::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::span<const unsigned char> Bytes(const std::string& text)
 {
@@ -39,7 +32,7 @@ TEST_F(FilesTest, WritesAllBytesWithTheMode)
     const std::string content(100000, 'k');
     const fs::path path = dir_.Path() / "engine";
     WriteNewFile(path, Bytes(content), 0700);
-    EXPECT_EQ(Read(path), content);
+    EXPECT_EQ(korvex::testing::FileText(path), content);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -50,7 +43,7 @@ TEST_F(FilesTest, NeverReplacesAnExistingFile)
     const fs::path path = dir_.Path() / "taken";
     std::ofstream(path) << "original";
     EXPECT_THROW(WriteNewFile(path, Bytes("new")), std::system_error);
-    EXPECT_EQ(Read(path), "original");
+    EXPECT_EQ(korvex::testing::FileText(path), "original");
 }
 
 TEST_F(FilesTest, NeverWritesThroughASymbolicLink)
@@ -90,7 +83,7 @@ TEST_F(FilesTest, CopyFileAtomicallyReplacesTheTargetWhole)
     std::ofstream(from) << " 3.14159  ";
     std::ofstream(to) << "older content";
     CopyFileAtomically(from, to);
-    EXPECT_EQ(Read(to), " 3.14159  ");
+    EXPECT_EQ(korvex::testing::FileText(to), " 3.14159  ");
     std::vector<fs::path> entries(fs::directory_iterator(dir_.Path()), fs::directory_iterator{});
     EXPECT_EQ(entries.size(), 2u) << "no partial file stays behind";
 }

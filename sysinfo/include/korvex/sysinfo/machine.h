@@ -3,15 +3,15 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
+
+#include "korvex/sysinfo/summary.h"
 
 namespace korvex::sysinfo {
 
-struct MachineSummary {
-    std::string cpu;     // "Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz"
-    std::string memory;  // "DDR2-400 (800) MHz , 2-Channel (5-5-5-18) , 4097 MByte"
-    std::string os;      // "Debian GNU/Linux 12 , 6.1.0-18-amd64 , 64bit , Desktop system"
-    std::string core;    // the logical processor count as text, "4"
+// The header labels (cpu "Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz", memory
+// "DDR2-400 (800) MHz , 2-Channel (5-5-5-18) , 4097 MByte", os "Debian GNU/Linux 12 ,
+// 6.1.0-18-amd64 , 64bit , Desktop system", core "4") and the count they name.
+struct MachineSummary : HeaderLabels {
     unsigned processor_count = 0;
 };
 
