@@ -72,18 +72,18 @@ void PrepareAttributes(platform::SpawnAttributes& attributes)
     posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 }
 
-// The parent's environment with the spec's variables set or replaced.
-std::vector<std::string> ChildEnvironment(const ChildSpec& spec)
+// The parent's environment with the command's variables set or replaced.
+std::vector<std::string> ChildEnvironment(const ChildCommand& command)
 {
     std::vector<std::string> result;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
         bool replaced = false;
-        for (const auto& [name, value] : spec.environment)
+        for (const auto& [name, value] : command.environment)
             replaced = replaced || (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=');
         if (!replaced) result.emplace_back(text);
     }
-    for (const auto& [name, value] : spec.environment) result.push_back(name + "=" + value);
+    for (const auto& [name, value] : command.environment) result.push_back(name + "=" + value);
     return result;
 }
 
@@ -107,7 +107,7 @@ double Seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + stat
 // One child from start to reaping.
 class RunningChild {
 public:
-    RunningChild(const ChildSpec& spec, const InterruptWatch& watch) : spec_(spec), watch_(watch) {}
+    RunningChild(const ChildCommand& command, const InterruptWatch& watch) : command_(command), watch_(watch) {}
 
     ~RunningChild()
     {
@@ -133,7 +133,7 @@ private:
         PrepareAttributes(attributes);
         Fd write_end;
         posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (spec_.capture_stdout) {
+        if (command_.capture_stdout) {
             int fds[2];
             if (::pipe2(fds, O_CLOEXEC) != 0) ThrowErrno(errno, "cannot make a pipe");
             output_ = Fd(fds[0]);
@@ -142,16 +142,16 @@ private:
         } else {
             posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         }
-        std::vector<std::string> arguments{spec_.program.string()};
-        arguments.insert(arguments.end(), spec_.arguments.begin(), spec_.arguments.end());
-        std::vector<std::string> environment = ChildEnvironment(spec_);
+        std::vector<std::string> arguments{command_.program.string()};
+        arguments.insert(arguments.end(), command_.arguments.begin(), command_.arguments.end());
+        std::vector<std::string> environment = ChildEnvironment(command_);
         const auto argv = PointerArray(arguments);
         const auto envp = PointerArray(environment);
         started_ = MonotonicSeconds();
-        const int error = ::posix_spawn(&pid_, spec_.program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
+        const int error = ::posix_spawn(&pid_, command_.program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
         if (error != 0) {
             pid_ = 0;
-            ThrowErrno(error, "cannot start " + spec_.program.string());
+            ThrowErrno(error, "cannot start " + command_.program.string());
         }
         pidfd_ = Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
     }
@@ -167,7 +167,7 @@ private:
         const int out_index = output_.valid() ? static_cast<int>(count) : -1;
         if (output_.valid()) fds[count++] = {output_.get(), POLLIN, 0};
         const int ready = ::poll(fds, count, PollTimeoutMs());
-        if (ready < 0 && errno != EINTR) ThrowErrno(errno, "cannot wait for " + spec_.program.string());
+        if (ready < 0 && errno != EINTR) ThrowErrno(errno, "cannot wait for " + command_.program.string());
         if (const int signal = watch_.Take(); signal != 0) {
             KillGroup();
             Reap(0);
@@ -189,8 +189,8 @@ private:
     int PollTimeoutMs() const
     {
         int timeout = pidfd_.valid() ? -1 : 20;
-        if (spec_.timeout.count() > 0) {
-            const double left = started_ + static_cast<double>(spec_.timeout.count()) - MonotonicSeconds();
+        if (command_.timeout.count() > 0) {
+            const double left = started_ + static_cast<double>(command_.timeout.count()) - MonotonicSeconds();
             const int left_ms = left <= 0 ? 0 : static_cast<int>(left * 1000) + 1;
             timeout = timeout < 0 ? left_ms : std::min(timeout, left_ms);
         }
@@ -199,7 +199,7 @@ private:
 
     bool TimeIsUp() const
     {
-        return spec_.timeout.count() > 0 && MonotonicSeconds() - started_ >= static_cast<double>(spec_.timeout.count());
+        return command_.timeout.count() > 0 && MonotonicSeconds() - started_ >= static_cast<double>(command_.timeout.count());
     }
 
     void ReadOutput()
@@ -240,7 +240,7 @@ private:
         if (WIFSIGNALED(status)) outcome_.signal = WTERMSIG(status);
     }
 
-    const ChildSpec& spec_;
+    const ChildCommand& command_;
     const InterruptWatch& watch_;
     pid_t pid_ = 0;
     bool reaped_ = false;
@@ -289,9 +289,9 @@ std::string ChildOutcome::Describe() const
     return "exit status " + std::to_string(exit_code);
 }
 
-ChildOutcome RunChild(const ChildSpec& spec, const InterruptWatch& watch)
+ChildOutcome RunChild(const ChildCommand& command, const InterruptWatch& watch)
 {
-    return RunningChild(spec, watch).Run();
+    return RunningChild(command, watch).Run();
 }
 
 }  // namespace korvex::bench

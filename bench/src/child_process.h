@@ -42,7 +42,7 @@ private:
     sigset_t saved_mask_{};
 };
 
-struct ChildSpec {
+struct ChildCommand {
     std::filesystem::path program;
     std::vector<std::string> arguments;                        // after the program name
     std::vector<std::pair<std::string, std::string>> environment;  // set or replaced
@@ -65,6 +65,6 @@ struct ChildOutcome {
 
 // Starts the child, waits for it and reports how it ended.  Throws std::system_error
 // when it cannot be started and Interrupted when the watch sees a signal.
-ChildOutcome RunChild(const ChildSpec& spec, const InterruptWatch& watch);
+ChildOutcome RunChild(const ChildCommand& command, const InterruptWatch& watch);
 
 }  // namespace korvex::bench

@@ -111,7 +111,7 @@ int MeasureEngine(const EngineRequest& request)
     result["join_wall"] = join_wall;
     result["series_wall"] = watch.series_wallclock - join_wall;
     result["final_wall"] = watch.stop.wall - watch.final_start;
-    result["file_bytes"] = FileSize64(path);
+    result["file_bytes"] = FileSizeOrZero(path);
     try {
         const std::string checksum = Lower(FileCrc32(path));
         result["checksum"] = checksum;

@@ -39,21 +39,21 @@ std::string Seconds(double value)
 }
 
 // Runs one child and returns its JSON result, or nothing after telling the log why.
-std::optional<json> RunMeasurement(const std::string& what, const ChildSpec& spec, const InterruptWatch& watch,
+std::optional<json> RunMeasurement(const std::string& what, const ChildCommand& command, const InterruptWatch& watch,
                                    const ProgressLog& log, ChildOutcome& outcome)
 {
     log(what, "");
     try {
-        outcome = RunChild(spec, watch);
+        outcome = RunChild(command, watch);
     } catch (const std::system_error& e) {
         log(what, std::string("failed: ") + e.what());
         return std::nullopt;
     }
-    if (!outcome.Succeeded() && !spec.capture_stdout) {
+    if (!outcome.Succeeded() && !command.capture_stdout) {
         log(what, "failed: " + outcome.Describe());
         return std::nullopt;
     }
-    if (!spec.capture_stdout) return json::object();
+    if (!command.capture_stdout) return json::object();
     const auto line = LastJsonLine(outcome.output);
     json result = line ? json::parse(*line, nullptr, false) : json();
     if (!outcome.Succeeded() || !result.is_object()) {
@@ -68,7 +68,7 @@ std::optional<json> RunMeasurement(const std::string& what, const ChildSpec& spe
 std::optional<EngineRun> MeasureEngineRun(const DigitSize& size, int threads, const BenchTools& tools,
                                           const platform::PrivateTempDir& dir, const InterruptWatch& watch, const ProgressLog& log)
 {
-    ChildSpec spec{tools.self,
+    ChildCommand command{tools.self,
                    {"--measure", "--label", std::string(size.label), "--digits", std::to_string(size.digits),
                     "--cores", std::to_string(threads), "--dir", dir.Path().string()},
                    {{"OMP_NUM_THREADS", std::to_string(threads)}},
@@ -76,7 +76,7 @@ std::optional<EngineRun> MeasureEngineRun(const DigitSize& size, int threads, co
                    tools.timeout};
     const std::string what = std::string(size.label) + " engine, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
     ChildOutcome outcome;
-    const auto result = RunMeasurement(what, spec, watch, log, outcome);
+    const auto result = RunMeasurement(what, command, watch, log, outcome);
     RemoveContents(dir.Path());
     if (!result) return std::nullopt;
     try {
@@ -93,15 +93,15 @@ std::optional<EngineRun> MeasureEngineRun(const DigitSize& size, int threads, co
     }
 }
 
-std::optional<ReferenceRun> MeasureReference(const std::string& what, const ChildSpec& spec, const platform::PrivateTempDir& dir,
+std::optional<ReferenceRun> MeasureReference(const std::string& what, const ChildCommand& command, const platform::PrivateTempDir& dir,
                                              const InterruptWatch& watch, const ProgressLog& log)
 {
     ChildOutcome outcome;
-    const auto result = RunMeasurement(what, spec, watch, log, outcome);
+    const auto result = RunMeasurement(what, command, watch, log, outcome);
     RemoveContents(dir.Path());
     if (!result) return std::nullopt;
     ReferenceRun run{outcome.wall_seconds, outcome.cpu_seconds, outcome.peak_rss_mib};
-    if (spec.capture_stdout) {
+    if (command.capture_stdout) {
         try {
             run.seconds = result->at("compute_wall").get<double>();
             run.cpu = result->at("compute_cpu").get<double>();
@@ -114,9 +114,9 @@ std::optional<ReferenceRun> MeasureReference(const std::string& what, const Chil
     return run;
 }
 
-ChildSpec ReferenceSpec(const fs::path& program, std::vector<std::string> arguments, const BenchTools& tools)
+ChildCommand ReferenceCommand(const fs::path& program, std::vector<std::string> arguments, const BenchTools& tools)
 {
-    return ChildSpec{program, std::move(arguments), {}, true, tools.timeout};
+    return ChildCommand{program, std::move(arguments), {}, true, tools.timeout};
 }
 
 void MeasureReferences(SizeResult& result, const BenchTools& tools, const platform::PrivateTempDir& dir, const InterruptWatch& watch,
@@ -126,14 +126,14 @@ void MeasureReferences(SizeResult& result, const BenchTools& tools, const platfo
     const std::string digits = std::to_string(result.size.digits);
     const std::string output = (dir.Path() / "reference.txt").string();
     if (tools.arb) {
-        result.arb_one = MeasureReference(label + " arb, 1 thread", ReferenceSpec(*tools.arb, {digits, "1", output}, tools), dir, watch, log);
-        result.arb_two = MeasureReference(label + " arb, 2 threads", ReferenceSpec(*tools.arb, {digits, "2", output}, tools), dir, watch, log);
+        result.arb_one = MeasureReference(label + " arb, 1 thread", ReferenceCommand(*tools.arb, {digits, "1", output}, tools), dir, watch, log);
+        result.arb_two = MeasureReference(label + " arb, 2 threads", ReferenceCommand(*tools.arb, {digits, "2", output}, tools), dir, watch, log);
     }
     if (tools.mpfr)
-        result.mpfr = MeasureReference(label + " mpfr", ReferenceSpec(*tools.mpfr, {digits, output}, tools), dir, watch, log);
+        result.mpfr = MeasureReference(label + " mpfr", ReferenceCommand(*tools.mpfr, {digits, output}, tools), dir, watch, log);
     if (tools.cln) {
-        ChildSpec spec{*tools.cln, {digits}, {}, false, tools.timeout};
-        result.cln = MeasureReference(label + " cln pi (whole process)", spec, dir, watch, log);
+        ChildCommand command{*tools.cln, {digits}, {}, false, tools.timeout};
+        result.cln = MeasureReference(label + " cln pi (whole process)", command, dir, watch, log);
     }
 }
 

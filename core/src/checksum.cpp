@@ -143,7 +143,7 @@ std::string CrcToHex(std::uint32_t value)
     return text;
 }
 
-std::int64_t FileSize64(const std::filesystem::path& path)
+std::int64_t FileSizeOrZero(const std::filesystem::path& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;
@@ -154,7 +154,7 @@ std::string FileCrc32(const std::filesystem::path& path)
 {
     if (!FileExists(path)) return {};
     std::uint32_t crc = 0xFFFFFFFFu;
-    const auto size = static_cast<std::int32_t>(static_cast<std::uint32_t>(FileSize64(path)));
+    const auto size = static_cast<std::int32_t>(static_cast<std::uint32_t>(FileSizeOrZero(path)));
     const std::int64_t limit = BlockLimit(size);
     BufferedFile file(path);
     std::array<std::uint8_t, kBlockSize> block{};

@@ -214,12 +214,12 @@ void RunController::Pump(Run& run, std::chrono::milliseconds limit)
 
 void RunController::Delay(Run& run, std::chrono::milliseconds duration)
 {
-    const auto start = platform::TickCountMs();
+    const auto start = platform::MonotonicCoarseMs();
     const auto end = start + duration.count();
     do {
-        const auto left = std::max<std::int64_t>(end - platform::TickCountMs(), 1);
+        const auto left = std::max<std::int64_t>(end - platform::MonotonicCoarseMs(), 1);
         Pump(run, std::min(std::chrono::milliseconds(left), kPumpInterval));
-    } while (platform::TickCountMs() <= end);
+    } while (platform::MonotonicCoarseMs() <= end);
 }
 
 RunOutcome RunController::Evaluate(Run& run, const RunRequest& request)

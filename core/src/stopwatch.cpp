@@ -10,10 +10,10 @@ namespace {
 
 class SystemClock final : public StopwatchClock {
 public:
-    std::int64_t Counter() const override { return platform::PerformanceCounter(); }
-    std::int64_t CounterFrequency() const override { return platform::kPerformanceFrequency; }
-    std::int64_t TickMs() const override { return platform::TickCountMs(); }
-    void Yield() const override { platform::YieldTimeSlice(); }
+    std::int64_t Counter() const override { return platform::MonotonicNanoseconds(); }
+    std::int64_t CounterFrequency() const override { return platform::kNanosecondsPerSecond; }
+    std::int64_t TickMs() const override { return platform::MonotonicCoarseMs(); }
+    void Yield() const override { platform::YieldToOtherThreads(); }
 };
 
 // Round to nearest in extended precision, ties to even as the processor rounds.
@@ -27,14 +27,14 @@ const StopwatchClock& SystemStopwatchClock()
     return clock;
 }
 
-void THPCounter::Start()
+void Stopwatch::Start()
 {
     clock_->Yield();
     start_counter_ = clock_->Counter();
     start_tick_ = clock_->TickMs();
 }
 
-std::int64_t THPCounter::ReadMicroseconds() const
+std::int64_t Stopwatch::ReadMicroseconds() const
 {
     clock_->Yield();
     const std::int64_t now = clock_->Counter();

@@ -14,11 +14,11 @@ std::int64_t ReadNs(clockid_t clock)
 }
 }  // namespace
 
-std::int64_t PerformanceCounter() { return ReadNs(CLOCK_MONOTONIC); }
+std::int64_t MonotonicNanoseconds() { return ReadNs(CLOCK_MONOTONIC); }
 
-std::int64_t TickCountMs() { return ReadNs(CLOCK_MONOTONIC_COARSE) / 1'000'000; }
+std::int64_t MonotonicCoarseMs() { return ReadNs(CLOCK_MONOTONIC_COARSE) / 1'000'000; }
 
-void YieldTimeSlice() { sched_yield(); }
+void YieldToOtherThreads() { sched_yield(); }
 
 std::tm LocalTime(std::chrono::system_clock::time_point when)
 {

@@ -87,7 +87,7 @@ SystemFacts ReadSystemFacts(const LinuxSources& sources)
     facts.os_version_text = OsVersionText({sources.os_release, sources.os_release_fallback});
     utsname names{};
     if (uname(&names) == 0) {
-        facts.service_pack_slot = names.release;
+        facts.kernel_release = names.release;
         facts.is_64bit = Is64BitSystem(names.machine, sizeof(void*) * 8);
     }
     facts.portable = HasBattery(sources.power_supply);

@@ -1,7 +1,7 @@
 #include "korvex/sysinfo/machine.h"
 
 #include "korvex/sysinfo/linux_os.h"
-#include "korvex/sysinfo/siv_probe.h"
+#include "korvex/sysinfo/probe_runner.h"
 #include "korvex/sysinfo/summary.h"
 
 namespace korvex::sysinfo {
@@ -24,7 +24,7 @@ void MachineDescription::Probe(const std::function<void()>& dispatch_events)
     facts_ = ReadSystemFacts();
     ProbeSettings settings = DefaultProbeSettings();
     if (dispatch_events) settings.dispatch_events = dispatch_events;
-    probe_note_ = RunSivProbe(work_dir_, report_, facts_.processor_count, settings);
+    probe_note_ = RunProbe(work_dir_, report_, facts_.processor_count, settings);
 }
 
 HeaderLabels MachineDescription::Describe(bool compose_os) const

@@ -69,32 +69,32 @@ std::string MemorySizeMB(std::uint64_t total_bytes)
     return FormatWhole(static_cast<double>(total_bytes) / 1024.0 / 1024.0 + 2.001);
 }
 
-std::string MachineKind(const SivReport& report, bool portable)
+std::string MachineKind(const ParsedReport& report, bool portable)
 {
     if (!report.HasLines()) return std::string(kPlaceholder);
     return portable ? "Portable" : "Desktop";
 }
 
-std::string CpuLabel(const SystemFacts& facts, const SivReport& report)
+std::string CpuLabel(const SystemFacts& facts, const ParsedReport& report)
 {
     return ProcessorName(facts.processor_brand) + " (" + std::to_string(facts.processor_count) + " cores) , " +
-           report.SivCpuClock() + " MHz";
+           report.CpuClock() + " MHz";
 }
 
-std::string MemoryLabel(const SystemFacts& facts, const SivReport& report)
+std::string MemoryLabel(const SystemFacts& facts, const ParsedReport& report)
 {
-    const std::string clock = report.SivMemoryClock();
+    const std::string clock = report.MemoryClock();
     const std::string rate = clock == kPlaceholder ? std::string(kPlaceholder) : MemoryRate(clock);
-    return report.SivMemoryType() + "-" + clock + " (" + rate + ") MHz , " + report.SivMemoryChannels() +
-           "-Channel (" + report.SivMemoryTimings() + ") , " + MemorySizeMB(facts.total_memory_bytes) + " MByte";
+    return report.MemoryType() + "-" + clock + " (" + rate + ") MHz , " + report.MemoryChannels() +
+           "-Channel (" + report.MemoryTimings() + ") , " + MemorySizeMB(facts.total_memory_bytes) + " MByte";
 }
 
-std::string OsLabel(const SystemFacts& facts, const SivReport& report)
+std::string OsLabel(const SystemFacts& facts, const ParsedReport& report)
 {
     // "x64" is dropped from the system's name only; a kernel release may carry it
     // as part of its own name (6.9.7-x64v3-xanmod1).
     const std::string name = ReplaceAll(OsShortName(facts.os_version_text), "x64", " ");
-    std::string text = name + " , " + facts.service_pack_slot + " , " + (facts.is_64bit ? "64bit" : "32bit") + " , " +
+    std::string text = name + " , " + facts.kernel_release + " , " + (facts.is_64bit ? "64bit" : "32bit") + " , " +
                        MachineKind(report, facts.portable) + " system";
     return Trim(CollapseSpaces(text));
 }
@@ -106,7 +106,7 @@ void ShowProbePlaceholders(HeaderLabels& labels)
     labels.memory = kMemoryPlaceholder;
 }
 
-void RefreshSystemLabels(HeaderLabels& labels, const SystemFacts& facts, const SivReport& report)
+void RefreshSystemLabels(HeaderLabels& labels, const SystemFacts& facts, const ParsedReport& report)
 {
     labels.cpu = CpuLabel(facts, report);
     labels.memory = MemoryLabel(facts, report);

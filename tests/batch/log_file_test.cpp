@@ -13,17 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "korvex/batch/log_lines.h"
+#include "scratch_dir.h"
 
 namespace korvex::batch {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::tm Date(int year, int month, int day, int hour, int minute, int second)
 {
@@ -37,21 +32,15 @@ std::tm Date(int year, int month, int day, int hour, int minute, int second)
     return t;
 }
 
-class TempDir : public testing::Test {
+class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string templ = (fs::temp_directory_path() / "korvex-batch-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::size_t EntryCount() const
     {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
 
-    fs::path dir_;
+    korvex::testing::ScratchDir scratch_;
+    const fs::path dir_ = scratch_.Path();
 };
 
 TEST(Windows1252, MapsTheLogCharacters)
@@ -91,7 +80,7 @@ TEST_F(TempDir, WritesTheLogFile)
     WriteLogFile(path, {SeparatorLine(), "[S] - x", ClosingRule()});
     const std::string expected =
         std::string(47, '~') + "\r\n[S] - x\r\n" + std::string(37, '\xAF') + "\r\n";
-    EXPECT_EQ(ReadBytes(path), expected);
+    EXPECT_EQ(korvex::testing::FileText(path), expected);
     EXPECT_EQ(EntryCount(), 1u);
 }
 
@@ -101,7 +90,7 @@ TEST_F(TempDir, OverwritesAndKeepsPermissions)
     std::ofstream(path) << "old content that is longer than the new one";
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     WriteLogFile(path, {"new"});
-    EXPECT_EQ(ReadBytes(path), "new\r\n");
+    EXPECT_EQ(korvex::testing::FileText(path), "new\r\n");
     struct stat st{};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -150,8 +139,8 @@ TEST_F(TempDir, FailedWriteLeavesTheOldFileAndNoTemporary)
 {
     const fs::path path = dir_ / "log.txt";
     std::ofstream(path) << "previous";
-    EXPECT_EXIT(std::exit(WriteBeyondSizeLimit(path)), testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadBytes(path), "previous");
+    EXPECT_EXIT(std::exit(WriteBeyondSizeLimit(path)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(korvex::testing::FileText(path), "previous");
     EXPECT_EQ(EntryCount(), 1u);
 }
 

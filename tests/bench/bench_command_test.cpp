@@ -20,7 +20,7 @@ ChildOutcome RunProgram(const std::string& program, std::vector<std::string> arg
                  std::vector<std::pair<std::string, std::string>> environment = {})
 {
     InterruptWatch watch;
-    return RunChild(ChildSpec{program, std::move(arguments), std::move(environment), true, std::chrono::seconds(120)},
+    return RunChild(ChildCommand{program, std::move(arguments), std::move(environment), true, std::chrono::seconds(120)},
                     watch);
 }
 

@@ -10,9 +10,9 @@
 namespace korvex::bench {
 namespace {
 
-ChildSpec Shell(const std::string& script)
+ChildCommand Shell(const std::string& script)
 {
-    return ChildSpec{"/bin/sh", {"-c", script}, {}, true, std::chrono::seconds(0)};
+    return ChildCommand{"/bin/sh", {"-c", script}, {}, true, std::chrono::seconds(0)};
 }
 
 TEST(ChildProcess, CapturesOutputAndExitStatus)
@@ -39,9 +39,9 @@ TEST(ChildProcess, EnvironmentIsSetOrReplaced)
 {
     InterruptWatch watch;
     ::setenv("OMP_NUM_THREADS", "7", 1);
-    ChildSpec spec = Shell("echo \"$OMP_NUM_THREADS/$KORVEX_BENCH_EXTRA\"");
-    spec.environment = {{"OMP_NUM_THREADS", "1"}, {"KORVEX_BENCH_EXTRA", "x"}};
-    EXPECT_EQ(RunChild(spec, watch).output, "1/x\n");
+    ChildCommand command = Shell("echo \"$OMP_NUM_THREADS/$KORVEX_BENCH_EXTRA\"");
+    command.environment = {{"OMP_NUM_THREADS", "1"}, {"KORVEX_BENCH_EXTRA", "x"}};
+    EXPECT_EQ(RunChild(command, watch).output, "1/x\n");
     ::unsetenv("OMP_NUM_THREADS");
 }
 
@@ -64,7 +64,7 @@ TEST(ChildProcess, SignalAndTimeLimitEndTheChild)
     const ChildOutcome killed = RunChild(Shell("kill -KILL $$"), watch);
     EXPECT_EQ(killed.signal, SIGKILL);
     EXPECT_FALSE(killed.Succeeded());
-    ChildSpec slow = Shell("sleep 30");
+    ChildCommand slow = Shell("sleep 30");
     slow.timeout = std::chrono::seconds(1);
     const ChildOutcome limited = RunChild(slow, watch);
     EXPECT_TRUE(limited.timed_out);
@@ -86,8 +86,8 @@ TEST(ChildProcess, PendingInterruptEndsTheChildAndRaises)
 TEST(ChildProcess, MissingProgramThrows)
 {
     InterruptWatch watch;
-    ChildSpec spec{"/nonexistent/korvex-tool", {}, {}, true, std::chrono::seconds(0)};
-    EXPECT_THROW(RunChild(spec, watch), std::system_error);
+    ChildCommand command{"/nonexistent/korvex-tool", {}, {}, true, std::chrono::seconds(0)};
+    EXPECT_THROW(RunChild(command, watch), std::system_error);
 }
 
 }  // namespace

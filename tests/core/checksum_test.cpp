@@ -1,5 +1,6 @@
 #include "korvex/checksum.h"
 #include "korvex/digit_sizes.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -51,17 +52,6 @@ std::string Lower(std::string text)
 
 class ChecksumFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvex-crc-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
     fs::path Write(const Bytes& data, const std::string& name = "digits.txt")
     {
         const fs::path path = dir_ / name;
@@ -69,7 +59,8 @@ protected:
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         return path;
     }
-    fs::path dir_;
+    korvex::testing::ScratchDir scratch_;
+    const fs::path dir_ = scratch_.Path();
 };
 
 TEST_F(ChecksumFile, EmptyFileGivesInitialValue)
@@ -133,7 +124,7 @@ TEST_F(ChecksumFile, MissingFileGivesEmptyText)
 {
     const fs::path missing = dir_ / "missing.txt";
     EXPECT_EQ(FileCrc32(missing), "");
-    EXPECT_EQ(FileSize64(missing), 0);
+    EXPECT_EQ(FileSizeOrZero(missing), 0);
     EXPECT_EQ(ValidityText(FileCrc32(missing), "1M"), " ( NOT Valid! )");
 }
 
@@ -144,7 +135,7 @@ TEST_F(ChecksumFile, UnreadablePathThrows)
 
 TEST_F(ChecksumFile, SizeComesFromTheFileSystem)
 {
-    EXPECT_EQ(FileSize64(Write(Bytes(1000))), 1000);
+    EXPECT_EQ(FileSizeOrZero(Write(Bytes(1000))), 1000);
 }
 
 TEST(Checksum, HexTextIsUpperCaseWithLeadingZeros)

@@ -13,7 +13,7 @@ namespace {
 TEST(StopwatchTest, CounterTimeWhenTheTicksAgree)
 {
     FakeClock clock;
-    THPCounter watch(clock);
+    Stopwatch watch(clock);
     watch.Start();
     clock.Advance(4870812345, 4871);  // ns, ms
     EXPECT_EQ(watch.ReadMicroseconds(), 4870812);
@@ -33,7 +33,7 @@ TEST(StopwatchTest, TickTimeWhenTheTicksDisagreeByMoreThanSevenPercent)
     };
     for (const auto& c : cases) {
         FakeClock clock;
-        THPCounter watch(clock);
+        Stopwatch watch(clock);
         watch.Start();
         clock.Advance(1000000000, c.tick_ms);
         EXPECT_EQ(watch.ReadMicroseconds(), c.expected_us) << c.tick_ms;
@@ -43,7 +43,7 @@ TEST(StopwatchTest, TickTimeWhenTheTicksDisagreeByMoreThanSevenPercent)
 TEST(StopwatchTest, RoundsToTheNearestMicrosecond)
 {
     FakeClock clock;
-    THPCounter watch(clock);
+    Stopwatch watch(clock);
     watch.Start();
     clock.Advance(1499, 0);
     EXPECT_EQ(watch.ReadMicroseconds(), 1);
@@ -54,7 +54,7 @@ TEST(StopwatchTest, RoundsToTheNearestMicrosecond)
 TEST(StopwatchTest, ReadingDoesNotStopTheWatch)
 {
     FakeClock clock;
-    THPCounter watch(clock);
+    Stopwatch watch(clock);
     watch.Start();
     clock.Advance(2000000000, 2000);
     EXPECT_EQ(watch.ReadMicroseconds(), 2000000);
@@ -65,7 +65,7 @@ TEST(StopwatchTest, ReadingDoesNotStopTheWatch)
 TEST(StopwatchTest, LongRunsDoNotOverflow)
 {
     FakeClock clock;
-    THPCounter watch(clock);
+    Stopwatch watch(clock);
     watch.Start();
     const std::int64_t ten_hours_ms = 10LL * 3600 * 1000;
     clock.Advance(ten_hours_ms * 1000000 + 5000, ten_hours_ms);
@@ -76,7 +76,7 @@ TEST(StopwatchTest, OtherCounterFrequencies)
 {
     FakeClock clock;
     clock.frequency = 3579545;  // a typical ACPI timer rate
-    THPCounter watch(clock);
+    Stopwatch watch(clock);
     watch.Start();
     clock.Advance(3579545, 1000);
     EXPECT_EQ(watch.ReadMicroseconds(), 1000000);
@@ -84,7 +84,7 @@ TEST(StopwatchTest, OtherCounterFrequencies)
 
 TEST(StopwatchTest, SystemClockMeasuresASleep)
 {
-    THPCounter watch;
+    Stopwatch watch;
     watch.Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_GE(watch.ReadMicroseconds(), 45000);

@@ -69,13 +69,14 @@ TEST(EngineDigitsVsMpfr, TextFileMatchesMpfrDecimals)
     const std::int32_t digits = 1048575;
     ScratchDir dir;
     RunEngine(digits, (dir.Path() / "pi.txt").string(), 3, {}, 2);
-    const std::string file = ReadFile(dir.Path() / "pi.txt");
+    const std::string file = FileText(dir.Path() / "pi.txt");
     ASSERT_EQ(file.size(), static_cast<size_t>(digits) + 6);
     EXPECT_EQ(file.substr(0, 3), " 3.");
     EXPECT_EQ(file.substr(file.size() - 2), "  ");
     // All decimals but the last few, which depend on the final rounding.
     const std::string reference = MpfrPiDigits(digits - 3);
-    EXPECT_EQ("3" + file.substr(3, reference.size() - 1), reference);
+    ASSERT_EQ(reference.substr(0, 1), "3");
+    EXPECT_EQ(file.substr(3, reference.size() - 1), reference.substr(1));
 }
 
 TEST(EngineDigitsVsMpfr, RawFileLayoutAndMantissa)
@@ -83,7 +84,7 @@ TEST(EngineDigitsVsMpfr, RawFileLayoutAndMantissa)
     const std::int32_t digits = 2097151;
     ScratchDir dir;
     RunEngine(digits, (dir.Path() / "pi.RAW").string(), 2, {}, 2);
-    const std::string file = ReadFile(dir.Path() / "pi.RAW");
+    const std::string file = FileText(dir.Path() / "pi.RAW");
     ASSERT_EQ(file.size(), 870841u);
     const unsigned char head[] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x0D, 0x49, 0xB1, 0x03,
                                   0x24, 0x3F, 0x6A, 0x88, 0x85, 0xA3, 0x08, 0xD3};

@@ -62,12 +62,4 @@ std::vector<std::string> Normalized(const std::vector<std::string>& texts)
     return out;
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 }  // namespace korvex::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "korvex/platform/temp_dir.h"
+#include "scratch_dir.h"
 
 namespace korvex::test {
 
@@ -28,8 +28,8 @@ EngineRun RunEngine(std::int32_t digits, const std::string& path, std::int32_t c
 std::vector<std::string> Normalized(const std::vector<std::string>& texts);
 
 // A private scratch directory, removed with its contents.
-using ScratchDir = platform::PrivateTempDir;
+using korvex::testing::ScratchDir;
 
-std::string ReadFile(const std::filesystem::path& path);
+using korvex::testing::FileText;
 
 }  // namespace korvex::test

@@ -70,7 +70,7 @@ TEST(EngineStop, ZeroForOtherTextsHasNoEffect)
         const auto path = dir.Path() / ("answered" + std::to_string(n++) + ".txt");
         const auto run = RunEngine(20000, path.string(), 2, answer);
         EXPECT_TRUE(HasTotal(run));
-        EXPECT_EQ(ReadFile(path), ReadFile(dir.Path() / "normal.txt"));
+        EXPECT_EQ(FileText(path), FileText(dir.Path() / "normal.txt"));
     }
 }
 
@@ -80,7 +80,7 @@ TEST(EngineStop, NextRunAfterAStopStartsClean)
     RunEngine(131071, (dir.Path() / "a.txt").string(), 2, [](std::size_t i, const std::string&) { return i >= 9 ? 0 : 1; });
     const auto run = RunEngine(20000, (dir.Path() / "b.txt").string(), 2);
     EXPECT_TRUE(HasTotal(run));
-    EXPECT_EQ(ReadFile(dir.Path() / "b.txt").substr(0, 10), " 3.1415926");
+    EXPECT_EQ(FileText(dir.Path() / "b.txt").substr(0, 10), " 3.1415926");
 }
 
 }  // namespace

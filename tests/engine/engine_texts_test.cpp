@@ -96,7 +96,7 @@ TEST(EngineTexts, TenDigitsUseTheFirstTermAloneAndSendNoProgress)
                                          "sieve   cputime =  #\n", ".\n", ".\n"};
     for (const auto& t : CompletedRunTail()) expected.push_back(t);
     EXPECT_EQ(Normalized(texts), expected);
-    EXPECT_EQ(ReadFile(path), " 3.14159265359  ");
+    EXPECT_EQ(FileText(path), " 3.14159265359  ");
 }
 
 TEST(EngineTexts, NoFileForEmptyAndNoneNamesButMixedCaseIsAName)
@@ -111,7 +111,7 @@ TEST(EngineTexts, NoFileForEmptyAndNoneNamesButMixedCaseIsAName)
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
     RunEngine(2000, "None", 1);
     std::filesystem::current_path(previous);
-    EXPECT_EQ(ReadFile(dir.Path() / "None").substr(0, 12), " 3.141592653");
+    EXPECT_EQ(FileText(dir.Path() / "None").substr(0, 12), " 3.141592653");
 }
 
 TEST(EngineTexts, MissingFolderEndsWithFileNotOpenAndNoFile)
@@ -184,7 +184,7 @@ TEST(EngineTexts, FailedProductCheckWritesNoDigits)
 
     const auto sound = RunEngine(100000, path.string(), 2);
     EXPECT_EQ(sound.texts.back(), kDashes);
-    EXPECT_EQ(ReadFile(path).substr(0, 12), " 3.141592653");
+    EXPECT_EQ(FileText(path).substr(0, 12), " 3.141592653");
 }
 
 TEST(EngineTexts, RawOnlyForUpperOrLowerCaseEnding)
@@ -197,7 +197,7 @@ TEST(EngineTexts, RawOnlyForUpperOrLowerCaseEnding)
     for (const auto& c : cases) {
         const auto path = dir.Path() / c.name;
         RunEngine(2000, path.string(), 1);
-        const std::string bytes = ReadFile(path);
+        const std::string bytes = FileText(path);
         ASSERT_GE(bytes.size(), 8u) << c.name;
         if (c.raw)
             EXPECT_EQ(bytes.substr(0, 4), std::string("\x01\0\0\0", 4)) << c.name;
@@ -277,7 +277,7 @@ TEST(EngineTexts, FreshlyLoadedCopiesBehaveTheSame)
 {
     ScratchDir dir;
     RunEngine(20000, (dir.Path() / "linked.txt").string(), 3);
-    const std::string expected = ReadFile(dir.Path() / "linked.txt");
+    const std::string expected = FileText(dir.Path() / "linked.txt");
     for (int round = 0; round < 2; ++round) {
         void* handle = dlopen(KORVEX_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
@@ -286,7 +286,7 @@ TEST(EngineTexts, FreshlyLoadedCopiesBehaveTheSame)
         const auto path = dir.Path() / ("loaded" + std::to_string(round) + ".txt");
         entry(20000, path.c_str(), 3, [](const char*) -> int32_t { return 1; });
         dlclose(handle);
-        EXPECT_EQ(ReadFile(path), expected);
+        EXPECT_EQ(FileText(path), expected);
     }
 }
 

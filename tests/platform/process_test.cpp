@@ -1,4 +1,5 @@
 #include "korvex/platform/process.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +25,10 @@ namespace {
 
 class ProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvex-process-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    std::string Read(const std::string& name) const { return korvex::testing::FileText(dir_ / name); }
 
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream in(dir_ / name);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    fs::path dir_;
+    korvex::testing::ScratchDir scratch_;
+    const fs::path dir_ = scratch_.Path();
 };
 
 TEST_F(ProcessTest, ReportsTheExitCode)

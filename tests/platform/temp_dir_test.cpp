@@ -1,4 +1,5 @@
 #include "korvex/platform/temp_dir.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,8 @@ namespace fs = std::filesystem;
 
 class TempParent : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvex-test-XXXXXX").native();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        parent_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(parent_); }
-
-    fs::path parent_;
+    korvex::testing::ScratchDir scratch_;
+    const fs::path parent_ = scratch_.Path();
 };
 
 pid_t DeadPid()

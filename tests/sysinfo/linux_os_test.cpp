@@ -68,16 +68,16 @@ TEST(LinuxOs, FactsOfThisMachineFromTheGivenSources)
     EXPECT_TRUE(facts.portable);
     EXPECT_GE(facts.processor_count, 1u);
     EXPECT_GT(facts.total_memory_bytes, 0u);
-    EXPECT_FALSE(facts.service_pack_slot.empty());  // the kernel release
+    EXPECT_FALSE(facts.kernel_release.empty());  // the kernel release
 }
 
 TEST(LinuxOs, DebianHeaderLine)
 {
     SystemFacts facts;
     facts.os_version_text = OsVersionText({kData / "os-release-debian"});
-    facts.service_pack_slot = "6.1.0-18-amd64";
+    facts.kernel_release = "6.1.0-18-amd64";
     facts.is_64bit = true;
-    const SivReport report({"\"CPU0\"|\"c\"|\"MHZ\"|\"2600\"|"});
+    const ParsedReport report({"\"CPU0\"|\"c\"|\"MHZ\"|\"2600\"|"});
     EXPECT_EQ(OsLabel(facts, report), "Debian GNU/Linux 12 , 6.1.0-18-amd64 , 64bit , Desktop system");
 }
 

@@ -9,7 +9,7 @@
 #include "korvex/probe/udev_memory.h"
 #include "korvex/platform/files.h"
 #include "korvex/sysinfo/summary.h"
-#include "korvex/sysinfo/siv_report.h"
+#include "korvex/sysinfo/report_parser.h"
 #include "korvex/text.h"
 
 #include "test_support.h"
@@ -374,12 +374,12 @@ TEST(MemoryFacts, SmbiosSpeedFirstAndSpdTimingsAtIt)
 
 ProbeOptions AllTags() { return std::get<ProbeOptions>(ParseProbeArguments(Split("-ms_wait=0 -NOSIVREG -TAGS=DIM:CPU:MCH -save=r.txt"))); }
 
-sysinfo::SivReport ParseText(const std::string& text)
+sysinfo::ParsedReport ParseText(const std::string& text)
 {
     std::istringstream in(text);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return sysinfo::SivReport(sysinfo::NormaliseReport(lines));
+    return sysinfo::ParsedReport(sysinfo::NormaliseReport(lines));
 }
 
 TEST(ReportWriter, EverythingKnownReadsBackThroughTheParser)
@@ -392,11 +392,11 @@ TEST(ReportWriter, EverythingKnownReadsBackThroughTheParser)
     report.memory.timings = TimingCycles{16, 18, 17, 36};
     report.memory.modules = {{"DIMM_A1", 16384, "DDR4", 3200}, {"DIMM_B1", 16384, "DDR4", 3200}};
     const auto parsed = ParseText(WriteReportText(report, AllTags()));
-    EXPECT_EQ(parsed.SivCpuClock(), "3600");
-    EXPECT_EQ(parsed.SivMemoryType(), "DDR4");
-    EXPECT_EQ(parsed.SivMemoryClock(), "1600");
-    EXPECT_EQ(parsed.SivMemoryChannels(), "2");
-    EXPECT_EQ(parsed.SivMemoryTimings(), "16-18-17-36");
+    EXPECT_EQ(parsed.CpuClock(), "3600");
+    EXPECT_EQ(parsed.MemoryType(), "DDR4");
+    EXPECT_EQ(parsed.MemoryClock(), "1600");
+    EXPECT_EQ(parsed.MemoryChannels(), "2");
+    EXPECT_EQ(parsed.MemoryTimings(), "16-18-17-36");
     EXPECT_EQ(parsed.Lines().size(), 5u);
     EXPECT_EQ(parsed.FindReportLine("\"DIM1\""), 4);
 }
@@ -406,16 +406,16 @@ TEST(ReportWriter, UnknownFactsAreLeftOutSoTheParserShowsPlaceholders)
     ProbeReport report;
     report.cpus = {{"", std::nullopt}, {"b", 2000}};
     auto parsed = ParseText(WriteReportText(report, AllTags()));
-    EXPECT_EQ(parsed.SivCpuClock(), "2000");
-    EXPECT_EQ(parsed.SivMemoryType(), "**");
-    EXPECT_EQ(parsed.SivMemoryTimings(), "**-**-**-**");
+    EXPECT_EQ(parsed.CpuClock(), "2000");
+    EXPECT_EQ(parsed.MemoryType(), "**");
+    EXPECT_EQ(parsed.MemoryTimings(), "**-**-**-**");
 
     report.memory.type = "DDR3";  // type only: speed, channels and timings unknown
     parsed = ParseText(WriteReportText(report, AllTags()));
-    EXPECT_EQ(parsed.SivMemoryType(), "DDR3");
-    EXPECT_EQ(parsed.SivMemoryClock(), "**");
-    EXPECT_EQ(parsed.SivMemoryChannels(), "**");
-    EXPECT_EQ(parsed.SivMemoryTimings(), "**-**-**-**");
+    EXPECT_EQ(parsed.MemoryType(), "DDR3");
+    EXPECT_EQ(parsed.MemoryClock(), "**");
+    EXPECT_EQ(parsed.MemoryChannels(), "**");
+    EXPECT_EQ(parsed.MemoryTimings(), "**-**-**-**");
 }
 
 TEST(ReportWriter, OnlyTheAskedGroups)
@@ -428,7 +428,7 @@ TEST(ReportWriter, OnlyTheAskedGroups)
     options.tags = {"CPU"};
     const auto parsed = ParseText(WriteReportText(report, options));
     EXPECT_EQ(parsed.Lines().size(), 1u);
-    EXPECT_EQ(parsed.SivMemoryType(), "**");
+    EXPECT_EQ(parsed.MemoryType(), "**");
 }
 
 TEST(ReportWriter, FieldTextCannotBreakTheLayout)

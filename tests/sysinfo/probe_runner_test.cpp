@@ -1,7 +1,7 @@
 #include "korvex/platform/process.h"
 #include "korvex/probe/cpu_clocks.h"
 #include "korvex/sysinfo/machine.h"
-#include "korvex/sysinfo/siv_probe.h"
+#include "korvex/sysinfo/probe_runner.h"
 #include "korvex/text.h"
 
 #include "test_support.h"
@@ -68,12 +68,12 @@ TEST(ProbeTool, RunOnThisMachineGivesARealProcessorClock)
                                                                  "-save=cpuidkvx.txt"},
                                              dir.Path(), 20s);
     ASSERT_TRUE(result.ExitedCleanly());
-    SivReport report;
-    ASSERT_TRUE(report.LoadSivReport(dir.Path() / "cpuidkvx.txt"));
+    ParsedReport report;
+    ASSERT_TRUE(report.Load(dir.Path() / "cpuidkvx.txt"));
     EXPECT_TRUE(report.HasLines());
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "cpuidkvx.dmi"));
     if (!MachineReportsClocks()) GTEST_SKIP() << "this machine reports no processor clock";
-    EXPECT_TRUE(IsWholePositiveNumber(report.SivCpuClock())) << report.SivCpuClock();
+    EXPECT_TRUE(IsWholePositiveNumber(report.CpuClock())) << report.CpuClock();
 }
 
 TEST(ProbeTool, RefusesAnyOtherCommandLine)
@@ -88,16 +88,16 @@ TEST(ProbeTool, RefusesAnyOtherCommandLine)
 TEST(ProbeRunner, EmbeddedToolFillsTheReportAndLeavesNothingBehind)
 {
     ScratchDir dir;
-    SivReport report;
+    ParsedReport report;
     int dispatched = 0;
     auto settings = DefaultProbeSettings();
     settings.dispatch_events = [&] { ++dispatched; };
-    RunSivProbe(dir.Path(), report, 2, settings);
+    RunProbe(dir.Path(), report, 2, settings);
     EXPECT_TRUE(report.HasLines());
     EXPECT_GT(dispatched, 10);
     EXPECT_TRUE(Entries(dir.Path()).empty());
     if (MachineReportsClocks()) {
-        EXPECT_TRUE(IsWholePositiveNumber(report.SivCpuClock())) << report.SivCpuClock();
+        EXPECT_TRUE(IsWholePositiveNumber(report.CpuClock())) << report.CpuClock();
     }
 }
 
@@ -108,10 +108,10 @@ TEST(ProbeRunner, StandInGetsTheFixedArgumentsInItsDirectoryAndItsReportIsRead)
                              (kData / "report-ddr2-quad.txt").string() + "' > cpuidkvx.txt\n";
     auto settings = DefaultProbeSettings();
     settings.tool = Bytes(tool);
-    SivReport report;
-    RunSivProbe(dir.Path(), report, 4, settings);
-    EXPECT_EQ(report.SivCpuClock(), "2400");
-    EXPECT_EQ(report.SivMemoryTimings(), "5-5-5-18");
+    ParsedReport report;
+    RunProbe(dir.Path(), report, 4, settings);
+    EXPECT_EQ(report.CpuClock(), "2400");
+    EXPECT_EQ(report.MemoryTimings(), "5-5-5-18");
     std::ifstream args(dir.Path() / "args.txt");
     std::stringstream text;
     text << args.rdbuf();
@@ -127,12 +127,12 @@ TEST(ProbeRunner, ToolThatNeverEndsIsKilledAtTheLimit)
     auto settings = DefaultProbeSettings();
     settings.tool = Bytes(tool);
     settings.time_limit = 300ms;
-    SivReport report({"\"CPU0\"|\"c\"|\"MHZ\"|\"2400\"|"});
+    ParsedReport report({"\"CPU0\"|\"c\"|\"MHZ\"|\"2400\"|"});
     const auto start = std::chrono::steady_clock::now();
-    RunSivProbe(dir.Path(), report, 2, settings);
+    RunProbe(dir.Path(), report, 2, settings);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_FALSE(report.HasLines());  // emptied at the start, nothing to read
-    EXPECT_EQ(report.SivCpuClock(), "**");
+    EXPECT_EQ(report.CpuClock(), "**");
     EXPECT_TRUE(Entries(dir.Path()).empty());
     EXPECT_EQ(ThreadsAtNiceNineteen(), 0);
 }
@@ -140,17 +140,17 @@ TEST(ProbeRunner, ToolThatNeverEndsIsKilledAtTheLimit)
 TEST(ProbeRunner, FailuresEndInAnEmptyReport)
 {
     ScratchDir dir;
-    SivReport report({"\"CPU0\"|\"c\"|\"MHZ\"|\"2400\"|"});
-    RunSivProbe(dir.Path() / "missing", report, 2);  // the tool cannot be written
+    ParsedReport report({"\"CPU0\"|\"c\"|\"MHZ\"|\"2400\"|"});
+    RunProbe(dir.Path() / "missing", report, 2);  // the tool cannot be written
     EXPECT_FALSE(report.HasLines());
 
     auto settings = DefaultProbeSettings();
     const std::string not_a_program = "just text";
     settings.tool = Bytes(not_a_program);
-    RunSivProbe(dir.Path(), report, 2, settings);
+    RunProbe(dir.Path(), report, 2, settings);
     EXPECT_FALSE(report.HasLines());
     EXPECT_TRUE(Entries(dir.Path()).empty());
-    EXPECT_FALSE(RunHiddenAndWait(dir.Path() / "absent", kProbeParameters, dir.Path()));
+    EXPECT_FALSE(RunWithTimeLimit(dir.Path() / "absent", kProbeParameters, dir.Path()));
 }
 
 TEST(ProbeLoad, ThreadCountByProcessorCount)

@@ -69,14 +69,14 @@ SystemFacts Q6600Facts()
     facts.processor_count = 4;
     facts.total_memory_bytes = 4293918720ull;
     facts.os_version_text = "Microsoft Windows XP Professional ";
-    facts.service_pack_slot = "SP3";
+    facts.kernel_release = "SP3";
     facts.is_64bit = false;
     return facts;
 }
 
-SivReport Q6600Report()
+ParsedReport Q6600Report()
 {
-    return SivReport(NormaliseReport({
+    return ParsedReport(NormaliseReport({
         "[csv-titles]  [csv]",
         "\"m\",MCH,0,\"c\",\"800 2 DDR2 MHz [x]\",\"RAM CAS Latency\",\"5\",\"RAS Precharge (tRP)\",\"5\","
         "\"RAS to CAS Delay\",\"5\",\"Cycle Time (tRAS)\",\"18\"",
@@ -99,7 +99,7 @@ TEST(SystemLabels, TheExampleMachineWithoutAReport)
 {
     HeaderLabels labels;
     ShowProbePlaceholders(labels);
-    RefreshSystemLabels(labels, Q6600Facts(), SivReport());
+    RefreshSystemLabels(labels, Q6600Facts(), ParsedReport());
     EXPECT_EQ(labels.cpu, "Intel Core 2 Quad Q6600 (4 cores) , ** MHz");
     EXPECT_EQ(labels.memory, "**-** (**) MHz , **-Channel (**-**-**-**) , 4097 MByte");
     EXPECT_EQ(labels.os, "Win XP Professional , SP3 , 32bit , ** system");
@@ -126,7 +126,7 @@ TEST(SystemLabels, OsLineDropsX64AndNamesPortableMachines)
 {
     SystemFacts facts = Q6600Facts();
     facts.os_version_text = "Windows 7 Ultimate Edition x64 ";
-    facts.service_pack_slot = "SP1";
+    facts.kernel_release = "SP1";
     facts.is_64bit = true;
     facts.portable = true;
     EXPECT_EQ(OsLabel(facts, Q6600Report()), "Win 7 Ultimate , SP1 , 64bit , Portable system");
@@ -134,13 +134,13 @@ TEST(SystemLabels, OsLineDropsX64AndNamesPortableMachines)
     EXPECT_EQ(OsLabel(facts, Q6600Report()), "Linux kernel , SP1 , 64bit , Portable system");
     // The kernel release is not a system name: its "x64" stays.
     facts.os_version_text = "Debian GNU/Linux 12 (bookworm)";
-    facts.service_pack_slot = "6.9.7-x64v3-xanmod1";
+    facts.kernel_release = "6.9.7-x64v3-xanmod1";
     EXPECT_EQ(OsLabel(facts, Q6600Report()), "Debian GNU/Linux 12 , 6.9.7-x64v3-xanmod1 , 64bit , Portable system");
 }
 
 TEST(SystemLabels, MemoryClockThatIsNoWholeNumberShowsNoRate)
 {
-    const SivReport report(NormaliseReport({"[csv-titles]  [csv]", "\"m\",MCH,0,\"c\",\"1-2 2 DDR MHz [x]\""}));
+    const ParsedReport report(NormaliseReport({"[csv-titles]  [csv]", "\"m\",MCH,0,\"c\",\"1-2 2 DDR MHz [x]\""}));
     EXPECT_EQ(MemoryLabel(Q6600Facts(), report), "DDR-1-2 (**) MHz , 2-Channel (**-**-**-**) , 4097 MByte");
 }
 

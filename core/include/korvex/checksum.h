@@ -15,7 +15,7 @@ std::uint32_t UpdateCrc(std::uint8_t byte, std::uint32_t crc);
 std::string CrcToHex(std::uint32_t value);
 
 // Size of the file at exactly this path; 0 when there is none.
-std::int64_t FileSize64(const std::filesystem::path& path);
+std::int64_t FileSizeOrZero(const std::filesystem::path& path);
 
 // Checksum text (8 upper-case hex digits) of the leading part of the file, read in
 // 256-byte blocks that advance the offset by 255 until it passes

@@ -21,7 +21,7 @@ public:
     int Count() const { return count_.load(); }
     int Position() const;                        // the count, kept within the progress bar
     std::int64_t CalcTimeUs() const { return calc_time_us_.load(); }
-    const THPCounter& DisplayStopwatch() const { return display_; }
+    const Stopwatch& DisplayStopwatch() const { return display_; }
 
     // Why the engine ended without a file, when it said so: its failure text
     // ("**** File not open ******" and the like) arrives with errno holding the
@@ -36,8 +36,8 @@ private:
     std::atomic<int> failure_errno_{0};
     std::atomic<int> count_{0};
     std::atomic<std::int64_t> calc_time_us_{0};
-    THPCounter calculation_;
-    THPCounter display_;
+    Stopwatch calculation_;
+    Stopwatch display_;
 };
 
 // The engine's callback carries no context, so the progress object of the one

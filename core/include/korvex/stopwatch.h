@@ -18,9 +18,9 @@ public:
 // The machine's monotonic clocks (nanosecond counter, coarse millisecond ticks).
 const StopwatchClock& SystemStopwatchClock();
 
-class THPCounter {
+class Stopwatch {
 public:
-    explicit THPCounter(const StopwatchClock& clock = SystemStopwatchClock()) : clock_(&clock) {}
+    explicit Stopwatch(const StopwatchClock& clock = SystemStopwatchClock()) : clock_(&clock) {}
 
     void Start();
     // Microseconds since Start; the watch keeps running.

@@ -7,15 +7,16 @@
 
 namespace korvex::platform {
 
-// Monotonic high-resolution counter in nanoseconds; its frequency is 1e9.
-std::int64_t PerformanceCounter();
-inline constexpr std::int64_t kPerformanceFrequency = 1'000'000'000;
+// CLOCK_MONOTONIC in nanoseconds: the stopwatch's high-resolution counter.
+std::int64_t MonotonicNanoseconds();
+inline constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 
-// Monotonic coarse tick count in milliseconds.
-std::int64_t TickCountMs();
+// CLOCK_MONOTONIC_COARSE in milliseconds: the cheap tick count of waits and the
+// stopwatch's fallback.
+std::int64_t MonotonicCoarseMs();
 
-// Gives up the rest of the time slice.
-void YieldTimeSlice();
+// sched_yield(): lets other runnable threads have the processor.
+void YieldToOtherThreads();
 
 // The local calendar time of `when` (thread-safe).
 std::tm LocalTime(std::chrono::system_clock::time_point when);

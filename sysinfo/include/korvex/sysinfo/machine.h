@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "korvex/sysinfo/siv_report.h"
+#include "korvex/sysinfo/report_parser.h"
 #include "korvex/sysinfo/summary.h"
 
 namespace korvex::sysinfo {
@@ -51,7 +51,7 @@ public:
 private:
     std::filesystem::path work_dir_;
     SystemFacts facts_;
-    SivReport report_;
+    ParsedReport report_;
     std::string probe_note_;
 };
 

@@ -2,7 +2,7 @@
 // the platform's facts and the probe report.
 #pragma once
 
-#include "korvex/sysinfo/siv_report.h"
+#include "korvex/sysinfo/report_parser.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,7 @@ struct SystemFacts {
     unsigned processor_count = 0;       // logical processors online
     std::uint64_t total_memory_bytes = 0;
     std::string os_version_text;        // the OS's long name, before shortening
-    std::string service_pack_slot;      // "SP3" on Windows; the kernel release on Linux
+    std::string kernel_release;         // the OS line's second field (the service pack on Windows)
     bool is_64bit = false;
     bool portable = false;              // the machine runs on a battery
 };
@@ -38,7 +38,7 @@ inline constexpr std::string_view kOsPlaceholder = "****************************
 void ShowProbePlaceholders(HeaderLabels& labels);
 
 // Composes cpu, memory, os (only while it shows kOsPlaceholder) and core.
-void RefreshSystemLabels(HeaderLabels& labels, const SystemFacts& facts, const SivReport& report);
+void RefreshSystemLabels(HeaderLabels& labels, const SystemFacts& facts, const ParsedReport& report);
 
 // The brand string cleaned for the header: trademarks, "CPU", "Processor" and the
 // clock suffix go; AMD core-count words become a trailing X2, X3 or X4. "**" when empty.
@@ -52,10 +52,10 @@ std::string OsShortName(std::string_view version_text);
 std::string MemorySizeMB(std::uint64_t total_bytes);
 
 // "Desktop" or "Portable"; "**" while the report holds no lines.
-std::string MachineKind(const SivReport& report, bool portable);
+std::string MachineKind(const ParsedReport& report, bool portable);
 
-std::string CpuLabel(const SystemFacts& facts, const SivReport& report);
-std::string MemoryLabel(const SystemFacts& facts, const SivReport& report);
-std::string OsLabel(const SystemFacts& facts, const SivReport& report);
+std::string CpuLabel(const SystemFacts& facts, const ParsedReport& report);
+std::string MemoryLabel(const SystemFacts& facts, const ParsedReport& report);
+std::string OsLabel(const SystemFacts& facts, const ParsedReport& report);
 
 }  // namespace korvex::sysinfo

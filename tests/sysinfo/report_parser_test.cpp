@@ -1,4 +1,4 @@
-#include "korvex/sysinfo/siv_report.h"
+#include "korvex/sysinfo/report_parser.h"
 
 #include "test_support.h"
 
@@ -12,16 +12,16 @@ namespace {
 
 const std::string kData = KORVEX_TEST_DATA_DIR;
 
-SivReport ReportOf(std::vector<std::string> raw)
+ParsedReport ReportOf(std::vector<std::string> raw)
 {
     raw.insert(raw.begin(), "[csv-titles]  [csv]");
-    return SivReport(NormaliseReport(raw));
+    return ParsedReport(NormaliseReport(raw));
 }
 
-SivReport Loaded(const std::string& name)
+ParsedReport Loaded(const std::string& name)
 {
-    SivReport report;
-    EXPECT_TRUE(report.LoadSivReport(kData + "/" + name));
+    ParsedReport report;
+    EXPECT_TRUE(report.Load(kData + "/" + name));
     return report;
 }
 
@@ -30,7 +30,7 @@ std::string Mch(const std::string& memory_field, const std::string& timings = ""
     return "\"x\",MCH,0,\"Memory controller\",\"" + memory_field + "\"" + timings;
 }
 
-TEST(SivReportNormalise, TheTwoSampleLines)
+TEST(ParsedReportNormalise, TheTwoSampleLines)
 {
     const auto lines = NormaliseReport({"[csv-titles]  [csv]", "\"a\",MCH,0,\"b\",MHZ,\"c\"", "\"a\",CPU,3,\"b\""});
     ASSERT_EQ(lines.size(), 2u);
@@ -38,7 +38,7 @@ TEST(SivReportNormalise, TheTwoSampleLines)
     EXPECT_EQ(lines[1], "\"CPU3\"|\"b\"|");
 }
 
-TEST(SivReportNormalise, SkipsBannerShortAndEarlyLines)
+TEST(ParsedReportNormalise, SkipsBannerShortAndEarlyLines)
 {
     const auto lines = NormaliseReport({"\"a\",CPU,0,\"before the marker\"", "[csv-titles]  [csv]", "\"a\",",
                                         "\"Elapsed Time\",\"1 s\"", "\"siv - System Information Viewer\"",
@@ -47,52 +47,52 @@ TEST(SivReportNormalise, SkipsBannerShortAndEarlyLines)
     EXPECT_EQ(lines[0], "\"DIM12\"|\"b c\"|");
 }
 
-TEST(SivReportNormalise, LineWithoutSeparatorLosesItsFirstCharacter)
+TEST(ParsedReportNormalise, LineWithoutSeparatorLosesItsFirstCharacter)
 {
     const auto lines = NormaliseReport({"[csv-titles]  [csv]", "plain text line"});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "lain text line|");
 }
 
-TEST(SivReportLoad, FullReportGivesEveryValue)
+TEST(ParsedReportLoad, FullReportGivesEveryValue)
 {
     const auto report = Loaded("report-ddr2-quad.txt");
     EXPECT_EQ(report.Lines().size(), 7u);
-    EXPECT_EQ(report.SivCpuClock(), "2400");
-    EXPECT_EQ(report.SivMemoryType(), "DDR2");
-    EXPECT_EQ(report.SivMemoryClock(), "400");
-    EXPECT_EQ(report.SivMemoryChannels(), "2");
-    EXPECT_EQ(report.SivMemoryTimings(), "5-5-5-18");
+    EXPECT_EQ(report.CpuClock(), "2400");
+    EXPECT_EQ(report.MemoryType(), "DDR2");
+    EXPECT_EQ(report.MemoryClock(), "400");
+    EXPECT_EQ(report.MemoryChannels(), "2");
+    EXPECT_EQ(report.MemoryTimings(), "5-5-5-18");
 }
 
-TEST(SivReportLoad, LaterControllerLineWinsAndAGapEndsTheProcessors)
+TEST(ParsedReportLoad, LaterControllerLineWinsAndAGapEndsTheProcessors)
 {
     const auto report = Loaded("report-ddr3-gap.txt");
-    EXPECT_EQ(report.SivCpuClock(), "2000");  // CPU3 after the gap is not read
-    EXPECT_EQ(report.SivMemoryType(), "DDR3");
-    EXPECT_EQ(report.SivMemoryClock(), "533");
-    EXPECT_EQ(report.SivMemoryChannels(), "3");
-    EXPECT_EQ(report.SivMemoryTimings(), "7-**-7-20");
+    EXPECT_EQ(report.CpuClock(), "2000");  // CPU3 after the gap is not read
+    EXPECT_EQ(report.MemoryType(), "DDR3");
+    EXPECT_EQ(report.MemoryClock(), "533");
+    EXPECT_EQ(report.MemoryChannels(), "3");
+    EXPECT_EQ(report.MemoryTimings(), "7-**-7-20");
 }
 
-TEST(SivReportLoad, WithoutMarkerOrFileEverythingIsAPlaceholder)
+TEST(ParsedReportLoad, WithoutMarkerOrFileEverythingIsAPlaceholder)
 {
     auto report = Loaded("report-no-marker.txt");
     EXPECT_FALSE(report.HasLines());
-    EXPECT_EQ(report.SivCpuClock(), "**");
-    EXPECT_EQ(report.SivMemoryType(), "**");
-    EXPECT_EQ(report.SivMemoryClock(), "**");
-    EXPECT_EQ(report.SivMemoryChannels(), "**");
-    EXPECT_EQ(report.SivMemoryTimings(), "**-**-**-**");
+    EXPECT_EQ(report.CpuClock(), "**");
+    EXPECT_EQ(report.MemoryType(), "**");
+    EXPECT_EQ(report.MemoryClock(), "**");
+    EXPECT_EQ(report.MemoryChannels(), "**");
+    EXPECT_EQ(report.MemoryTimings(), "**-**-**-**");
 
     report = Loaded("report-ddr2-quad.txt");
-    EXPECT_FALSE(report.LoadSivReport(kData + "/missing.txt"));
-    EXPECT_EQ(report.SivCpuClock(), "2400");  // a failed load leaves the lines alone
+    EXPECT_FALSE(report.Load(kData + "/missing.txt"));
+    EXPECT_EQ(report.CpuClock(), "2400");  // a failed load leaves the lines alone
 }
 
-TEST(SivReportFields, NumberingSkipsEmptyRunsAndStopsAtTheEnds)
+TEST(ParsedReportFields, NumberingSkipsEmptyRunsAndStopsAtTheEnds)
 {
-    const SivReport report({"\"MCH\"||\"b\"|\"c d\"|"});
+    const ParsedReport report({"\"MCH\"||\"b\"|\"c d\"|"});
     EXPECT_EQ(report.Field(0, 1), "\"MCH\"");
     EXPECT_EQ(report.Field(0, 2), "\"b\"");
     EXPECT_EQ(report.Field(0, 3), "\"c d\"");
@@ -102,29 +102,29 @@ TEST(SivReportFields, NumberingSkipsEmptyRunsAndStopsAtTheEnds)
     EXPECT_EQ(report.Field(1, 1), "");
 }
 
-TEST(SivReportFields, FindLineMatchesQuotedKeysIgnoringCase)
+TEST(ParsedReportFields, FindLineMatchesQuotedKeysIgnoringCase)
 {
-    const SivReport report({"\"CPU10\"|\"a\"|", "\"cpu1\"|\"b\"|", "\"CPU10\"|\"c\"|"});
+    const ParsedReport report({"\"CPU10\"|\"a\"|", "\"cpu1\"|\"b\"|", "\"CPU10\"|\"c\"|"});
     EXPECT_EQ(report.FindReportLine("\"CPU1\""), 1);
     EXPECT_EQ(report.FindReportLine("\"CPU10\""), 2);  // the last one
     EXPECT_EQ(report.FindReportLine("\"CPU2\""), -1);
-    EXPECT_EQ(SivReport().FindReportLine("\"CPU1\""), -1);
+    EXPECT_EQ(ParsedReport().FindReportLine("\"CPU1\""), -1);
 }
 
-TEST(SivReportFields, FindFieldTakesTheHighestMatchAndOnlyQuotedFields)
+TEST(ParsedReportFields, FindFieldTakesTheHighestMatchAndOnlyQuotedFields)
 {
-    const SivReport report({"\"MCH\"|\"800 MHz [a]\"|MHZ [b]|\"1066 mhz [c]\"|\"x\"|"});
+    const ParsedReport report({"\"MCH\"|\"800 MHz [a]\"|MHZ [b]|\"1066 mhz [c]\"|\"x\"|"});
     EXPECT_EQ(report.FindReportField(0, "MHZ", "[", "]"), 4);
     EXPECT_EQ(report.FindReportField(0, "MHZ"), 4);
     EXPECT_EQ(report.FindReportField(0, "nothing"), -1);
     EXPECT_EQ(report.FindReportField(3, "MHZ"), -1);
 }
 
-TEST(SivReportFields, FieldsBeyondNinetyNineAreNeverLookedAt)
+TEST(ParsedReportFields, FieldsBeyondNinetyNineAreNeverLookedAt)
 {
     std::string line = "\"MCH\"|";
     for (int i = 2; i <= 100; ++i) line += i == 100 ? "\"MHZ\"|" : "\"f\"|";
-    EXPECT_EQ(SivReport({line}).FindReportField(0, "MHZ"), -1);
+    EXPECT_EQ(ParsedReport({line}).FindReportField(0, "MHZ"), -1);
 }
 
 struct CleanCase {
@@ -147,29 +147,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, CleanNumberTest,
                                            CleanCase{"", "0"}, CleanCase{"abc", "0"}, CleanCase{"1-2", "1-2"},
                                            CleanCase{"+5 / 3*", "+53"}, CleanCase{"ä9", "9"}));
 
-TEST(SivCpuClock, AveragesTheCoresWithAQuarterAdded)
+TEST(CpuClock, AveragesTheCoresWithAQuarterAdded)
 {
-    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"1999\""}).SivCpuClock(), "1999");
+    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"1999\""}).CpuClock(), "1999");
     // an empty clock field counts neither in the count nor in the sum
-    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"\"", "\"p\",CPU,1,\"c\",MHZ,\"3000\""}).SivCpuClock(), "3000");
+    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"\"", "\"p\",CPU,1,\"c\",MHZ,\"3000\""}).CpuClock(), "3000");
     // no MHZ marker: the clock is field 0, empty
-    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",\"3000\""}).SivCpuClock(), "**");
-    EXPECT_EQ(ReportOf({"\"p\",CPU,1,\"c\",MHZ,\"3000\""}).SivCpuClock(), "**");  // no CPU0
+    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",\"3000\""}).CpuClock(), "**");
+    EXPECT_EQ(ReportOf({"\"p\",CPU,1,\"c\",MHZ,\"3000\""}).CpuClock(), "**");  // no CPU0
 }
 
-TEST(SivCpuClock, ReadsSixteenCoresAndIgnoresTheSeventeenth)
+TEST(CpuClock, ReadsSixteenCoresAndIgnoresTheSeventeenth)
 {
     std::vector<std::string> lines;
     for (int n = 0; n <= 16; ++n)
         lines.push_back("\"p\",CPU," + std::to_string(n) + ",\"c\",MHZ,\"" + (n == 16 ? "9000" : "1000") + "\"");
-    EXPECT_EQ(ReportOf(lines).SivCpuClock(), "1000");
+    EXPECT_EQ(ReportOf(lines).CpuClock(), "1000");
 }
 
-TEST(SivCpuClock, ClocksThatAreNotWholeNumbersNeverStopTheReading)
+TEST(CpuClock, ClocksThatAreNotWholeNumbersNeverStopTheReading)
 {
-    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"2400.6\"", "\"p\",CPU,1,\"c\",MHZ,\"2401\""}).SivCpuClock(), "2401");
-    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"24-00\"", "\"p\",CPU,1,\"c\",MHZ,\"2000\""}).SivCpuClock(), "2000");
-    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"0\""}).SivCpuClock(), "**");
+    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"2400.6\"", "\"p\",CPU,1,\"c\",MHZ,\"2401\""}).CpuClock(), "2401");
+    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"24-00\"", "\"p\",CPU,1,\"c\",MHZ,\"2000\""}).CpuClock(), "2000");
+    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"0\""}).CpuClock(), "**");
 }
 
 struct MemoryClockCase {
@@ -186,9 +186,9 @@ class MemoryFieldTest : public ::testing::TestWithParam<MemoryClockCase> {};
 TEST_P(MemoryFieldTest, ClockTypeAndChannelsFromTheMemoryField)
 {
     const auto report = ReportOf({Mch(GetParam().field)});
-    EXPECT_EQ(report.SivMemoryClock(), GetParam().clock);
-    EXPECT_EQ(report.SivMemoryType(), GetParam().type);
-    EXPECT_EQ(report.SivMemoryChannels(), GetParam().channels);
+    EXPECT_EQ(report.MemoryClock(), GetParam().clock);
+    EXPECT_EQ(report.MemoryType(), GetParam().type);
+    EXPECT_EQ(report.MemoryChannels(), GetParam().channels);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,29 +202,29 @@ INSTANTIATE_TEST_SUITE_P(
                       MemoryClockCase{"MHz [x]", "**", "**", "[x]\""},
                       MemoryClockCase{"2400 2 DDR4 without the brackets MHz", "**", "**", "**"}));
 
-TEST(SivMemoryType, FallsBackToMemAndModuleLinesWithTheTrailingSpaceRule)
+TEST(MemoryType, FallsBackToMemAndModuleLinesWithTheTrailingSpaceRule)
 {
-    EXPECT_EQ(ReportOf({"\"x\",\"MEM\",\"Memory: 2048 MB DDR2 PC2-6400\""}).SivMemoryType(), "DDR2");
-    EXPECT_EQ(ReportOf({"\"x\",\"MEM\",\"Memory: 2048 MB DDR2\""}).SivMemoryType(), "**");
-    EXPECT_EQ(ReportOf({"\"x\",DIM,0,\"A1\",\"DDR2 SDRAM 2048 MB\""}).SivMemoryType(), "SDRAM");
-    EXPECT_EQ(ReportOf({"\"x\",DIM,0,\"A1\",\"ddr 1024 MB\""}).SivMemoryType(), "DDR");
-    EXPECT_EQ(ReportOf({"\"x\",DIM,0,\"A1\",\"ddr 1024 MB\"", "\"x\",DIM,3,\"B1\",\"DDR3 PC3\""}).SivMemoryType(),
+    EXPECT_EQ(ReportOf({"\"x\",\"MEM\",\"Memory: 2048 MB DDR2 PC2-6400\""}).MemoryType(), "DDR2");
+    EXPECT_EQ(ReportOf({"\"x\",\"MEM\",\"Memory: 2048 MB DDR2\""}).MemoryType(), "**");
+    EXPECT_EQ(ReportOf({"\"x\",DIM,0,\"A1\",\"DDR2 SDRAM 2048 MB\""}).MemoryType(), "SDRAM");
+    EXPECT_EQ(ReportOf({"\"x\",DIM,0,\"A1\",\"ddr 1024 MB\""}).MemoryType(), "DDR");
+    EXPECT_EQ(ReportOf({"\"x\",DIM,0,\"A1\",\"ddr 1024 MB\"", "\"x\",DIM,3,\"B1\",\"DDR3 PC3\""}).MemoryType(),
               "DDR3");
-    EXPECT_EQ(ReportOf({"\"x\",DIM,6,\"A1\",\"DDR3 PC3\""}).SivMemoryType(), "**");  // only DIM0..DIM5
+    EXPECT_EQ(ReportOf({"\"x\",DIM,6,\"A1\",\"DDR3 PC3\""}).MemoryType(), "**");  // only DIM0..DIM5
 }
 
-TEST(SivMemoryTimings, EachMissingLabelOrValueIsItsOwnPlaceholder)
+TEST(MemoryTimings, EachMissingLabelOrValueIsItsOwnPlaceholder)
 {
     const std::string cas = ",\"RAM CAS Latency\",\"5\"";
     const std::string trp = ",\"RAS Precharge (tRP)\",\"5\"";
     const std::string trcd = ",\"RAS to CAS Delay\",\"5 (clocks)\"";
     const std::string tras = ",\"Cycle Time (tRAS)\",\"18\"";
-    EXPECT_EQ(ReportOf({Mch("800 2 DDR2 MHz [x]", cas + trp + trcd + tras)}).SivMemoryTimings(), "5-5-5-18");
-    EXPECT_EQ(ReportOf({Mch("800 2 DDR2 MHz [x]", cas + trcd + tras)}).SivMemoryTimings(), "5-**-5-18");
-    EXPECT_EQ(ReportOf({Mch("800 2 DDR2 MHz [x]", trp + trcd + tras + ",\"RAM CAS Latency\"")}).SivMemoryTimings(),
+    EXPECT_EQ(ReportOf({Mch("800 2 DDR2 MHz [x]", cas + trp + trcd + tras)}).MemoryTimings(), "5-5-5-18");
+    EXPECT_EQ(ReportOf({Mch("800 2 DDR2 MHz [x]", cas + trcd + tras)}).MemoryTimings(), "5-**-5-18");
+    EXPECT_EQ(ReportOf({Mch("800 2 DDR2 MHz [x]", trp + trcd + tras + ",\"RAM CAS Latency\"")}).MemoryTimings(),
               "**-5-5-18");
-    EXPECT_EQ(ReportOf({Mch("800 2 DDR2 MHz [x]")}).SivMemoryTimings(), "**-**-**-**");
-    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"1999\""}).SivMemoryTimings(), "**-**-**-**");
+    EXPECT_EQ(ReportOf({Mch("800 2 DDR2 MHz [x]")}).MemoryTimings(), "**-**-**-**");
+    EXPECT_EQ(ReportOf({"\"p\",CPU,0,\"c\",MHZ,\"1999\""}).MemoryTimings(), "**-**-**-**");
 }
 
 }  // namespace

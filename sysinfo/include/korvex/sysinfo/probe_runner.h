@@ -3,7 +3,7 @@
 // Every failure ends in an empty report, which the header shows as placeholders.
 #pragma once
 
-#include "korvex/sysinfo/siv_report.h"
+#include "korvex/sysinfo/report_parser.h"
 
 #include <chrono>
 #include <filesystem>
@@ -28,16 +28,16 @@ int ProbeLoadThreadCount(unsigned processor_count);
 
 // Waits `ms` milliseconds, calling `dispatch_events` (if any) about every
 // millisecond so that a window stays responsive.
-void WaitWithMessages(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events = {});
+void WaitDispatchingEvents(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events = {});
 
 // Runs `program` with the space-separated words of `parameters` as its arguments
 // (no shell), hidden, in `work_dir`, and waits until it ends; after `limit` it is
 // killed. True when it ended on its own within the limit.
-bool RunHiddenAndWait(const std::filesystem::path& program, std::string_view parameters,
+bool RunWithTimeLimit(const std::filesystem::path& program, std::string_view parameters,
                       const std::filesystem::path& work_dir, std::chrono::milliseconds limit = kProbeTimeLimit);
 
 // Removes the probe program from `work_dir`; never reports an error.
-void DeleteSivFiles(const std::filesystem::path& work_dir) noexcept;
+void DeleteProbeTool(const std::filesystem::path& work_dir) noexcept;
 
 struct ProbeSettings {
     std::span<const unsigned char> tool;  // the program to write; the embedded probe by default
@@ -54,7 +54,7 @@ ProbeSettings DefaultProbeSettings();
 // Returns "" or one line naming why the tool could not start at all (a temporary
 // folder mounted noexec where memory files are refused too), for a front end that
 // can tell it.
-std::string RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
+std::string RunProbe(const std::filesystem::path& work_dir, ParsedReport& report, unsigned processor_count,
                  const ProbeSettings& settings = DefaultProbeSettings()) noexcept;
 
 }  // namespace korvex::sysinfo

@@ -1,4 +1,4 @@
-#include "korvex/sysinfo/siv_probe.h"
+#include "korvex/sysinfo/probe_runner.h"
 
 #include "korvex/platform/busy_threads.h"
 #include "korvex/platform/files.h"
@@ -9,7 +9,7 @@
 #include <sstream>
 
 namespace korvex::embedded {
-std::span<const unsigned char> siv_probe();
+std::span<const unsigned char> probe_tool();
 }
 
 namespace korvex::sysinfo {
@@ -39,7 +39,7 @@ int ProbeLoadThreadCount(unsigned processor_count)
     }
 }
 
-void WaitWithMessages(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events)
+void WaitDispatchingEvents(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events)
 {
     const auto start = std::chrono::steady_clock::now();
     if (dispatch_events) dispatch_events();
@@ -49,14 +49,14 @@ void WaitWithMessages(std::chrono::milliseconds ms, const std::function<void()>&
     }
 }
 
-bool RunHiddenAndWait(const std::filesystem::path& program, std::string_view parameters,
+bool RunWithTimeLimit(const std::filesystem::path& program, std::string_view parameters,
                       const std::filesystem::path& work_dir, std::chrono::milliseconds limit)
 {
     const auto result = platform::RunAndWait(program, Words(parameters), work_dir, limit);
     return result.outcome == platform::ProcessOutcome::Exited;
 }
 
-void DeleteSivFiles(const std::filesystem::path& work_dir) noexcept
+void DeleteProbeTool(const std::filesystem::path& work_dir) noexcept
 {
     platform::RemoveQuietly(work_dir / kProbeProgramName);
 }
@@ -64,7 +64,7 @@ void DeleteSivFiles(const std::filesystem::path& work_dir) noexcept
 ProbeSettings DefaultProbeSettings()
 {
     ProbeSettings settings;
-    settings.tool = embedded::siv_probe();
+    settings.tool = embedded::probe_tool();
     return settings;
 }
 
@@ -99,26 +99,26 @@ std::string RunTool(const std::filesystem::path& work_dir, const ProbeSettings& 
 
 }  // namespace
 
-std::string RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
+std::string RunProbe(const std::filesystem::path& work_dir, ParsedReport& report, unsigned processor_count,
                         const ProbeSettings& settings) noexcept
 {
     const auto report_file = work_dir / kReportFileName;
     std::string note;
     try {
-        DeleteSivFiles(work_dir);
+        DeleteProbeTool(work_dir);
         report.Clear();
         {
             platform::BusyThreads load(ProbeLoadThreadCount(processor_count), platform::LoadPriority::Lowest);
-            WaitWithMessages(kProbeWarmUp, settings.dispatch_events);
+            WaitDispatchingEvents(kProbeWarmUp, settings.dispatch_events);
             if (settings.dispatch_events) settings.dispatch_events();
             note = RunTool(work_dir, settings);
         }
-        DeleteSivFiles(work_dir);
-        report.LoadSivReport(report_file);
+        DeleteProbeTool(work_dir);
+        report.Load(report_file);
     } catch (...) {
         // The header shows placeholders for whatever the probe could not deliver.
     }
-    DeleteSivFiles(work_dir);
+    DeleteProbeTool(work_dir);
     platform::RemoveQuietly(report_file);
     platform::RemoveQuietly(work_dir / kDmiDumpFileName);
     return note;

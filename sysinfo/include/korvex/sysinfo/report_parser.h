@@ -20,14 +20,14 @@ std::string CleanNumber(std::string_view text);
 // "[csv-titles]  [csv]" marker, short lines and the tool's own banner lines go.
 std::vector<std::string> NormaliseReport(const std::vector<std::string>& raw_lines);
 
-class SivReport {
+class ParsedReport {
 public:
-    SivReport() = default;
-    explicit SivReport(std::vector<std::string> normalised_lines) : lines_(std::move(normalised_lines)) {}
+    ParsedReport() = default;
+    explicit ParsedReport(std::vector<std::string> normalised_lines) : lines_(std::move(normalised_lines)) {}
 
     // Reads and normalises the report file and replaces the lines with it. A file
     // that cannot be read leaves the lines unchanged and returns false.
-    bool LoadSivReport(const std::filesystem::path& path);
+    bool Load(const std::filesystem::path& path);
 
     void Clear() { lines_.clear(); }
     bool HasLines() const { return !lines_.empty(); }
@@ -44,11 +44,11 @@ public:
     // Field `field` (from 1) of `line`, double quotes included; empty when there is none.
     std::string Field(int line, int field) const;
 
-    std::string SivCpuClock() const;
-    std::string SivMemoryType() const;
-    std::string SivMemoryClock() const;
-    std::string SivMemoryChannels() const;
-    std::string SivMemoryTimings() const;
+    std::string CpuClock() const;
+    std::string MemoryType() const;
+    std::string MemoryClock() const;
+    std::string MemoryChannels() const;
+    std::string MemoryTimings() const;
 
 private:
     int MemoryField(int line) const;

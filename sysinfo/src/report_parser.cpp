@@ -1,4 +1,4 @@
-#include "korvex/sysinfo/siv_report.h"
+#include "korvex/sysinfo/report_parser.h"
 
 #include "korvex/text.h"
 
@@ -110,7 +110,7 @@ std::vector<std::string> NormaliseReport(const std::vector<std::string>& raw_lin
     return lines;
 }
 
-bool SivReport::LoadSivReport(const std::filesystem::path& path)
+bool ParsedReport::Load(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -124,7 +124,7 @@ bool SivReport::LoadSivReport(const std::filesystem::path& path)
     return true;
 }
 
-int SivReport::FindReportLine(std::string_view key) const
+int ParsedReport::FindReportLine(std::string_view key) const
 {
     const std::string upper_key = ToUpperAscii(key);
     for (int i = static_cast<int>(lines_.size()) - 1; i >= 0; --i)
@@ -132,7 +132,7 @@ int SivReport::FindReportLine(std::string_view key) const
     return -1;
 }
 
-int SivReport::FindReportField(int line, std::string_view word1, std::string_view word2, std::string_view word3,
+int ParsedReport::FindReportField(int line, std::string_view word1, std::string_view word2, std::string_view word3,
                                std::string_view word4) const
 {
     if (line < 0 || line >= static_cast<int>(lines_.size())) return -1;
@@ -149,7 +149,7 @@ int SivReport::FindReportField(int line, std::string_view word1, std::string_vie
     return found;
 }
 
-std::string SivReport::Field(int line, int field) const
+std::string ParsedReport::Field(int line, int field) const
 {
     if (line < 0 || line >= static_cast<int>(lines_.size()) || field < 1) return {};
     const auto fields = Fields(lines_[static_cast<std::size_t>(line)]);
@@ -169,7 +169,7 @@ std::string Token(std::string_view text, int n)
     return {};
 }
 
-std::string SivReport::SivCpuClock() const
+std::string ParsedReport::CpuClock() const
 {
     int count = 0;
     double sum = 0;
@@ -192,9 +192,9 @@ std::string SivReport::SivCpuClock() const
     return text == "0" ? std::string(kPlaceholder) : text;
 }
 
-int SivReport::MemoryField(int line) const { return line < 0 ? -1 : FindReportField(line, "MHZ", "[", "]"); }
+int ParsedReport::MemoryField(int line) const { return line < 0 ? -1 : FindReportField(line, "MHZ", "[", "]"); }
 
-std::string SivReport::MemoryTypeFromModuleLines() const
+std::string ParsedReport::MemoryTypeFromModuleLines() const
 {
     std::string type;
     if (const int mem = FindReportLine("\"MEM\""); mem >= 0)
@@ -207,7 +207,7 @@ std::string SivReport::MemoryTypeFromModuleLines() const
     return type;
 }
 
-std::string SivReport::SivMemoryType() const
+std::string ParsedReport::MemoryType() const
 {
     if (!HasLines()) return std::string(kPlaceholder);
     const int line = FindReportLine("\"MCH\"");
@@ -220,7 +220,7 @@ std::string SivReport::SivMemoryType() const
     return type.empty() ? std::string(kPlaceholder) : type;
 }
 
-std::string SivReport::SivMemoryClock() const
+std::string ParsedReport::MemoryClock() const
 {
     const int line = FindReportLine("\"MCH\"");
     const int field = MemoryField(line);
@@ -232,7 +232,7 @@ std::string SivReport::SivMemoryClock() const
     return clock.empty() || clock == "0" ? std::string(kPlaceholder) : clock;
 }
 
-std::string SivReport::SivMemoryChannels() const
+std::string ParsedReport::MemoryChannels() const
 {
     const int line = FindReportLine("\"MCH\"");
     const int field = MemoryField(line);
@@ -241,7 +241,7 @@ std::string SivReport::SivMemoryChannels() const
     return channels.empty() ? std::string(kPlaceholder) : channels;
 }
 
-std::string SivReport::Timing(int line, std::string_view w1, std::string_view w2, std::string_view w3) const
+std::string ParsedReport::Timing(int line, std::string_view w1, std::string_view w2, std::string_view w3) const
 {
     const int label = FindReportField(line, w1, w2, w3);
     std::string value = ReplaceAll(ToUpperAscii(Field(line, label + 1)), "\"", "");
@@ -249,7 +249,7 @@ std::string SivReport::Timing(int line, std::string_view w1, std::string_view w2
     return value == "0" ? std::string(kPlaceholder) : value;
 }
 
-std::string SivReport::SivMemoryTimings() const
+std::string ParsedReport::MemoryTimings() const
 {
     const int line = FindReportLine("\"MCH\"");
     if (line < 0) return std::string(kTimingsPlaceholder);
