@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev libgl1-mesa-dev libjpeg62-turbo-dev
   fonts-wine dmidecode
   libflint-arb-dev libmpfr-dev pi
-  xvfb xauth openbox
+  xvfb xauth openbox xdotool x11-apps netpbm
   desktop-file-utils appstream librsvg2-bin man-db
   dpkg-dev file fakeroot
 )

@@ -1,27 +1,16 @@
 #include "korvex/batch/batch_runner.h"
 
-#include <charconv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
-#include "korvex/batch/date_time_text.h"
 #include "korvex/batch/log_lines.h"
+#include "korvex/report_text.h"
+#include "korvex/text.h"
 
 namespace korvex::batch {
 namespace {
-
-std::string LocalNowText()
-{
-    return FormatStatusTime(LocalTime(std::chrono::system_clock::now()));
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
 
 void CheckHooks(const BatchHooks& hooks)
 {
@@ -60,18 +49,16 @@ std::optional<int> ParseRunCount(std::string_view entry)
     std::string digits;
     for (char c : entry)
         if (c != 'x') digits += c;
-    const std::string_view text = TrimBlanks(digits);
-    int value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size())
+    const auto value = ReadWholeNumber(Trim(digits));
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
         return std::nullopt;
-    return value;
+    return static_cast<int>(*value);
 }
 
 BatchRunner::BatchRunner(BatchHooks hooks) : hooks_(std::move(hooks))
 {
     CheckHooks(hooks_);
-    if (!hooks_.now_text) hooks_.now_text = LocalNowText;
+    if (!hooks_.now_text) hooks_.now_text = StatusTimeNow;
 }
 
 BatchReport BatchRunner::Run(const BatchRequest& request)

@@ -4,6 +4,7 @@
 
 #include "korvex/batch/log_lines.h"
 #include "korvex/batch/sort_key.h"
+#include "korvex/report_text.h"
 
 namespace korvex::batch {
 namespace {
@@ -85,7 +86,7 @@ BatchSummary BatchStatistics::Summarize(std::string_view size, bool broken) cons
                            !run_error_ && !timing_faulty_;
     }
     if (summary.accurate) summary.lines.push_back(AccurateLine(size));
-    if (timing_faulty_) summary.lines.emplace_back(kTimingLine);
+    if (timing_faulty_) summary.lines.emplace_back(kTimingWarning);
     return summary;
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "korvex/batch/atomic_file.h"
+#include "korvex/platform/atomic_file.h"
 
 namespace korvex::batch {
 namespace {
@@ -85,7 +85,7 @@ std::string EncodeLogFile(const std::vector<std::string>& lines)
 
 void WriteLogFile(const std::filesystem::path& path, const std::vector<std::string>& lines)
 {
-    WriteFileAtomically(path, EncodeLogFile(lines));
+    platform::WriteFileAtomically(path, EncodeLogFile(lines));
 }
 
 std::string ProposedLogFileName(const std::tm& t)

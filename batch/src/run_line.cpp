@@ -1,5 +1,8 @@
 #include "korvex/batch/run_line.h"
 
+#include "korvex/checksum.h"
+#include "korvex/text.h"
+
 #include <array>
 #include <utility>
 
@@ -26,31 +29,6 @@ constexpr std::string_view kZeroMicroseconds = ":000]";
 
 }  // namespace
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
-{
-    if (from.empty()) return std::string(text);
-    std::string out;
-    std::size_t pos = 0;
-    for (auto hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, pos)) {
-        out.append(text, pos, hit - pos);
-        out += to;
-        pos = hit + from.size();
-    }
-    out.append(text, pos);
-    return out;
-}
-
-std::string CollapseAndTrimBlanks(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out += c;
-    }
-    if (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
 std::string RunNumberPrefix(int run_number)
 {
     std::string prefix{"["};
@@ -63,7 +41,7 @@ RunLine BuildRunLine(const ResultLines& result, std::string_view prefix)
 {
     std::string text = result.score_line + " " + result.time_line;
     for (const auto& [from, to] : kReplacements) text = ReplaceAll(text, from, to);
-    text = CollapseAndTrimBlanks(text);
+    text = Trim(CollapseSpaces(text));
 
     const bool valid = result.checksum_line.find(kValidVerdict) != std::string::npos;
     text += valid ? " - [OK!]" : " - [*ERROR*]";

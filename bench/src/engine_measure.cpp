@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <system_error>
@@ -28,6 +29,12 @@ struct TextStopwatch {
     bool started = false;
     bool stopped = false;
     bool file_failed = false;
+    // Phase marks: the last ".\n" before the series text is sent just before the
+    // join passes; the series text ends them; "div     " opens the final combination.
+    std::atomic<double> last_dot{0};
+    double series_text = 0;
+    double series_wallclock = 0;  // the engine's own "bs ... wallclock" figure
+    double final_start = 0;
 };
 
 TextStopwatch& RunStopwatch()
@@ -40,6 +47,16 @@ std::int32_t OnEngineText(const char* text)
 {
     TextStopwatch& watch = RunStopwatch();
     const int index = ++watch.texts;
+    if (std::strcmp(text, ".\n") == 0) {
+        watch.last_dot.store(Instant::Now().wall);
+        return 1;
+    }
+    if (std::strncmp(text, "\nbs ", 4) == 0) {
+        watch.series_text = Instant::Now().wall;
+        if (const char* w = std::strstr(text, "wallclock =")) watch.series_wallclock = std::atof(w + 11);
+    } else if (std::strncmp(text, "div ", 4) == 0) {
+        watch.final_start = Instant::Now().wall;
+    }
     if (index == 2) {
         watch.start = Instant::Now();
         watch.started = true;
@@ -90,11 +107,15 @@ int MeasureEngine(const EngineRequest& request)
     result["calc_wall"] = watch.stop.wall - watch.start.wall;
     result["calc_cpu"] = watch.stop.cpu - watch.start.cpu;
     result["write_wall"] = returned.wall - watch.stop.wall;
+    const double join_wall = watch.series_text - watch.last_dot.load();
+    result["join_wall"] = join_wall;
+    result["series_wall"] = watch.series_wallclock - join_wall;
+    result["final_wall"] = watch.stop.wall - watch.final_start;
     result["file_bytes"] = FileSize64(path);
     try {
         const std::string checksum = Lower(FileCrc32(path));
         result["checksum"] = checksum;
-        result["valid"] = ValidityText(checksum, request.label) == " ( Valid )";
+        result["valid"] = ChecksumMatches(checksum, request.label);
     } catch (const std::system_error& e) {
         std::filesystem::remove(path, ignored);
         return Fail(result, e.what());

@@ -1,8 +1,10 @@
 // korvex-bench [SIZE...] [--json|--csv] [--no-reference] [--timeout SECONDS]
 // Times the engine per size with 1 and with all threads beside the reference tools.
+// korvex-bench --mul [--limbs N...] [--repeat N]: times the multiplication layer.
 #include "child_process.h"
 #include "engine_measure.h"
 #include "measurements.h"
+#include "mul_bench.h"
 #include "report.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/product_info.h"
@@ -94,6 +96,26 @@ int RunBench(const Options& options)
     return AllValid(results) ? 0 : kExitFailed;
 }
 
+int MulMain(int argc, char** argv)
+{
+    CLI::App app{"Times the engine's multiplication layer against GMP's mpn_mul and FLINT's FFT."};
+    MulOptions options;
+    bool mul = false;
+    app.add_flag("--mul", mul, "time the multiplication layer")->required();
+    app.add_option("--limbs", options.limbs, "operand sizes in 64-bit limbs (default a ladder from 4000 to 1000000)")
+        ->check(CLI::Range(1L, 1L << 28));
+    app.add_option("--repeat", options.repeat, "rounds per size; each figure is their median")
+        ->check(CLI::Range(1, 100));
+    if (const int status = Parse(app, argc, argv); status >= 0) return status;
+    options.threads = static_cast<int>(FindTools(false).processors);
+    try {
+        return RunMulBench(options);
+    } catch (const std::exception& e) {
+        std::cerr << "korvex-bench --mul: " << e.what() << '\n';
+        return kExitFailed;
+    }
+}
+
 int BenchMain(int argc, char** argv)
 {
     CLI::App app{"Times the pi engine per size with 1 and with all threads, beside Arb, MPFR and CLN."};
@@ -122,5 +144,6 @@ int BenchMain(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return korvex::bench::MeasureMain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--mul") == 0) return korvex::bench::MulMain(argc, argv);
     return korvex::bench::BenchMain(argc, argv);
 }

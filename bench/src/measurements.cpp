@@ -82,7 +82,9 @@ std::optional<EngineRun> MeasureEngineRun(const DigitSize& size, int threads, co
     try {
         EngineRun run{result->at("calc_wall").get<double>(), result->at("calc_cpu").get<double>(),
                       result->at("write_wall").get<double>(), outcome.peak_rss_mib,
-                      result->at("checksum").get<std::string>(), result->at("valid").get<bool>()};
+                      result->at("checksum").get<std::string>(), result->at("valid").get<bool>(),
+                      result->value("series_wall", 0.0), result->value("join_wall", 0.0),
+                      result->value("final_wall", 0.0)};
         log(what, Seconds(run.calc_wall) + ", checksum " + run.checksum + (run.valid ? " Valid" : " NOT Valid"));
         return run;
     } catch (const json::exception& e) {

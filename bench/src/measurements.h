@@ -21,6 +21,9 @@ struct EngineRun {
     double peak_rss_mib = 0;
     std::string checksum;
     bool valid = false;
+    double series_wall = 0;  // block evaluation, from the engine's series text less the join
+    double join_wall = 0;    // join passes: last text before the series text to the series text
+    double final_wall = 0;   // division, square root and product: "div" label to total text
 };
 
 struct ReferenceRun {

@@ -60,8 +60,15 @@ std::vector<std::string> RowValues(const SizeResult& r, const char* missing)
 {
     const auto cpu = Field(r.engine_all, [](const EngineRun& e) { return e.calc_cpu; });
     const auto write = Field(r.engine_all, [](const EngineRun& e) { return e.write_wall; });
+    const auto series = Field(r.engine_all, [](const EngineRun& e) { return e.series_wall; });
+    const auto join = Field(r.engine_all, [](const EngineRun& e) { return e.join_wall; });
+    const auto final = Field(r.engine_all, [](const EngineRun& e) { return e.final_wall; });
     return {Number(EngineWall(r.engine_one), "%.3f", missing),
             Number(EngineWall(r.engine_all), "%.3f", missing),
+            Number(SpeedUp(r), "%.2f", missing),
+            Number(series, "%.3f", missing),
+            Number(join, "%.3f", missing),
+            Number(final, "%.3f", missing),
             Number(cpu, "%.3f", missing),
             Number(write, "%.3f", missing),
             Number(PeakRss(r), "%.1f", missing),
@@ -78,7 +85,9 @@ std::string AllThreads(const Machine& machine) { return std::to_string(machine.t
 json EngineJson(const std::optional<EngineRun>& run)
 {
     if (!run) return nullptr;
-    return {{"calc_wall", run->calc_wall}, {"calc_cpu", run->calc_cpu}, {"write_wall", run->write_wall},
+    return {{"calc_wall", run->calc_wall},     {"calc_cpu", run->calc_cpu},
+            {"write_wall", run->write_wall},   {"series_wall", run->series_wall},
+            {"join_wall", run->join_wall},     {"final_wall", run->final_wall},
             {"peak_rss_mib", run->peak_rss_mib}, {"checksum", run->checksum}, {"valid", run->valid}};
 }
 
@@ -110,6 +119,11 @@ bool AllValid(const std::vector<SizeResult>& results)
     });
 }
 
+std::optional<double> SpeedUp(const SizeResult& result)
+{
+    return Ratio(EngineWall(result.engine_one), EngineWall(result.engine_all));
+}
+
 std::optional<double> RatioAllToArbTwo(const SizeResult& result)
 {
     return Ratio(EngineWall(result.engine_all), ReferenceSeconds(result.arb_two));
@@ -123,7 +137,8 @@ std::optional<double> RatioOneToMpfr(const SizeResult& result)
 std::string FormatTable(const std::vector<SizeResult>& results, const Machine& machine)
 {
     const std::string all = AllThreads(machine);
-    const std::vector<std::string> headers{"eng 1T", "eng " + all, "eng CPU", "file", "eng MiB", "arb 1T", "arb 2T",
+    const std::vector<std::string> headers{"eng 1T", "eng " + all, "1T/" + all, "bs " + all, "join " + all,
+                                           "fin " + all, "eng CPU", "file", "eng MiB", "arb 1T", "arb 2T",
                                            "mpfr", "cln", all + "/arb2", "1T/mpfr"};
     std::ostringstream out;
     out << "korvex-bench: " << (machine.processor.empty() ? "unknown processor" : machine.processor) << ", "
@@ -138,6 +153,9 @@ std::string FormatTable(const std::vector<SizeResult>& results, const Machine& m
     }
     out << "\nSeconds of wall time for the computation alone: the engine from its second text to its\n"
            "\"total\" text, arb and mpfr before their decimal output.\n"
+           "1T/" << all << ": speed-up from 1 to " << machine.threads << " threads.  bs, join, fin: the " << all
+        << " run's block evaluation, join passes and\n"
+           "final combination (division, square root, product), read off the engine's texts.\n"
            "eng CPU: processor seconds of the " << all << " run over that span; file: its digit-file writing,\n"
            "timed apart; eng MiB: peak resident memory, the larger of the two engine runs.\n"
            "cln: the whole `pi` process, its decimal conversion and output included.\n"
@@ -150,7 +168,8 @@ std::string FormatTable(const std::vector<SizeResult>& results, const Machine& m
 std::string FormatCsv(const std::vector<SizeResult>& results, const Machine& machine)
 {
     std::ostringstream out;
-    out << "size,digits,engine_1t_wall,engine_" << machine.threads << "t_wall,engine_cpu,engine_write,"
+    out << "size,digits,engine_1t_wall,engine_" << machine.threads << "t_wall,speedup_1t_" << machine.threads
+        << "t,engine_series,engine_join,engine_final,engine_cpu,engine_write,"
         << "engine_peak_rss_mib,arb_1t,arb_2t,mpfr,cln_process,ratio_" << machine.threads
         << "t_arb2,ratio_1t_mpfr,checksum_1t,checksum_" << machine.threads << "t,verdict\n";
     for (const auto& r : results) {
@@ -174,6 +193,7 @@ std::string FormatJson(const std::vector<SizeResult>& results, const Machine& ma
                          {"arb_2t", ReferenceJson(r.arb_two)},
                          {"mpfr", ReferenceJson(r.mpfr)},
                          {"cln_process", ReferenceJson(r.cln)},
+                         {"speedup_1t_all", OptionalJson(SpeedUp(r))},
                          {"ratio_all_arb2", OptionalJson(RatioAllToArbTwo(r))},
                          {"ratio_1t_mpfr", OptionalJson(RatioOneToMpfr(r))},
                          {"verdict", Verdict(r)}});

@@ -21,6 +21,9 @@ std::string Verdict(const SizeResult& result);
 // True when both engine runs of every size finished with the expected checksum.
 bool AllValid(const std::vector<SizeResult>& results);
 
+// engine with 1 thread / engine with all threads.
+std::optional<double> SpeedUp(const SizeResult& result);
+
 // engine with all threads / arb with 2 threads, and engine with 1 thread / mpfr.
 std::optional<double> RatioAllToArbTwo(const SizeResult& result);
 std::optional<double> RatioOneToMpfr(const SizeResult& result);

@@ -57,7 +57,10 @@ batch::RunResult BatchSession::RunOne(int number)
     // A stop that came while the runner was still setting up must not be lost.
     if (stop_.load()) runner_.RequestBreak();
 
-    RunOutcome outcome = controller_.Calculate({settings_.size, settings_.cores, settings_.keep_digits});
+    // Only the batch's last run keeps its digits: one copy, made after the last run.
+    const bool last = number == settings_.runs;
+    RunOutcome outcome =
+        controller_.Calculate({settings_.size, settings_.cores, last ? settings_.keep_digits : std::nullopt});
     if (!outcome.error.empty()) err_ << "korvex2-cli: run " << number << ": " << outcome.error << std::endl;
     batch::RunResult result = batch::FromControllerOutcome(outcome);
     if (settings_.json) {
@@ -65,6 +68,7 @@ batch::RunResult BatchSession::RunOne(int number)
                                std::nullopt};
         const batch::RunLine line = batch::BuildRunLine(result.lines, batch::RunNumberPrefix(number));
         out_ << BatchRunJson(number, line, record).dump() << std::endl;
+        if (!out_.good()) runner_.RequestBreak();
     }
     result_.outcomes.push_back(std::move(outcome));
     return result;
@@ -81,7 +85,10 @@ void BatchSession::Pause(std::chrono::milliseconds duration)
 void BatchSession::AppendLine(std::string_view line)
 {
     result_.log.emplace_back(line);
-    if (!settings_.json) out_ << line << std::endl;
+    if (settings_.json) return;
+    out_ << line << std::endl;
+    // Nobody reads the log any more: the batch ends after this run.
+    if (!out_.good()) runner_.RequestBreak();
 }
 
 }  // namespace korvex::cli

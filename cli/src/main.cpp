@@ -1,10 +1,15 @@
 // korvex2-cli: the benchmark on a terminal.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <iostream>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "korvex/cli/batch_output.h"
@@ -17,6 +22,7 @@
 #include "korvex/cli/terminal_frontend.h"
 #include "korvex/memory_estimate.h"
 #include "korvex/platform/memory.h"
+#include "korvex/platform/process.h"
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
@@ -30,10 +36,39 @@ constexpr int kNoResult = 2;
 
 void Tell(const std::string& text) { std::cerr << "korvex2-cli: " << text << std::endl; }
 
+// Output that cannot be written (a full disk, a closed pipe) ends the program
+// with status 2 instead of a result nobody sees.
+class OutputLost : public std::runtime_error {
+public:
+    explicit OutputLost(int error)
+        : std::runtime_error(std::string("cannot write the output: ") + std::strerror(error != 0 ? error : EIO))
+    {
+    }
+};
+
+void CheckOutput()
+{
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout.good()) throw OutputLost(errno);
+}
+
 void PrintLines(const std::vector<std::string>& lines)
 {
     for (const auto& line : lines) std::cout << line << '\n';
-    std::cout.flush();
+    CheckOutput();
+}
+
+// A closed standard output is reported before anything runs: its descriptor would
+// otherwise be handed to the first file the program opens. A closed standard
+// error gets /dev/null for the same reason.
+bool StandardOutputOpen()
+{
+    if (fcntl(STDERR_FILENO, F_GETFD) < 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0 && null != STDERR_FILENO) close(null);
+    }
+    return fcntl(STDOUT_FILENO, F_GETFD) >= 0;
 }
 
 void SayInterrupted() { std::fputs("\nkorvex2-cli: interrupted\n", stderr); }
@@ -41,7 +76,9 @@ void SayInterrupted() { std::fputs("\nkorvex2-cli: interrupted\n", stderr); }
 // The machine header and the cores line (not with --json), and the cores note.
 cli::MachineLines Introduce(const platform::PrivateTempDir& temp, const cli::Options& options)
 {
-    auto machine = cli::DescribeThisMachine(temp.Path());
+    std::string probe_note;
+    auto machine = cli::DescribeThisMachine(temp.Path(), probe_note);
+    if (!probe_note.empty()) Tell(probe_note);
     if (!options.json) {
         PrintLines(cli::HeaderLines(machine));
         PrintLines({"", CoresLine(std::to_string(options.cores))});
@@ -58,6 +95,8 @@ int RunSingle(const cli::Options& options)
     const cli::InterruptHandler interrupts([&] { return controller.RequestBreak(); },
                                            [&] {
                                                SayInterrupted();
+                                               platform::KillChildProcessGroups();
+                                               controller.AbandonCopy();
                                                temp.Remove();
                                            },
                                            kNoResult);
@@ -68,7 +107,8 @@ int RunSingle(const cli::Options& options)
     if (options.json) {
         const cli::RunRecord record{std::string(options.size.label), options.size.digits, options.cores, &outcome,
                                     machine};
-        std::cout << cli::ToJson(record).dump(2) << std::endl;
+        std::cout << cli::ToJson(record).dump(2) << '\n';
+        CheckOutput();
     } else {
         PrintLines(cli::ResultLines(outcome.report));
     }
@@ -99,17 +139,21 @@ int RunBatch(const cli::Options& options)
     const cli::InterruptHandler interrupts([&] { return session.RequestStop(); },
                                            [&] {
                                                SayInterrupted();
+                                               platform::KillChildProcessGroups();
+                                               controller.AbandonCopy();
                                                temp.Remove();
                                            },
                                            kNoResult);
 
     const auto machine = Introduce(temp, options);
     const cli::BatchResult result = session.Run();
+    CheckOutput();
 
     if (options.json) {
         const cli::BatchRecord record{std::string(options.size.label), options.size.digits, options.cores,
                                       *options.batch_runs, &result.report, result.log, machine};
-        std::cout << cli::BatchJson(record).dump() << std::endl;
+        std::cout << cli::BatchJson(record).dump() << '\n';
+        CheckOutput();
     }
     const bool broken = result.report.summary.broken;
     if (broken) Tell("the batch was broken off after run " + std::to_string(result.outcomes.size()) + "; no batch result");
@@ -160,11 +204,19 @@ int RunStress(const cli::Options& options)
 
 int main(int argc, char** argv)
 {
+    // A reader that went away (| head -1) is an output error, told and cleaned up
+    // like any other, not a silent death that leaves the private folder.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!StandardOutputOpen()) {
+        Tell(std::string("cannot write the output: ") + std::strerror(EBADF));
+        return kNoResult;
+    }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto parsed = cli::ParseCommandLine(arguments, platform::LogicalProcessorCount());
     if (const auto* exit = std::get_if<cli::Exit>(&parsed)) {
         auto& stream = exit->status == 0 ? std::cout : std::cerr;
         stream << exit->text << (exit->text.ends_with('\n') ? "" : "\n") << std::flush;
+        if (!stream.good()) return kNoResult;
         return exit->status;
     }
     try {

@@ -93,6 +93,9 @@ CLI::Validator KeepValidator()
             const fs::path folder = fs::absolute(path, ec).parent_path();
             if (!fs::is_directory(folder, ec))
                 return "folder \"" + folder.string() + "\" does not exist; accepted: a file in an existing folder";
+            const auto status = fs::symlink_status(path, ec);
+            if (fs::exists(status) && status.type() != fs::file_type::regular)
+                return "\"" + value + "\" exists and is not a regular file; accepted: a new file or a regular file";
             return {};
         },
         "");
@@ -123,6 +126,23 @@ std::string WithAcceptedValues(std::string line)
     for (const auto& [prefix, values] : accepted)
         if (message.starts_with(prefix)) return line + "; accepted: " + values;
     return line;
+}
+
+// The parser is fed the arguments back to front, so its list of unexpected ones
+// comes reversed; they are named here in the order the user typed them.
+std::string ExtrasLine(const std::vector<std::string>& arguments, std::vector<std::string> extras)
+{
+    std::string named;
+    for (const auto& argument : arguments) {
+        const auto found = std::find(extras.begin(), extras.end(), argument);
+        if (found == extras.end()) continue;
+        extras.erase(found);
+        named += (named.empty() ? "" : " ") + argument;
+    }
+    const bool one = named.find(' ') == std::string::npos;
+    return std::string(kProgram) + (one ? ": The following argument was not expected: "
+                                        : ": The following arguments were not expected: ") +
+           named;
 }
 
 std::string BatchSizeError(const DigitSize& size)
@@ -203,8 +223,9 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         return Exit{0, app.help()};
     } catch (const CLI::CallForVersion&) {
         return Exit{0, VersionText()};
-    } catch (const CLI::ExtrasError& e) {
-        return Exit{2, OneLine(e) + "; accepted: --size, --cores, --batch, --stress, --json, --keep-digits, --version, --help"};
+    } catch (const CLI::ExtrasError&) {
+        return Exit{2, ExtrasLine(arguments, app.remaining()) +
+                           "; accepted: --size, --cores, --batch, --stress, --json, --keep-digits, --version, --help"};
     } catch (const CLI::ParseError& e) {
         return Exit{2, WithAcceptedValues(OneLine(e))};
     }

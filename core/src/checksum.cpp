@@ -1,5 +1,7 @@
 #include "korvex/checksum.h"
 
+#include "korvex/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -54,13 +56,6 @@ constexpr std::array<ExpectedRow, 12> kExpectedChecksums{{
 
 constexpr std::size_t kBlockSize = 256;
 constexpr std::int64_t kBlockAdvance = 255;
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-    return text;
-}
 
 [[noreturn]] void ThrowErrno(const std::string& what, const std::filesystem::path& path)
 {
@@ -174,16 +169,20 @@ std::string FileCrc32(const std::filesystem::path& path)
     return CrcToHex(~crc);
 }
 
-std::string ValidityText(std::string_view checksum, std::string_view size_label)
+bool ChecksumMatches(std::string_view checksum, std::string_view size_label)
 {
     const std::string_view expected = ExpectedChecksum(size_label);
-    const bool valid = !expected.empty() && expected == Trim(checksum);
-    return valid ? " ( Valid )" : " ( NOT Valid! )";
+    return !expected.empty() && expected == Trim(checksum);
+}
+
+std::string ValidityText(std::string_view checksum, std::string_view size_label)
+{
+    return std::string(ChecksumMatches(checksum, size_label) ? kValidVerdict : kNotValidVerdict);
 }
 
 std::string_view ExpectedChecksum(std::string_view size_label)
 {
-    const std::string_view label = Trim(size_label);
+    const std::string label = Trim(size_label);
     for (const auto& row : kExpectedChecksums)
         if (row.label == label) return row.checksum;
     return {};

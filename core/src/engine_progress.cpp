@@ -1,6 +1,7 @@
 #include "korvex/engine_progress.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,6 +15,20 @@ constexpr const char* kTotalTimeText = "total   cputime =";
 constexpr int kFastStepsFrom = 48;  // from this message on, each one moves the bar three steps
 
 std::atomic<EngineProgress*> active_progress{nullptr};
+
+// The engine's failure texts and what the user is told for each; errno's text
+// follows where it says more than the line itself.
+struct FailureText {
+    const char* engine_text;
+    const char* told;
+    bool with_reason;
+};
+
+constexpr FailureText kFailureTexts[] = {
+    {"**** File not open ******", "Cannot write the digit file", true},
+    {"**** Not enough memory ******", "The engine ran out of memory", false},
+    {"**** Not all threads started ******", "The engine could not start all its threads", false},
+};
 
 std::int32_t Trampoline(const char* text)
 {
@@ -32,6 +47,7 @@ EngineProgress::EngineProgress(const std::atomic<bool>& break_requested, const S
 
 std::int32_t EngineProgress::OnMessage(const char* text)
 {
+    if (text != nullptr && text[0] == '*') NoteFailure(text);
     if (text != nullptr && std::strstr(text, kTotalTimeText) != nullptr) {
         calc_time_us_.store(calculation_.ReadMicroseconds());
         display_.Start();
@@ -46,6 +62,30 @@ std::int32_t EngineProgress::OnMessage(const char* text)
         if (next >= kFastStepsFrom) next += 2;
     } while (!count_.compare_exchange_weak(seen, next));
     return answer;
+}
+
+void EngineProgress::NoteFailure(const char* text)
+{
+    const int error = errno;  // first: the engine set it for this text
+    for (const auto& failure : kFailureTexts) {
+        if (std::strcmp(text, failure.engine_text) != 0) continue;
+        failure_errno_.store(error);
+        failure_text_.store(failure.engine_text);
+    }
+}
+
+std::string EngineProgress::Failure() const
+{
+    const char* text = failure_text_.load();
+    if (text == nullptr) return {};
+    for (const auto& failure : kFailureTexts) {
+        if (failure.engine_text != text) continue;
+        std::string told = failure.told;
+        if (failure.with_reason && failure_errno_.load() != 0)
+            told += std::string(": ") + std::strerror(failure_errno_.load());
+        return told;
+    }
+    return {};
 }
 
 int EngineProgress::Position() const { return std::clamp(count_.load(), 0, kProgressMaximum); }

@@ -1,15 +1,12 @@
 #include "korvex/evaluation.h"
 
-#include <algorithm>
-#include <cctype>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "korvex/checksum.h"
 #include "korvex/embedded_files.h"
 #include "korvex/platform/files.h"
 #include "korvex/report_text.h"
+#include "korvex/text.h"
 
 namespace korvex {
 
@@ -17,29 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsRawFile(const fs::path& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return extension == ".RAW";
-}
+bool IsRawFile(const fs::path& path) { return ToUpperAscii(path.extension().string()) == ".RAW"; }
 
 std::string ReadText(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::system_error(EIO, std::generic_category(), "cannot read " + path.string());
-    return std::move(text).str();
-}
-
-std::string LowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+    std::error_code error;
+    auto text = platform::ReadWholeFile(path, &error);
+    if (!text) throw std::system_error(error, "cannot read " + path.string());
+    return std::move(*text);
 }
 
 // The checksum of the digit file in lower case; an I/O error leaves it empty and
@@ -47,7 +29,7 @@ std::string LowerCase(std::string text)
 std::string DigitChecksum(const fs::path& digit_file, std::string& error)
 {
     try {
-        return LowerCase(FileCrc32(digit_file));
+        return ToLowerAscii(FileCrc32(digit_file));
     } catch (const std::exception& e) {
         error = std::string("Checksum failed: ") + e.what();
         return {};
@@ -73,15 +55,20 @@ RunOutcome EvaluateDigits(const FinishedRun& run, RunReport& report)
     outcome.calc_time_us = run.calc_time_us;
     report.calculated = CalculatedLine(run.calc_time_us);
     outcome.crc = DigitChecksum(run.digit_file, outcome.error);
-    report.checksum = ChecksumLine(outcome.crc, run.size.label);
-    if (!outcome.error.empty()) report.pane.insert(report.pane.begin(), {"", "  " + outcome.error, ""});
     SetAside(run);
     outcome.display_time_us = run.read_display_time();
     report.displayed = DisplayedLine(outcome.display_time_us);
+    if (outcome.crc.empty()) {
+        // Digits that cannot be read back prove nothing either way: no verdict,
+        // no score, the reason in the pane.
+        report.pane.insert(report.pane.begin(), {"", "  " + outcome.error, ""});
+        return outcome;
+    }
+    report.checksum = ChecksumLine(outcome.crc, run.size.label);
     outcome.score = Score(run.size.digits, run.calc_time_us);
     report.score = ScoreLine(run.size.label, outcome.score);
     if (TimingDoubtful(report.calculated, run.size.digits)) report.warning = std::string(kTimingWarning);
-    const bool valid = !outcome.crc.empty() && ValidityText(outcome.crc, run.size.label) == " ( Valid )";
+    const bool valid = !outcome.crc.empty() && ChecksumMatches(outcome.crc, run.size.label);
     outcome.verdict = valid ? Verdict::Valid : Verdict::NotValid;
     return outcome;
 }

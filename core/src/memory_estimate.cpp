@@ -1,38 +1,58 @@
 #include "korvex/memory_estimate.h"
 
+#include <array>
+
+#include "korvex/digit_sizes.h"
+
 namespace korvex {
 
 namespace {
 
-// Peak resident memory of korvex2-cli per run (GNU time, maximum resident set size,
-// in KiB), with the series cut into 2 blocks and into 8 (12 at 4M):
-//
-//   128K    7 512 /   7 752        2M   29 908 /  33 040
-//   256K    9 060 /   9 544        4M   58 016 /  59 736
-//   512K   12 492 /  14 168        8M  107 124 / 109 604
-//    1M    19 252 /  21 724
-//
-// The higher figure of each size lies on a line: 12.26 bytes per digit (1M to 8M)
-// over about 9 MiB of program, libraries and thread stacks. The bench command's
-// peak for the engine alone (larger of its 1- and 2-thread runs, MiB) stays below
-// the line at the larger sizes, where the bytes per digit fall:
-//
-//    16M  189.7      32M  395.2      64M  796.0      128M  1393.6      256M  2526.5
-//
-// so the estimate (16M: ~227 MiB, 32M: ~443 MiB, 256M: ~3.4 GiB with the margin)
-// errs on the safe side; the margin covers block counts and allocator behaviour.
-constexpr double kBytesPerDigit = 12.3;
-constexpr double kFixedBytes = 9.5 * 1024 * 1024;
-constexpr double kMargin = 1.10;
+// Measured peak resident memory per size, KiB, on a 2-core machine:
+//  - 128K to 8M: korvex2-cli as a whole under GNU time (`/usr/bin/time -f %M
+//    korvex2-cli --size S --cores C`), the larger of C = 2 and C = 12;
+//  - 16M to 256M: the bench command's engine process, the larger of its 1- and
+//    2-thread runs (`korvex-bench`), where the program's own few MiB no longer matter.
+struct MeasuredPeak {
+    std::int64_t digits;
+    std::uint64_t kib;
+};
+
+constexpr std::array kMeasuredPeaks{
+    MeasuredPeak{131071, 7844},       MeasuredPeak{262143, 10028},      MeasuredPeak{524287, 14644},
+    MeasuredPeak{1048575, 22616},     MeasuredPeak{2097151, 34792},     MeasuredPeak{4194303, 61780},
+    MeasuredPeak{8388607, 112596},    MeasuredPeak{16777215, 194253},   MeasuredPeak{33554431, 404685},
+    MeasuredPeak{67108863, 815104},   MeasuredPeak{134217727, 1427046}, MeasuredPeak{268435455, 2587136},
+};
+
+// One margin over every measurement: thread counts above 12, allocator behaviour
+// and small changes of the engine.
+constexpr double kMargin = 1.15;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// The measured peak at `digits`, straight between the neighbouring sizes and in
+// proportion beyond the largest.
+double PeakKib(std::int64_t digits)
+{
+    const auto& first = kMeasuredPeaks.front();
+    if (digits <= first.digits) return static_cast<double>(first.kib);
+    for (std::size_t i = 1; i < kMeasuredPeaks.size(); ++i) {
+        const auto& lo = kMeasuredPeaks[i - 1];
+        const auto& hi = kMeasuredPeaks[i];
+        if (digits > hi.digits) continue;
+        const double t = static_cast<double>(digits - lo.digits) / static_cast<double>(hi.digits - lo.digits);
+        return static_cast<double>(lo.kib) + t * static_cast<double>(hi.kib - lo.kib);
+    }
+    const auto& last = kMeasuredPeaks.back();
+    return static_cast<double>(last.kib) * static_cast<double>(digits) / static_cast<double>(last.digits);
+}
 
 }  // namespace
 
 std::uint64_t EstimatePeakBytes(std::int64_t digits)
 {
-    const double bytes = (kBytesPerDigit * static_cast<double>(digits) + kFixedBytes) * kMargin;
-    return static_cast<std::uint64_t>(bytes);
+    return static_cast<std::uint64_t>(PeakKib(digits) * 1024.0 * kMargin);
 }
 
 std::optional<std::string> MemoryRefusal(std::string_view size_label, std::int64_t digits,

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 
 #include "korvex/checksum.h"
+#include "korvex/platform/clocks.h"
 
 namespace korvex {
 
@@ -78,19 +81,13 @@ bool TimingDoubtful(std::string_view calculated_line, std::int64_t digits)
 
 std::string StatusTimeText(const std::tm& t)
 {
-    const auto two = [](int v) { return PadZeros(std::to_string(v), 2); };
-    return std::to_string(t.tm_mday) + "/" + std::to_string(t.tm_mon + 1) + "/" +
-           std::to_string(t.tm_year + 1900) + " - " + two(t.tm_hour) + ":" + two(t.tm_min) + ":" +
-           two(t.tm_sec);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%d/%04d - %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
 }
 
-std::string StatusTimeNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return StatusTimeText(local);
-}
+std::string StatusTimeNow() { return StatusTimeText(platform::LocalTime(std::chrono::system_clock::now())); }
 
 std::string CoresLine(std::string_view cores) { return "  Using " + std::string(cores) + " cores"; }
 

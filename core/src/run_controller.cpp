@@ -9,9 +9,13 @@
 #include "korvex/evaluation.h"
 #include "korvex/load_threads.h"
 #include "korvex/memory_estimate.h"
+#include "korvex/platform/busy_threads.h"
 #include "korvex/platform/clocks.h"
+#include "korvex/platform/atomic_file.h"
 #include "korvex/platform/files.h"
 #include "korvex/platform/memory.h"
+#include "korvex/platform/memory_file.h"
+#include "korvex/platform/priority.h"
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
@@ -34,6 +38,7 @@ struct RunController::Run {
     Run(const std::atomic<bool>& break_flag, const StopwatchClock& clock) : progress(break_flag, clock) {}
 
     EngineProgress progress;
+    std::optional<platform::MemoryFile> engine_memory;
     EngineLibrary engine;
     std::atomic<bool> engine_done{false};
     std::string failure;
@@ -46,7 +51,11 @@ RunController::RunController(RunFrontend& frontend, fs::path temp_dir, Controlle
     if (services_.engine_image.empty()) services_.engine_image = EngineImage();
     if (services_.processor_count <= 0) services_.processor_count = platform::LogicalProcessorCount();
     if (services_.clock == nullptr) services_.clock = &SystemStopwatchClock();
-    if (!services_.available_memory) services_.available_memory = platform::AvailableMemoryBytes;
+    // The run starts a worker and up to one team thread per processor.
+    if (!services_.available_memory)
+        services_.available_memory = [threads = services_.processor_count + 1] {
+            return platform::AvailableMemoryBytes(static_cast<unsigned>(threads));
+        };
 }
 
 RunController::~RunController() { RemoveRunFiles(); }
@@ -66,6 +75,10 @@ void RunController::ResetReport(const DigitSize& size, int cores)
 
 bool RunController::RequestBreak()
 {
+    if (copying_.load()) {
+        break_requested_.store(true);
+        return true;
+    }
     if (phase_.load() != RunPhase::Running) return false;
     break_requested_.store(true);
     frontend_.Wake();
@@ -99,11 +112,11 @@ RunOutcome RunController::Calculate(const RunRequest& request)
     phase_.store(RunPhase::Evaluating);
     frontend_.SetControls(RunPhase::Evaluating, false);
     RunOutcome outcome = Evaluate(run, request);
+    platform::RemoveQuietly(digit_file_);
+    KeepDigits(request, outcome);
 
     phase_.store(RunPhase::Idle);
     frontend_.SetControls(RunPhase::Idle, false);
-    platform::RemoveQuietly(digit_file_);
-    KeepDigits(request, outcome);
     outcome.report = report_;
     return outcome;
 }
@@ -118,6 +131,19 @@ void RunController::PrepareRun(Run& run, const RunRequest& request)
         run.failure = std::move(*refusal);
         return;
     }
+    // The engine runs from memory, so a temporary folder mounted noexec does not
+    // stop it; where the kernel refuses memory files, a copy in the folder serves.
+    try {
+        run.engine_memory.emplace("korvex-engine", services_.engine_image);
+        return;
+    } catch (const std::exception&) {
+        run.engine_memory.reset();
+    }
+    WriteEngineCopy(run);
+}
+
+void RunController::WriteEngineCopy(Run& run)
+{
     try {
         platform::WriteNewFile(engine_file_, services_.engine_image, 0700);
     } catch (const std::exception& e) {
@@ -127,10 +153,12 @@ void RunController::PrepareRun(Run& run, const RunRequest& request)
 
 void RunController::ExecuteEngine(Run& run, const RunRequest& request)
 {
-    LoadThreads load(LoadThreads::CountFor(services_.processor_count));
+    platform::BusyThreads load(LoadThreadCount(services_.processor_count), platform::LoadPriority::BelowProcess);
     Delay(run, kLoadTime);
     std::jthread worker([&] {
         load.Stop();
+        // The engine's OpenMP threads are started by this thread and inherit it.
+        if (request.low_priority) platform::SetCurrentThreadPriority(platform::Priority::Low);
         try {
             RunEngine(run, request);
         } catch (const std::exception& e) {
@@ -146,14 +174,28 @@ void RunController::ExecuteEngine(Run& run, const RunRequest& request)
 
 void RunController::RunEngine(Run& run, const RunRequest& request)
 {
-    try {
-        run.engine = EngineLibrary::Load(engine_file_);
-    } catch (const platform::LibraryError& e) {
-        run.failure = e.what();
-        return;
+    if (run.engine_memory) {
+        try {
+            run.engine = EngineLibrary::Load(run.engine_memory->Path());
+        } catch (const platform::LibraryError&) {
+            run.engine_memory.reset();
+            WriteEngineCopy(run);
+            if (!run.failure.empty()) return;
+        }
+    }
+    if (!run.engine.IsLoaded()) {
+        try {
+            run.engine = EngineLibrary::Load(engine_file_);
+        } catch (const platform::LibraryError& e) {
+            run.failure = platform::FolderForbidsPrograms(temp_dir_)
+                              ? "Cannot load the engine: " + platform::NoexecLine(temp_dir_.parent_path())
+                              : e.what();
+            return;
+        }
     }
     const CallbackBinding binding(run.progress);
     run.engine.Calculate(request.size.digits, digit_file_, request.cores, binding.Function());
+    if (run.failure.empty()) run.failure = run.progress.Failure();
 }
 
 // One slice of waiting: the front end dispatches its events, then sees the progress
@@ -209,15 +251,45 @@ void RunController::KeepDigits(const RunRequest& request, RunOutcome& outcome)
     if (held_digit_file_.empty()) return;
     std::error_code ec;
     if (fs::exists(held_digit_file_, ec) && request.keep_digits) {
+        // The copy belongs to the run: Break stops it and its part file goes.
+        copying_.store(true);
         try {
-            platform::CopyFileAtomically(held_digit_file_, *request.keep_digits);
+            CopyHeldDigits(*request.keep_digits);
             outcome.kept_digits = *request.keep_digits;
         } catch (const std::exception& e) {
-            outcome.error = std::string("Cannot keep the digits: ") + e.what();
+            outcome.error = break_requested_.load() ? "The copy of the digits was broken off"
+                                                    : std::string("Cannot keep the digits: ") + e.what();
+            outcome.break_requested = break_requested_.load();
         }
+        copying_.store(false);
     }
     platform::RemoveQuietly(held_digit_file_);
     held_digit_file_.clear();
+}
+
+void RunController::CopyHeldDigits(const fs::path& target)
+{
+    platform::AtomicFile file(target);
+    {
+        const std::lock_guard<std::mutex> guard(copy_lock_);
+        copy_ = &file;
+    }
+    struct Unpublish {
+        RunController& self;
+        ~Unpublish()
+        {
+            const std::lock_guard<std::mutex> guard(self.copy_lock_);
+            self.copy_ = nullptr;
+        }
+    } unpublish{*this};
+    file.CopyFrom(held_digit_file_, &break_requested_);
+    file.Commit();
+}
+
+void RunController::AbandonCopy() noexcept
+{
+    const std::lock_guard<std::mutex> guard(copy_lock_);
+    if (copy_ != nullptr) copy_->Abandon();
 }
 
 void RunController::RemoveRunFiles() const

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "korvex/checksum.h"
+#include "korvex/platform/files.h"
 #include "korvex_engine.h"
 
 namespace {
@@ -27,11 +27,8 @@ std::int32_t Continue(const char*) { return 1; }
 std::string ComputeDecimals(const std::filesystem::path& scratch)
 {
     calcpi(kComputedDigits, scratch.c_str(), 1, &Continue);
-    std::ifstream in(scratch, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
+    const std::string file = korvex::platform::ReadWholeFile(scratch).value_or("");
     std::filesystem::remove(scratch);
-    const std::string file = text.str();
     if (!file.starts_with(" 3.") || file.size() < 3 + kDecimals)
         throw std::runtime_error("the engine wrote no usable digit file");
     return file.substr(3, kDecimals);

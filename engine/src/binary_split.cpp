@@ -3,27 +3,41 @@
    `top` too and the right half `top` + 1, so the slots form a stack. */
 #include <cassert>
 #include <cstdlib>
-#include <ctime>
 
 #include "engine_internal.h"
+#include "mul.h"
 
 block_set *blocks;
 int32_t block_count;
 int32_t slot_depth;
 
+/* n fresh integers, or nullptr when the array cannot be had. */
 static mpz_t *make_integers(int32_t n)
 {
     mpz_t *v = static_cast<mpz_t *>(std::malloc(sizeof(mpz_t) * static_cast<size_t>(n)));
-    if (!v) std::abort();
+    if (!v) return nullptr;
     for (int32_t i = 0; i < n; ++i) mpz_init(v[i]);
     return v;
 }
 
+static void free_lists(factor_list *v, int32_t n)
+{
+    if (!v) return;
+    for (int32_t i = 0; i < n; ++i) clear_factors(&v[i]);
+    std::free(v);
+}
+
+/* n empty factor lists, or nullptr with nothing held when memory runs out. */
 static factor_list *make_lists(int32_t n)
 {
-    factor_list *v = static_cast<factor_list *>(std::malloc(sizeof(factor_list) * static_cast<size_t>(n)));
-    if (!v) std::abort();
-    for (int32_t i = 0; i < n; ++i) init_factors(&v[i]);
+    factor_list *v = static_cast<factor_list *>(std::calloc(static_cast<size_t>(n), sizeof(factor_list)));
+    if (!v) return nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!init_factors(&v[i])) {
+            free_lists(v, i);
+            return nullptr;
+        }
+    }
     return v;
 }
 
@@ -37,31 +51,44 @@ static void free_integers(mpz_t *&v, int32_t from, int32_t to, bool release_arra
     }
 }
 
-void make_slots(int32_t cores, int32_t depth)
+int make_slots(int32_t cores, int32_t depth)
 {
-    block_count = cores;
     slot_depth = depth;
+    block_count = 0;
     blocks = static_cast<block_set *>(std::calloc(static_cast<size_t>(cores), sizeof(block_set)));
-    if (!blocks) std::abort();
+    if (!blocks) return 0;
+    block_count = cores;
     for (int32_t i = 0; i < cores; ++i) {
-        blocks[i].p = make_integers(depth);
-        blocks[i].q = make_integers(depth);
-        blocks[i].g = make_integers(depth);
-        blocks[i].live_slots = depth;
+        block_set *set = &blocks[i];
+        set->p = make_integers(depth);
+        set->q = make_integers(depth);
+        set->g = make_integers(depth);
+        set->live_slots = depth;
+        if (!set->p || !set->q || !set->g) return 0;
     }
+    return 1;
 }
 
-void make_block_lists(int32_t cores, int32_t depth)
+int make_block_lists(int32_t cores, int32_t depth)
 {
     for (int32_t i = 0; i < cores; ++i) {
         block_set *set = &blocks[i];
         set->pf = make_lists(depth);
         set->gf = make_lists(depth);
-        init_factors(&set->fmul);
-        init_factors(&set->fsecond);
+        const int fmul_made = init_factors(&set->fmul);
+        const int fsecond_made = init_factors(&set->fsecond);
+        if (!set->pf || !set->gf || !fmul_made || !fsecond_made) {
+            free_lists(set->pf, depth);
+            free_lists(set->gf, depth);
+            set->pf = set->gf = nullptr;
+            clear_factors(&set->fmul);
+            clear_factors(&set->fsecond);
+            return 0;
+        }
         mpz_init(set->gcd_value);
         set->has_lists = 1;
     }
+    return 1;
 }
 
 /* Slots 1 and up are cleared but their arrays stay until the block is released. */
@@ -151,29 +178,58 @@ static int leaf(uint32_t b, int32_t index, int32_t top)
     return progress_check(b);
 }
 
-int bs(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top)
+/* Which lists of a node's result a later step reads: a strip reads the right
+   child's pf and the left child's g list; a merge reads both children's lists
+   only when the parent's list is read in turn. */
+enum { need_pf = 1, need_gf = 2 };
+
+static int bs_node(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top, int needs)
 {
     assert(a < b && top < slot_depth);
     if (b - a == 1) return leaf(b, index, top);
 
     const uint32_t mid = a + static_cast<uint32_t>((b - a) * 0.5224);
-    if (!bs(a, mid, 1, level + 1, index, top)) return 0;
-    if (!bs(mid, b, gflag, level + 1, index, top + 1)) return 0;
+    if (!bs_node(a, mid, 1, level + 1, index, top, need_gf | (needs & need_pf))) return 0;
+    if (!bs_node(mid, b, gflag, level + 1, index, top + 1, need_pf | (needs & need_gf))) return 0;
 
     block_set *set = &blocks[index];
+    const int threads = run.block_threads;
     if (level > 3) {
-        clock_t start = clock();
+        const uint64_t start = strip_stamp();
         strip_common_factors(set->p[top + 1], &set->pf[top + 1], set->g[top], &set->gf[top], index);
-        run.gcd_ticks.fetch_add(clock() - start, std::memory_order_relaxed);
+        set->strip_stamps += strip_stamp() - start;
     }
-    mpz_mul(set->p[top], set->p[top], set->p[top + 1]);
-    mpz_mul(set->q[top], set->q[top], set->p[top + 1]);
-    mpz_mul(set->q[top + 1], set->q[top + 1], set->g[top]);
+    mul_integers(set->p[top], set->p[top], set->p[top + 1], threads);
+    mul_integers(set->q[top], set->q[top], set->p[top + 1], threads);
+    mul_integers(set->q[top + 1], set->q[top + 1], set->g[top], threads);
     mpz_add(set->q[top], set->q[top], set->q[top + 1]);
-    merge_factors(&set->pf[top], &set->pf[top + 1], index);
+    if (needs & need_pf) merge_factors(&set->pf[top], &set->pf[top + 1], index);
     if (gflag) {
-        mpz_mul(set->g[top], set->g[top], set->g[top + 1]);
-        merge_factors(&set->gf[top], &set->gf[top + 1], index);
+        mul_integers(set->g[top], set->g[top], set->g[top + 1], threads);
+        if (needs & need_gf) merge_factors(&set->gf[top], &set->gf[top + 1], index);
     }
     return 1;
+}
+
+int bs(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top)
+{
+    return bs_node(a, b, gflag, level, index, top, need_pf | need_gf);
+}
+
+/* The strips' stamps become CPU time at the rate the block's own thread got
+   CPU time per stamp, so a strip during which the thread waited for a core
+   counts only the share it ran. */
+int block_series(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index)
+{
+    block_set *set = &blocks[index];
+    set->strip_stamps = 0;
+    const int64_t cpu_start = thread_cpu_nanoseconds();
+    const uint64_t stamp_start = strip_stamp();
+    const int finished = bs_node(a, b, gflag, level, index, 0, 0);
+    const double cpu = static_cast<double>(thread_cpu_nanoseconds() - cpu_start);
+    const double stamps = static_cast<double>(strip_stamp() - stamp_start);
+    if (stamps > 0)
+        run.gcd_nanoseconds.fetch_add(static_cast<int64_t>(static_cast<double>(set->strip_stamps) * cpu / stamps),
+                                      std::memory_order_relaxed);
+    return finished;
 }

@@ -1,8 +1,11 @@
 /* The series cut into one block per core: a thread team evaluates the blocks,
-   then joins them pairwise in passes until block 0 holds the whole series. */
+   then joins them pairwise in passes until block 0 holds the whole series.
+   g is formed only where a later join reads it: never for the range that ends
+   at the last term, which is never the left part of a join. */
 #include <omp.h>
 
 #include "engine_internal.h"
+#include "mul.h"
 
 /* Member t of a team of T takes the iterations t*chunk .. min((t+1)*chunk, n) - 1
    with chunk = ceil(n / T): one run of consecutive iterations each. */
@@ -17,89 +20,77 @@ static void static_share(int32_t n, int32_t *first, int32_t *last)
     *last = static_cast<int32_t>(to);
 }
 
-void block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level)
+int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level)
 {
     const int32_t cores = block_count;
+    /* A team that could not start all its threads would quietly run the blocks on
+       fewer cores than the run reports; such a run evaluates nothing. */
+    const int32_t promised = omp_get_max_threads();
+    std::atomic<int> team_short{0};
 #pragma omp parallel
     {
-        int32_t first, last;
+        if (omp_get_num_threads() < promised) team_short.store(1);
+#pragma omp barrier
+        int32_t first = 0, last = 0;
+        if (!team_short.load()) static_share(cores, &first, &last);
         static_share(cores, &first, &last);
         for (int32_t i = first; i < last; ++i) {
             const uint32_t a = static_cast<uint32_t>(i) * block_size;
             if (i < cores - 1) {
                 if (run.stop_flag.load()) continue;
-                if (!bs(a, a + block_size, 1, top_level, i, 0)) run.stop_flag.store(1);
-            } else if (!bs(a, terms, 1, top_level, i, 0)) {
+                if (!block_series(a, a + block_size, 1, top_level, i)) run.stop_flag.store(1);
+            } else if (!block_series(a, terms, 0, top_level, i)) {
                 callback("exit");
                 run.stop_flag.store(1);
             }
         }
     }
+    return !team_short.load();
 }
 
-/* Block i := block i joined with block j, which must follow it directly. */
-void join_blocks(int32_t i, int32_t j, int gflag)
+/* Gives back an integer's memory; it stays a valid 0. */
+static void drop_integer(mpz_ptr z)
+{
+    mpz_clear(z);
+    mpz_init(z);
+}
+
+/* The products in the order that lets each operand go right after its last
+   use, so the big joins hold the fewest integers at once. */
+void join_blocks(int32_t i, int32_t j, int gflag, int threads)
 {
     block_set *l = &blocks[i], *r = &blocks[j];
-    mpz_mul(l->p[0], l->p[0], r->p[0]);
-    mpz_mul(l->q[0], l->q[0], r->p[0]);
-    mpz_mul(r->q[0], r->q[0], l->g[0]);
+    if (!gflag) drop_integer(r->g[0]);
+    mul_integers(l->q[0], l->q[0], r->p[0], threads);
+    mul_integers(l->p[0], l->p[0], r->p[0], threads);
+    drop_integer(r->p[0]);
+    mul_integers(r->q[0], r->q[0], l->g[0], threads);
+    if (!gflag) drop_integer(l->g[0]);
     mpz_add(l->q[0], l->q[0], r->q[0]);
-    if (gflag) mpz_mul(l->g[0], l->g[0], r->g[0]);
+    drop_integer(r->q[0]);
+    if (gflag) mul_integers(l->g[0], l->g[0], r->g[0], threads);
 }
 
-/* The same join with its independent products as tasks, for a pass that has
-   fewer pairs than threads: the team's idle members share the big products. */
-static void join_blocks_tasks(int32_t i, int32_t j, int gflag)
-{
-    block_set *l = &blocks[i], *r = &blocks[j];
-    mpz_t pp, qp, qg, gg;
-    mpz_inits(pp, qp, qg, gg, nullptr);
-#pragma omp taskgroup
-    {
-#pragma omp task shared(pp)
-        mpz_mul(pp, l->p[0], r->p[0]);
-#pragma omp task shared(qp)
-        mpz_mul(qp, l->q[0], r->p[0]);
-#pragma omp task shared(qg)
-        mpz_mul(qg, r->q[0], l->g[0]);
-        if (gflag) {
-#pragma omp task shared(gg)
-            mpz_mul(gg, l->g[0], r->g[0]);
-        }
-    }
-    mpz_swap(l->p[0], pp);
-    mpz_add(l->q[0], qp, qg);
-    if (gflag) mpz_swap(l->g[0], gg);
-    mpz_clears(pp, qp, qg, gg, nullptr);
-}
-
+/* A pass with at least as many pairs as threads gives each team member its
+   pairs, one thread per product.  A pass with fewer pairs runs one member per
+   pair and shares the threads among them, so the last passes, a few big
+   joins, still keep every core busy. */
 void join_passes(int32_t cores, int32_t join_span)
 {
+    const int threads = run.all_threads;
     for (int32_t s = 1; s < join_span; s *= 2) {
         const int32_t pairs = (cores + 2 * s - 1) / (2 * s);
-#pragma omp parallel
+        const int32_t members = pairs < threads ? pairs : threads;
+        const int per_pair = pairs < threads ? threads / pairs : 1;
+#pragma omp parallel num_threads(members) if (members > 1)
         {
-            if (pairs < omp_get_num_threads()) {
-#pragma omp single
-                for (int32_t k = 0; k < pairs; ++k) {
-                    const int32_t i = 2 * s * k, j = i + s;
-                    if (j >= cores) continue;
-#pragma omp task firstprivate(i, j)
-                    {
-                        join_blocks_tasks(i, j, 1);
-                        release_block(j);
-                    }
-                }
-            } else {
-                int32_t first, last;
-                static_share(pairs, &first, &last);
-                for (int32_t k = first; k < last; ++k) {
-                    const int32_t i = 2 * s * k, j = i + s;
-                    if (j >= cores) continue;
-                    join_blocks(i, j, 1);
-                    release_block(j);
-                }
+            int32_t first, last;
+            static_share(pairs, &first, &last);
+            for (int32_t k = first; k < last; ++k) {
+                const int32_t i = 2 * s * k, j = i + s;
+                if (j >= cores) continue;
+                join_blocks(i, j, i + 2 * s < cores, per_pair);
+                release_block(j);
             }
         }
     }

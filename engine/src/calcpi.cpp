@@ -1,10 +1,13 @@
 /* The engine's entry: derived run values, the run protocol and its texts. */
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <locale.h>
+#include <malloc.h>
 
 #include "engine_internal.h"
+#include "mul.h"
 
 namespace {
 
@@ -55,28 +58,44 @@ run_clocks read_clocks() { return {clock(), wall_seconds()}; }
 
 double cpu_between(clock_t from, clock_t to) { return cpu_seconds(to - from); }
 
-/* Blocks, join and series timing; returns 0 when the run was stopped. */
+/* The run ends without a file; errno tells the caller why. */
+void send_failure(const char *text, int error)
+{
+    errno = error;
+    send_constant(text);
+}
+
+const char *const out_of_memory_text = "**** Not enough memory ******";
+const char *const team_short_text = "**** Not all threads started ******";
+
+/* Blocks, join and series timing; returns 0 when the run was stopped or failed. */
 int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, int32_t join_span,
                run_clocks sieve_done)
 {
     run_clocks series_start = sieve_done;
     if (terms >= 1) {
         send_text(".\n");
-        make_block_lists(cores, depth);
+        if (!make_block_lists(cores, depth)) {
+            send_failure(out_of_memory_text, ENOMEM);
+            return 0;
+        }
         series_start = read_clocks();
         const uint32_t block_size = terms / static_cast<uint32_t>(cores);
         send_text(".\n");
         if (cores == 1) {
-            if (!bs(0, terms, 1, top_level, 0, 0)) {
+            if (!block_series(0, terms, 0, top_level, 0)) {
                 send_constant("exit");
                 run.stop_flag.store(1);
             }
-        } else {
-            block_worker(run.callback, terms, block_size, top_level);
+        } else if (!block_worker(run.callback, terms, block_size, top_level)) {
+            send_failure(team_short_text, EAGAIN);
+            return 0;
         }
         release_upper_slots();
         if (!run.stop_flag.load()) send_text(".\n");
         release_block_lists();
+        /* Only the leaves read the sieve; the joins' big products want its memory. */
+        free_sieve();
         if (!run.stop_flag.load()) send_text(".\n");
         join_passes(cores, join_span);
     } else {
@@ -91,27 +110,49 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
     const run_clocks done = read_clocks();
     send_text("\nbs      cputime = %6.3f  wallclock = %6.3f\n",
               cpu_between(series_start.cpu, done.cpu), done.wall - series_start.wall);
-    send_text("gcd     cputime = %6.3f\n", cpu_seconds(static_cast<clock_t>(run.gcd_ticks.load())));
+    send_text("gcd     cputime = %6.3f\n", static_cast<double>(run.gcd_nanoseconds.load()) / 1e9);
     return 1;
 }
 
+/* A file that cannot be written whole is treated like one that cannot be
+   created: no file, and the text, sent with errno holding the reason. */
 void write_digit_file(const char *path, mpf_t pi, int32_t digits, int32_t words)
 {
     if (path_means_no_file(path)) return;
-    FILE *file = std::fopen(path, "w+b");
-    if (!file) {
-        run.file_missing = 1;
-        send_text("**** File not open ******");
-        return;
-    }
-    if (path_wants_raw(path))
-        write_raw_float(file, pi, words);
-    else
-        write_text_digits(file, pi, digits);
-    std::fclose(file);
+    const int error = write_digit_file_at(path, pi, digits, words);
+    if (error == 0) return;
+    run.file_missing = 1;
+    send_failure("**** File not open ******", error);
 }
 
-/* pi = 53360 p sqrt(640320) / (q + 13591409 p), then the file. */
+/* The square root depends only on the precision, so it runs beside the
+   division on one of the multiplication layer's workers, with its own scratch
+   floats and about the share of the threads that its work is of the two. */
+struct sqrt_job {
+    mpf_ptr dest;
+    int32_t precision;
+    int32_t bits;
+    int threads;
+    int64_t cpu_nanoseconds; /* CPU time of the thread that ran it */
+};
+
+void sqrt_beside(void *argument)
+{
+    sqrt_job *job = static_cast<sqrt_job *>(argument);
+    const int64_t start = thread_cpu_nanoseconds();
+    mpf_t approx, correction;
+    mpf_inits(approx, correction, nullptr);
+    newton_sqrt(job->dest, 640320, approx, correction, job->precision, job->threads);
+    mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(job->bits));
+    mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(job->bits));
+    mpf_clears(approx, correction, nullptr);
+    job->cpu_nanoseconds = thread_cpu_nanoseconds() - start;
+}
+
+/* pi = 53360 p sqrt(640320) / (q + 13591409 p), then the file.  The texts keep
+   their order; the division's time is the process's CPU time until both are
+   done less the square root's, which is the CPU time of the thread that took
+   it (its borrowed helpers, from 7 threads up, count towards the division). */
 void final_combination(int32_t digits, const char *path, run_clocks start)
 {
     const int32_t bits = static_cast<int32_t>(digits * bits_per_digit + 16.0);
@@ -123,24 +164,31 @@ void final_combination(int32_t digits, const char *path, run_clocks start)
     mpz_addmul_ui(q, p, 13591409UL);
     mpz_mul_ui(p, p, 53360UL);
 
-    mpf_t float_p, float_q, approx, correction;
+    mpf_t float_p, float_q, root, approx, correction;
     mpf_inits(float_p, float_q, nullptr);
     mpf_set_z(float_p, p);
     mpf_set_z(float_q, q);
     release_all_blocks();
-    mpf_inits(approx, correction, nullptr);
+    mpf_inits(root, approx, correction, nullptr);
 
+    const int threads = run.all_threads;
+    const int root_threads = threads * 3 / 10 > 1 ? threads * 3 / 10 : 1;
+    sqrt_job job = {root, precision, bits, root_threads, 0};
     const clock_t clock4 = clock();
     send_text("div     ");
-    newton_divide(float_q, float_p, float_q, approx, correction, precision);
+    mul_side_task side;
+    mul_side_start(&side, sqrt_beside, &job, root_threads);
+    newton_divide(float_q, float_p, float_q, approx, correction, precision, threads);
+    mul_side_wait(&side);
     const clock_t clock5 = clock();
-    send_text("cputime = %6.3f\n", cpu_between(clock4, clock5));
+    const double root_cpu = static_cast<double>(job.cpu_nanoseconds) / 1e9;
+    send_text("cputime = %6.3f\n", cpu_between(clock4, clock5) - root_cpu);
     send_text("sqrt    ");
-    newton_sqrt(float_p, 640320, approx, correction, precision);
-    const clock_t clock6 = clock();
-    send_text("cputime = %6.3f\n", cpu_between(clock5, clock6));
+    mpf_swap(float_p, root);
+    send_text("cputime = %6.3f\n", root_cpu);
     send_text("mul     ");
-    float_mul(float_q, float_q, float_p);
+    const clock_t clock6 = clock();
+    float_mul(float_q, float_q, float_p, threads);
     const run_clocks end = read_clocks();
     send_text("cputime = %6.3f\n", cpu_between(clock6, end.cpu));
 
@@ -155,7 +203,7 @@ void final_combination(int32_t digits, const char *path, run_clocks start)
 
     mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(bits));
     mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(bits));
-    mpf_clears(float_p, float_q, approx, correction, nullptr);
+    mpf_clears(float_p, float_q, root, approx, correction, nullptr);
 }
 
 }  // namespace
@@ -183,6 +231,17 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
         cores = static_cast<int32_t>(terms);
     }
     send_text(".\n");
+#ifdef M_ARENA_MAX
+    /* One heap for every thread: the joins and the final combination free the
+       blocks' numbers on other threads than made them, and with a heap per
+       thread that memory would stay idle in the block threads' heaps while the
+       big products take fresh memory (a third more peak memory at 16M). */
+    mallopt(M_ARENA_MAX, 1);
+#endif
+    /* Blocks run side by side; threads a block leaves idle go to its products. */
+    run.all_threads = mul_all_threads();
+    run.block_threads = cores < run.all_threads ? run.all_threads / cores : 1;
+    mul_prepare(run.all_threads);
     const int32_t top_level = cores < 2 ? 0 : ceil_log2(static_cast<uint32_t>(cores));
     const int32_t join_span = 1 << top_level;
     send_text("#terms=%ld, depth=%ld, cores=%ld\n", static_cast<long>(terms), static_cast<long>(depth),
@@ -191,19 +250,29 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     const run_clocks start = read_clocks();
     send_text(".\n");
     const int64_t six_terms = 6 * static_cast<int64_t>(terms);
-    fill_sieve(static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006));
+    if (!fill_sieve(static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006))) {
+        send_failure(out_of_memory_text, ENOMEM);
+        return;
+    }
     const run_clocks sieve_done = read_clocks();
     send_text("sieve   cputime = %6.3f\n", cpu_between(start.cpu, sieve_done.cpu));
     send_text(".\n");
 
-    make_slots(cores, depth);
+    if (!make_slots(cores, depth)) {
+        free_sieve();
+        release_all_blocks();
+        send_failure(out_of_memory_text, ENOMEM);
+        return;
+    }
     send_text(".\n");
 
     const int finished = sum_series(terms, cores, depth, top_level, join_span, sieve_done);
     free_sieve();
     if (!finished) {
         release_all_blocks();
+        mul_finish();
         return;
     }
     final_combination(digits, path, start);
+    mul_finish();
 }

@@ -1,5 +1,9 @@
 /* The digit file: decimal text " 3.1415…  " or the raw binary float layout. */
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 #include "engine_internal.h"
 
@@ -16,22 +20,31 @@ int path_wants_raw(const char *path)
     return std::strcmp(ending, ".RAW") == 0 || std::strcmp(ending, ".raw") == 0;
 }
 
-/* The library writes "0.314159…e1"; the exponent becomes two blanks and the
-   leading "0.3" becomes " 3.". */
-void write_text_digits(FILE *file, mpf_t x, int32_t digits)
+/* errno of a failed stdio call, never 0: a short write without errno is a full disk. */
+static int stdio_error()
 {
-    mpf_out_str(file, 10, static_cast<size_t>(digits) + 2, x);
-    std::fflush(file);
-    std::fseek(file, -2, SEEK_END);
-    std::fwrite("  ", 1, 2, file);
-    std::rewind(file);
-    std::fwrite(" 3.", 1, 3, file);
+    return errno != 0 ? errno : ENOSPC;
+}
+
+/* The library writes "0.314159…e1"; the exponent becomes two blanks and the
+   leading "0.3" becomes " 3.".  Returns 0, or the errno of the first failure. */
+int write_text_digits(FILE *file, mpf_t x, int32_t digits)
+{
+    errno = 0;
+    if (mpf_out_str(file, 10, static_cast<size_t>(digits) + 2, x) == 0) return stdio_error();
+    if (std::fflush(file) != 0) return stdio_error();
+    if (std::fseek(file, -2, SEEK_END) != 0) return stdio_error();
+    if (std::fwrite("  ", 1, 2, file) != 2) return stdio_error();
+    if (std::fseek(file, 0, SEEK_SET) != 0) return stdio_error();
+    if (std::fwrite(" 3.", 1, 3, file) != 3) return stdio_error();
+    return 0;
 }
 
 /* Exponent 1 (in 32-bit words) as 4 little-endian bytes, then the mantissa of
    `words` 32-bit words (the value times 2^(32 (words - 1)), truncated) in the
    library's portable raw integer layout: 4-byte big-endian byte count, then the
-   bytes most significant first without leading zeros. */
+   bytes most significant first without leading zeros.  Returns the bytes
+   written, or -1 with errno set when a write failed. */
 long write_raw_float(FILE *file, mpf_t x, int32_t words)
 {
     static const unsigned char exponent[4] = {1, 0, 0, 0};
@@ -42,8 +55,35 @@ long write_raw_float(FILE *file, mpf_t x, int32_t words)
     mpz_init(mantissa);
     mpz_set_f(mantissa, scaled);
     mpf_clear(scaled);
-    long written = static_cast<long>(std::fwrite(exponent, 1, 4, file));
-    written += static_cast<long>(mpz_out_raw(file, mantissa));
+    errno = 0;
+    long written = -1;
+    if (std::fwrite(exponent, 1, 4, file) == 4) {
+        const size_t mantissa_bytes = mpz_out_raw(file, mantissa);
+        if (mantissa_bytes != 0) written = 4 + static_cast<long>(mantissa_bytes);
+    }
+    const int error = stdio_error();
     mpz_clear(mantissa);
+    errno = error;
     return written;
+}
+
+/* Writes the digit file; 0 when it is on disk whole, else the errno of the first
+   failure, with whatever was written removed again. */
+int write_digit_file_at(const char *path, mpf_t pi, int32_t digits, int32_t words)
+{
+    FILE *file = std::fopen(path, "w+b");
+    if (!file) return stdio_error();
+    int error = 0;
+    if (path_wants_raw(path)) {
+        if (write_raw_float(file, pi, words) < 0) error = stdio_error();
+    } else {
+        error = write_text_digits(file, pi, digits);
+    }
+    struct stat st;
+    const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+    errno = 0;
+    if (std::fclose(file) != 0 && error == 0) error = stdio_error();
+    /* Only a regular file of ours is removed: never a device the path leads to. */
+    if (error != 0 && regular) std::remove(path);
+    return error;
 }

@@ -10,6 +10,10 @@
 #include <mutex>
 
 #include <gmp.h>
+#include <time.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "korvex_engine.h"
 
@@ -24,7 +28,9 @@ struct run_state {
     double progress_step;                   /* terms / 100.0 */
     std::atomic<uint32_t> progress_mark;    /* trunc(progress_next), for the lock-free pre-check */
     std::mutex progress_lock;
-    std::atomic<int64_t> gcd_ticks;         /* clock() ticks spent in strip_common_factors */
+    std::atomic<int64_t> gcd_nanoseconds;   /* thread CPU time in strip_common_factors, all threads */
+    int all_threads;                        /* threads of a product that has the machine to itself */
+    int block_threads;                      /* threads of a product inside a block */
 };
 
 extern run_state run;
@@ -46,6 +52,21 @@ int progress_check(uint32_t b);
 double cpu_seconds(clock_t ticks);
 double wall_seconds();
 
+/* CPU time of the calling thread in nanoseconds (a system call). */
+int64_t thread_cpu_nanoseconds();
+
+/* A cheap stamp around each strip: the processor's time-stamp counter, a plain
+   instruction where a system call costs a microsecond; the thread's CPU clock
+   where there is no such counter.  Only differences mean anything. */
+inline uint64_t strip_stamp()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    return static_cast<uint64_t>(thread_cpu_nanoseconds());
+#endif
+}
+
 /* ---- sieve (sieve.cpp) ----------------------------------------------- */
 
 struct sieve_entry {
@@ -57,8 +78,9 @@ struct sieve_entry {
 extern sieve_entry *sieve;
 extern int32_t sieve_size;
 
-/* Builds the sieve of odd numbers below `size` (size even); releases any older one. */
-void fill_sieve(int32_t size);
+/* Builds the sieve of odd numbers below `size` (size even); releases any older one.
+   Returns 0 when its memory cannot be had. */
+int fill_sieve(int32_t size);
 void free_sieve();
 
 /* ---- factor lists (factor_list.cpp) ----------------------------------- */
@@ -70,7 +92,8 @@ struct factor_list {
     int32_t *powers;
 };
 
-void init_factors(factor_list *f);
+/* Returns 0 when the list's memory cannot be had; f is then empty. */
+int init_factors(factor_list *f);
 void clear_factors(factor_list *f);
 /* Gives f room for `needed` entries; its contents are dropped when it grows. */
 void reserve_factors(factor_list *f, int32_t needed);
@@ -83,6 +106,7 @@ struct block_set {
     mpz_t gcd_value;
     int has_lists;
     int32_t live_slots;        /* slots 0 .. live_slots - 1 hold initialised integers */
+    uint64_t strip_stamps;     /* strip_stamp() units spent stripping in this block */
 };
 
 extern block_set *blocks;
@@ -97,8 +121,10 @@ void factor_product(mpz_t r, int32_t lo, int32_t hi, int32_t index);
 
 /* ---- binary splitting (binary_split.cpp) ------------------------------ */
 
-void make_slots(int32_t cores, int32_t depth);
-void make_block_lists(int32_t cores, int32_t depth);
+/* Both return 0 when memory runs out; what was made is released by
+   release_all_blocks as usual. */
+int make_slots(int32_t cores, int32_t depth);
+int make_block_lists(int32_t cores, int32_t depth);
 void release_upper_slots(); /* slots 1.. of every block */
 void release_block_lists();
 void release_block(int32_t index); /* slot 0 and the slot arrays */
@@ -106,11 +132,19 @@ void release_all_blocks();
 
 int bs(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top);
 
+/* bs over a whole block from slot 0, its root's lists left out (no join reads
+   them); the CPU time of its strips is added to gcd_nanoseconds. */
+int block_series(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index);
+
 /* ---- block team and join (blocks.cpp) --------------------------------- */
 
-void block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level);
+/* Returns 0 when the team has fewer threads than the runtime promised; no block
+   is evaluated then. */
+int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level);
 void join_passes(int32_t cores, int32_t join_span);
-void join_blocks(int32_t i, int32_t j, int gflag);
+/* Block i := block i joined with block j, which must follow it directly; g only
+   when gflag is set.  Products use up to `threads` threads. */
+void join_blocks(int32_t i, int32_t j, int gflag, int threads);
 
 /* ---- final combination (newton.cpp) ----------------------------------- */
 
@@ -123,20 +157,28 @@ int32_t precision_bits_reported(int32_t bits);
    lowest bit first, whether each halving rounded. */
 void precision_plan(int32_t precision, int32_t *n, uint32_t *pattern);
 
-/* r := u * v as mpf_mul computes it, the product formed in pieces on the team. */
-void float_mul(mpf_t r, mpf_t u, mpf_t v);
+/* r := u * v as mpf_mul computes it, the product formed by the multiplication
+   layer on up to `threads` threads. */
+void float_mul(mpf_t r, mpf_t u, mpf_t v, int threads);
 
-/* approx and correction are the routines' scratch floats; `precision` is P. */
-void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision);
-void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t precision);
+/* approx and correction are the routines' scratch floats; `precision` is P;
+   every product may use up to `threads` threads. */
+void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision,
+                   int threads);
+void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t precision, int threads);
 
 /* ---- digit file (digit_file.cpp) -------------------------------------- */
 
 int path_means_no_file(const char *path);
 int path_wants_raw(const char *path);
-/* Writes x (about pi) with digits + 2 significant decimals, patched to " 3.…  ". */
-void write_text_digits(FILE *file, mpf_t x, int32_t digits);
-/* Writes x as w = L + 1 words of 32 bits in the raw layout; returns bytes written. */
+/* Writes x (about pi) with digits + 2 significant decimals, patched to " 3.…  ";
+   returns 0, or the errno of the first failed call. */
+int write_text_digits(FILE *file, mpf_t x, int32_t digits);
+/* Writes x as w = L + 1 words of 32 bits in the raw layout; returns bytes written,
+   or -1 with errno set. */
 long write_raw_float(FILE *file, mpf_t x, int32_t words);
+/* Creates and writes the digit file at path, text or raw by its name; returns 0,
+   or the errno of the first failure after removing the partial file. */
+int write_digit_file_at(const char *path, mpf_t pi, int32_t digits, int32_t words);
 
 #endif

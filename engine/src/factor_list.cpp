@@ -7,17 +7,17 @@
 
 #include "engine_internal.h"
 
-static void allocate_factors(factor_list *f, int32_t capacity)
+static int allocate_factors(factor_list *f, int32_t capacity)
 {
     int32_t *words = static_cast<int32_t *>(std::malloc(2 * sizeof(int32_t) * static_cast<size_t>(capacity)));
-    if (!words) std::abort();
-    f->max_facs = capacity;
+    f->max_facs = words ? capacity : 0;
     f->used_facs = 0;
     f->primes = words;
-    f->powers = words + capacity;
+    f->powers = words ? words + capacity : nullptr;
+    return words != nullptr;
 }
 
-void init_factors(factor_list *f) { allocate_factors(f, 32); }
+int init_factors(factor_list *f) { return allocate_factors(f, 32); }
 
 void clear_factors(factor_list *f)
 {
@@ -30,7 +30,7 @@ void reserve_factors(factor_list *f, int32_t needed)
 {
     if (needed <= f->max_facs) return;
     std::free(f->primes);
-    allocate_factors(f, needed > 32 ? needed : 32);
+    if (!allocate_factors(f, needed > 32 ? needed : 32)) std::abort(); /* mid-series: no way back */
 }
 
 /* list := factorization of the odd number base, every exponent times power. */

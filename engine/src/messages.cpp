@@ -16,7 +16,9 @@ void reset_run_state(progress_callback callback, double progress_step)
     run.progress_next = 0.0;
     run.progress_step = progress_step;
     run.progress_mark.store(0);
-    run.gcd_ticks.store(0);
+    run.gcd_nanoseconds.store(0);
+    run.all_threads = 1;
+    run.block_threads = 1;
 }
 
 void send_text(const char *format, ...)
@@ -51,6 +53,13 @@ int progress_check(uint32_t b)
 }
 
 double cpu_seconds(clock_t ticks) { return static_cast<double>(ticks) / CLOCKS_PER_SEC; }
+
+int64_t thread_cpu_nanoseconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 double wall_seconds()
 {

@@ -38,7 +38,8 @@ static void add_correction(mpf_t approx, mpf_t correction, int32_t *n, uint32_t 
 }
 
 /* dest := a / b; dest may be b, which is read for the last time before dest is written. */
-void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision)
+void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision,
+                   int threads)
 {
     if (precision <= 53) {
         mpf_set_d(dest, mpf_get_d(a) / mpf_get_d(b));
@@ -51,22 +52,22 @@ void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction,
     mpf_ui_div(approx, 1, b);
     while (2 * n < precision) {
         mpf_set_prec_raw(correction, 2 * n);
-        float_mul(correction, b, approx);
+        float_mul(correction, b, approx, threads);
         mpf_ui_sub(correction, 1, correction);
         mpf_set_prec_raw(correction, n);
-        float_mul(correction, correction, approx);
+        float_mul(correction, correction, approx, threads);
         add_correction(approx, correction, &n, &pattern);
     }
     mpf_set_prec_raw(correction, precision / 2);
-    float_mul(correction, approx, a);
-    float_mul(dest, b, correction);
+    float_mul(correction, approx, a, threads);
+    float_mul(dest, b, correction, threads);
     mpf_sub(dest, a, dest);
-    float_mul(approx, approx, dest);
+    float_mul(approx, approx, dest, threads);
     mpf_add(dest, approx, correction);
 }
 
 /* dest := sqrt(u), through the reciprocal square root. */
-void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t precision)
+void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t precision, int threads)
 {
     if (precision <= 53) {
         mpf_set_d(dest, std::sqrt(static_cast<double>(u)));
@@ -79,19 +80,19 @@ void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t
     mpf_set_d(approx, 1.0 / std::sqrt(static_cast<double>(u)));
     while (2 * n < precision) {
         mpf_set_prec_raw(correction, 2 * n);
-        float_mul(correction, approx, approx);
+        float_mul(correction, approx, approx, threads);
         mpf_mul_ui(correction, correction, u);
         mpf_ui_sub(correction, 1, correction);
         mpf_set_prec_raw(correction, n);
         mpf_div_2exp(correction, correction, 1);
-        float_mul(correction, correction, approx);
+        float_mul(correction, correction, approx, threads);
         add_correction(approx, correction, &n, &pattern);
     }
     mpf_set_prec_raw(correction, precision / 2);
     mpf_mul_ui(correction, approx, u);
-    float_mul(dest, correction, correction);
+    float_mul(dest, correction, correction, threads);
     mpf_ui_sub(dest, u, dest);
-    float_mul(approx, approx, dest);
+    float_mul(approx, approx, dest, threads);
     mpf_div_2exp(approx, approx, 1);
     mpf_add(dest, approx, correction);
 }

@@ -17,13 +17,13 @@ void free_sieve()
     sieve_size = 0;
 }
 
-void fill_sieve(int32_t size)
+int fill_sieve(int32_t size)
 {
     free_sieve();
     const int64_t n = size;
     const int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
     sieve = static_cast<sieve_entry *>(std::calloc(static_cast<size_t>(n / 2), sizeof(sieve_entry)));
-    if (!sieve) std::abort();
+    if (!sieve) return 0;
     sieve_size = size;
     sieve[0] = {1, 1, 0};
     for (int64_t i = 3; i < n; i += 2) {
@@ -43,4 +43,5 @@ void fill_sieve(int32_t size)
             }
         }
     }
+    return 1;
 }

@@ -11,6 +11,7 @@
 #include "korvex/window/app_look.h"
 #include "korvex/window/machine_header.h"
 #include "korvex/window/main_window.h"
+#include "korvex/window/quit_signals.h"
 #include "korvex/window/stored_settings.h"
 
 namespace {
@@ -43,11 +44,17 @@ int main(int argc, char** argv)
                                                           static_cast<qsizetype>(korvex::kApplicationId.size())));
     korvex::window::InstallApplicationFont();
     try {
+        // Watched before the private folder exists, so that a quit signal always
+        // finds someone to remove it.
+        korvex::window::QuitSignals quit_signals;
         korvex::platform::PrivateTempDir temp_dir;
         korvex::window::MachineInfo machine(temp_dir.Path());
-        korvex::window::TMain window(RealServices(temp_dir.Path(), machine));
-        window.FormCreate();
-        if (window.StartupRefused()) return EXIT_FAILURE;
+        korvex::window::MainWindow window(RealServices(temp_dir.Path(), machine));
+        QObject::connect(&quit_signals, &korvex::window::QuitSignals::received, &window,
+                         &korvex::window::MainWindow::closeOnQuitSignal);
+        window.startUp();
+        if (window.startupRefused()) return EXIT_FAILURE;
+        if (window.isHidden()) return EXIT_SUCCESS;  // closed by a quit signal during start-up
         return QApplication::exec();
     } catch (const std::exception& error) {
         std::cerr << "korvex2: " << error.what() << '\n';

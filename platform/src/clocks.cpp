@@ -20,4 +20,12 @@ std::int64_t TickCountMs() { return ReadNs(CLOCK_MONOTONIC_COARSE) / 1'000'000; 
 
 void YieldTimeSlice() { sched_yield(); }
 
+std::tm LocalTime(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
+}
+
 }  // namespace korvex::platform

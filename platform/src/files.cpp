@@ -1,12 +1,11 @@
 #include "korvex/platform/files.h"
 
-#include "korvex/platform/temp_dir.h"
-
 #include <cerrno>
 #include <string>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace korvex::platform {
@@ -18,7 +17,8 @@ namespace {
     throw std::system_error(error, std::generic_category(), what + " " + path.string());
 }
 
-// 0, or the error that stopped the writing.
+}  // namespace
+
 int WriteAll(int fd, std::span<const unsigned char> bytes)
 {
     while (!bytes.empty()) {
@@ -30,8 +30,6 @@ int WriteAll(int fd, std::span<const unsigned char> bytes)
     }
     return 0;
 }
-
-}  // namespace
 
 void WriteNewFile(const std::filesystem::path& path, std::span<const unsigned char> bytes, mode_t mode)
 {
@@ -45,22 +43,47 @@ void WriteNewFile(const std::filesystem::path& path, std::span<const unsigned ch
     ThrowFileError(error, "cannot write", path);
 }
 
-void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to)
+bool FolderForbidsPrograms(const std::filesystem::path& folder) noexcept
 {
-    const auto target = std::filesystem::absolute(to);
-    const auto partial = RandomTempName(target.parent_path()).concat(".part");
-    try {
-        std::filesystem::copy_file(from, partial);
-        std::filesystem::rename(partial, target);
-    } catch (const std::filesystem::filesystem_error& e) {
-        RemoveQuietly(partial);
-        throw std::system_error(e.code(), "cannot write " + to.string());
-    }
+    struct statvfs fs {};
+    return statvfs(folder.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC) != 0;
+}
+
+std::string NoexecLine(const std::filesystem::path& folder)
+{
+    return "the temporary folder " + folder.string() +
+           " does not allow programs to run (mounted noexec); set TMPDIR to a folder that does";
 }
 
 void RemoveQuietly(const std::filesystem::path& path) noexcept
 {
     if (!path.empty()) ::unlink(path.c_str());
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::error_code* error)
+{
+    const auto fail = [error](int code) -> std::optional<std::string> {
+        if (error) *error = std::error_code(code, std::generic_category());
+        return std::nullopt;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int read_error = errno;
+            ::close(fd);
+            return fail(read_error);
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (error) error->clear();
+    return text;
 }
 
 }  // namespace korvex::platform

@@ -1,12 +1,14 @@
 #include "korvex/platform/memory.h"
 
+#include "korvex/platform/files.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/sysinfo.h>
 
 namespace korvex::platform {
@@ -15,18 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> ReadSmallFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::optional<std::uint64_t> ParseNumber(std::string_view text)
 {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end == text.data()) return std::nullopt;
@@ -61,7 +54,7 @@ std::optional<std::string> CgroupPath(const std::string& self, std::string_view 
 // What the memory limits of the process's cgroup and its ancestors still leave.
 std::optional<std::uint64_t> CgroupHeadroom()
 {
-    const auto self = ReadSmallFile("/proc/self/cgroup");
+    const auto self = ReadWholeFile("/proc/self/cgroup");
     if (!self) return std::nullopt;
     std::optional<std::uint64_t> headroom;
     for (const auto& files : kCgroupFiles) {
@@ -69,8 +62,8 @@ std::optional<std::uint64_t> CgroupHeadroom()
         if (!relative) continue;
         const fs::path root(files.root);
         for (fs::path dir = root / fs::path(*relative).relative_path();; dir = dir.parent_path()) {
-            const auto limit = ReadSmallFile(dir / files.limit);
-            const auto usage = ReadSmallFile(dir / files.usage);
+            const auto limit = ReadWholeFile(dir / files.limit);
+            const auto usage = ReadWholeFile(dir / files.usage);
             const auto max = limit ? ParseNumber(*limit) : std::nullopt;
             const auto used = usage ? ParseNumber(*usage) : std::nullopt;
             if (max && used) {
@@ -83,34 +76,83 @@ std::optional<std::uint64_t> CgroupHeadroom()
     return headroom;
 }
 
-}  // namespace
-
-std::optional<std::uint64_t> ParseMemAvailable(std::string_view meminfo)
+// The virtual size a new thread's stack takes: the stack limit, as glibc and the
+// OpenMP runtime use it for their threads' stacks (8 MiB where it is unlimited).
+std::uint64_t ThreadStackBytes()
 {
-    constexpr std::string_view key = "MemAvailable:";
+    constexpr std::uint64_t kDefault = 8u << 20;
+    struct rlimit stack {};
+    if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY) return kDefault;
+    return stack.rlim_cur;
+}
+
+// What RLIMIT_AS and RLIMIT_DATA leave, the smaller of the two.
+std::optional<std::uint64_t> ProcessLimitHeadroom(unsigned threads)
+{
+    const auto status = ReadSmallFile("/proc/self/status");
+    if (!status) return std::nullopt;
+    const std::uint64_t reserve = threads * ThreadStackBytes();
+    std::optional<std::uint64_t> headroom;
+    const struct {
+        int resource;
+        std::string_view key;
+    } limits[] = {{RLIMIT_AS, "VmSize:"}, {RLIMIT_DATA, "VmData:"}};
+    for (const auto& l : limits) {
+        struct rlimit limit {};
+        const auto in_use = ParseStatusBytes(*status, l.key);
+        if (getrlimit(l.resource, &limit) != 0 || !in_use || limit.rlim_cur == RLIM_INFINITY) continue;
+        if (const auto left = LimitHeadroom(limit.rlim_cur, *in_use, reserve))
+            headroom = std::min(headroom.value_or(*left), *left);
+    }
+    return headroom;
+}
+
+// The value of a "Key:   123 kB" line of a /proc text, in bytes.
+std::optional<std::uint64_t> ParseKilobyteLine(std::string_view text, std::string_view key)
+{
     std::size_t at = 0;
-    while ((at = meminfo.find(key, at)) != std::string_view::npos) {
-        if (at == 0 || meminfo[at - 1] == '\n') break;
+    while ((at = text.find(key, at)) != std::string_view::npos) {
+        if (at == 0 || text[at - 1] == '\n') break;
         at += key.size();
     }
     if (at == std::string_view::npos) return std::nullopt;
-    std::string_view rest = meminfo.substr(at + key.size());
+    std::string_view rest = text.substr(at + key.size());
     rest = rest.substr(0, rest.find('\n'));
     const auto kib = ParseNumber(rest);
     if (!kib || rest.find("kB") == std::string_view::npos) return std::nullopt;
     return *kib * 1024;
 }
 
-std::optional<std::uint64_t> AvailableMemoryBytes()
+}  // namespace
+
+std::optional<std::uint64_t> LimitHeadroom(std::uint64_t limit, std::uint64_t in_use, std::uint64_t reserve)
+{
+    if (limit == RLIM_INFINITY) return std::nullopt;
+    const std::uint64_t used = in_use + reserve;
+    return limit > used ? limit - used : 0;
+}
+
+std::optional<std::uint64_t> ParseStatusBytes(std::string_view status, std::string_view key)
+{
+    return ParseKilobyteLine(status, key);
+}
+
+std::optional<std::uint64_t> ParseMemAvailable(std::string_view meminfo)
+{
+    return ParseKilobyteLine(meminfo, "MemAvailable:");
+}
+
+std::optional<std::uint64_t> AvailableMemoryBytes(unsigned threads)
 {
     std::optional<std::uint64_t> available;
-    if (const auto meminfo = ReadSmallFile("/proc/meminfo")) available = ParseMemAvailable(*meminfo);
+    if (const auto meminfo = ReadWholeFile("/proc/meminfo")) available = ParseMemAvailable(*meminfo);
     if (!available) {
         struct sysinfo info {};
         if (sysinfo(&info) != 0) return std::nullopt;
         available = (static_cast<std::uint64_t>(info.freeram) + info.bufferram) * info.mem_unit;
     }
     if (const auto headroom = CgroupHeadroom()) available = std::min(*available, *headroom);
+    if (const auto headroom = ProcessLimitHeadroom(threads)) available = std::min(*available, *headroom);
     return available;
 }
 

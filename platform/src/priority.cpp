@@ -65,6 +65,11 @@ std::string_view PriorityText(Priority priority)
     return "Normal";
 }
 
+bool SetCurrentThreadPriority(Priority wanted)
+{
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), NiceValue(wanted)) == 0;
+}
+
 void LowerCurrentThreadPriority()
 {
     const int nice = CurrentNice();

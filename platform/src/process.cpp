@@ -2,6 +2,7 @@
 #include "korvex/platform/spawn_handles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -20,6 +21,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
+
+// The process groups of the children not yet reaped, for a quit that cannot wait
+// for their owners' destructors. Lock-free, so a quit path may read it anywhere.
+constexpr int kTrackedGroups = 16;
+std::atomic<pid_t> live_groups[kTrackedGroups];
+
+void TrackGroup(pid_t group) noexcept
+{
+    for (auto& slot : live_groups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, group)) return;
+    }
+}
+
+void ForgetGroup(pid_t group) noexcept
+{
+    for (auto& slot : live_groups) {
+        pid_t expected = group;
+        if (slot.compare_exchange_strong(expected, 0)) return;
+    }
+}
 
 int PrepareActions(SpawnActions& actions, const std::filesystem::path& work_dir)
 {
@@ -92,8 +114,17 @@ ChildProcess ChildProcess::Spawn(const std::filesystem::path& program, const std
     if (rc != 0) {
         child.pid_ = -1;
         child.start_error_ = rc;
+    } else {
+        TrackGroup(child.pid_);
     }
     return child;
+}
+
+void KillChildProcessGroups() noexcept
+{
+    // A tracked child is not reaped yet, so its process id cannot have been reused.
+    for (auto& slot : live_groups)
+        if (const pid_t group = slot.load(); group > 0) kill(-group, SIGKILL);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
@@ -127,6 +158,7 @@ bool ChildProcess::Reap(bool block) noexcept
         if (rc == pid_) {
             finished_ = true;
             status_ = status;
+            ForgetGroup(pid_);
             return true;
         }
         if (rc == 0) return false;
@@ -134,6 +166,7 @@ bool ChildProcess::Reap(bool block) noexcept
         // ECHILD: someone else reaped it (a SIGCHLD handler set to ignore); it is gone.
         finished_ = true;
         status_ = 0;
+        ForgetGroup(pid_);
         return true;
     }
 }

@@ -8,7 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,13 +35,31 @@ std::optional<pid_t> OwnerPid(std::string_view name)
     return pid;
 }
 
-bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
-
 bool IsOwnDirectory(const fs::path& path)
 {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
+
+// The directory opened and locked exclusively, or -1 when it is held by another
+// open description (a live run) or cannot be opened.
+int LockDirectory(const fs::path& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+bool SameDirectory(int fd, const fs::path& path)
+{
+    struct stat held {}, named {};
+    return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+constexpr int kCreateAttempts = 8;
 
 }  // namespace
 
@@ -56,16 +75,18 @@ fs::path DefaultTempParent()
 
 std::size_t RemoveStaleTempDirs(const fs::path& parent)
 {
-    std::vector<fs::path> stale;
+    std::vector<fs::path> candidates;
     std::error_code ec;
     for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
-        const auto pid = OwnerPid(it->path().filename().native());
-        if (!pid || *pid == getpid() || !IsOwnDirectory(it->path())) continue;
-        if (ProcessGone(*pid)) stale.push_back(it->path());
+        if (OwnerPid(it->path().filename().native()) && IsOwnDirectory(it->path()))
+            candidates.push_back(it->path());
     }
     std::size_t removed = 0;
-    for (const auto& dir : stale) {
+    for (const auto& dir : candidates) {
+        const int lock = LockDirectory(dir);
+        if (lock < 0) continue;
         fs::remove_all(dir, ec);
+        close(lock);
         if (!ec) ++removed;
     }
     return removed;
@@ -74,11 +95,23 @@ std::size_t RemoveStaleTempDirs(const fs::path& parent)
 PrivateTempDir::PrivateTempDir(const fs::path& parent)
 {
     RemoveStaleTempDirs(parent);
-    std::string pattern = (parent / (std::string(kTempDirPrefix) + std::to_string(getpid()) + "-XXXXXX")).native();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::system_error(errno, std::generic_category(),
-                                "cannot create a private temporary directory in " + parent.string());
-    path_ = pattern;
+    // Another process's cleanup may take the new directory in the moment before
+    // it is locked; then the lock holds a removed directory and a new one is made.
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        std::string pattern = (parent / (std::string(kTempDirPrefix) + std::to_string(getpid()) + "-XXXXXX")).native();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot create a private temporary directory in " + parent.string());
+        const int lock = LockDirectory(pattern);
+        if (lock >= 0 && SameDirectory(lock, pattern)) {
+            path_ = pattern;
+            lock_fd_ = lock;
+            return;
+        }
+        if (lock >= 0) close(lock);
+    }
+    throw std::system_error(EBUSY, std::generic_category(),
+                            "cannot hold a private temporary directory in " + parent.string());
 }
 
 PrivateTempDir::~PrivateTempDir() { Remove(); }
@@ -88,6 +121,7 @@ void PrivateTempDir::Remove() noexcept
     if (removed_.exchange(true)) return;
     std::error_code ec;
     fs::remove_all(path_, ec);
+    if (lock_fd_ >= 0) close(lock_fd_);
 }
 
 std::string RandomLetters(std::size_t count, std::mt19937& generator)

@@ -51,4 +51,18 @@ std::string UsableWebHost(std::string_view configured)
     return std::string(kDefaultWebHost);
 }
 
+std::string UsableSivSite(std::string_view configured)
+{
+    std::string_view rest;
+    for (const std::string_view scheme : {"http://", "https://"})
+        if (configured.starts_with(scheme)) rest = configured.substr(scheme.size());
+    const auto host_end = std::min(rest.find('/'), rest.size());
+    const std::string_view host = rest.substr(0, host_end);
+    const std::string_view path = rest.substr(host_end);
+    const auto path_char = [](unsigned char c) { return c > ' ' && c < 0x7f && c != '\\'; };
+    const bool usable = !host.empty() && UsableWebHost(host) == host &&
+                        std::all_of(path.begin(), path.end(), path_char);
+    return usable ? std::string(configured) : std::string(kDefaultSivSite);
+}
+
 }  // namespace korvex::share

@@ -1,10 +1,10 @@
 #include "korvex/sysinfo/linux_os.h"
 
+#include "korvex/platform/files.h"
 #include "korvex/platform/memory.h"
 #include "korvex/platform/processors.h"
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
-#include <fstream>
 #include <sstream>
 #include <sys/utsname.h>
 #include <system_error>
@@ -12,15 +12,6 @@
 namespace korvex::sysinfo {
 
 namespace {
-
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Shell-style value of an os-release assignment: quoted with " or ', backslash escapes.
 std::string Unquote(std::string_view value)
@@ -53,7 +44,7 @@ std::optional<std::string> PrettyNameFromOsRelease(std::string_view text)
 std::string OsVersionText(std::initializer_list<std::filesystem::path> candidates)
 {
     for (const auto& path : candidates) {
-        const auto text = ReadSmallFile(path);
+        const auto text = platform::ReadWholeFile(path);
         if (!text) continue;
         return PrettyNameFromOsRelease(*text).value_or("Linux");
     }
@@ -81,7 +72,7 @@ bool HasBattery(const std::filesystem::path& power_supply_dir)
 {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(power_supply_dir, error)) {
-        const auto type = ReadSmallFile(entry.path() / "type");
+        const auto type = platform::ReadWholeFile(entry.path() / "type");
         if (type && Trim(*type) == "Battery") return true;
     }
     return false;
@@ -90,7 +81,7 @@ bool HasBattery(const std::filesystem::path& power_supply_dir)
 SystemFacts ReadSystemFacts(const LinuxSources& sources)
 {
     SystemFacts facts;
-    facts.processor_brand = ProcessorBrandFromCpuInfo(ReadSmallFile(sources.cpuinfo).value_or(""));
+    facts.processor_brand = ProcessorBrandFromCpuInfo(platform::ReadWholeFile(sources.cpuinfo).value_or(""));
     facts.processor_count = static_cast<unsigned>(platform::LogicalProcessorCount());
     facts.total_memory_bytes = platform::TotalMemoryBytes();
     facts.os_version_text = OsVersionText({sources.os_release, sources.os_release_fallback});

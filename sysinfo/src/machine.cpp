@@ -10,11 +10,11 @@ MachineSummary DescribeMachine(const std::filesystem::path& work_dir)
 {
     const SystemFacts facts = ReadSystemFacts();
     SivReport report;
-    RunSivProbe(work_dir, report, facts.processor_count);
+    std::string note = RunSivProbe(work_dir, report, facts.processor_count);
     HeaderLabels labels;
     ShowProbePlaceholders(labels);
     RefreshSystemLabels(labels, facts, report);
-    return {labels.cpu, labels.memory, labels.os, labels.core, facts.processor_count};
+    return {labels.cpu, labels.memory, labels.os, labels.core, facts.processor_count, std::move(note)};
 }
 
 }  // namespace korvex::sysinfo

@@ -1,8 +1,11 @@
 #include "korvex/sysinfo/siv_probe.h"
 
+#include "korvex/platform/busy_threads.h"
 #include "korvex/platform/files.h"
+#include "korvex/platform/memory_file.h"
 #include "korvex/platform/process.h"
 
+#include <optional>
 #include <sstream>
 
 namespace korvex::embedded {
@@ -12,14 +15,6 @@ std::span<const unsigned char> siv_probe();
 namespace korvex::sysinfo {
 
 namespace {
-
-void BusyLoop(const std::atomic<bool>& stop)
-{
-    platform::SetCurrentThreadLowestPriority();
-    volatile double value = 0.0;
-    while (!stop.load(std::memory_order_relaxed))
-        if (value != 999999999999.0) value = 0.0;
-}
 
 std::vector<std::string> Words(std::string_view text)
 {
@@ -42,23 +37,6 @@ int ProbeLoadThreadCount(unsigned processor_count)
     case 8: return 4;
     default: return processor_count > 8 ? 5 : 0;
     }
-}
-
-void ProbeLoad::Start(unsigned processor_count)
-{
-    Stop();
-    stop_.store(false);
-    const int count = ProbeLoadThreadCount(processor_count);
-    threads_.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) threads_.emplace_back(BusyLoop, std::cref(stop_));
-}
-
-void ProbeLoad::Stop() noexcept
-{
-    stop_.store(true);
-    for (auto& thread : threads_)
-        if (thread.joinable()) thread.join();
-    threads_.clear();
 }
 
 void WaitWithMessages(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events)
@@ -90,21 +68,50 @@ ProbeSettings DefaultProbeSettings()
     return settings;
 }
 
-void RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
-                 const ProbeSettings& settings) noexcept
+namespace {
+
+// True when the tool started (whether or not it finished in time).
+bool StartedAndWaited(const std::filesystem::path& program, const std::filesystem::path& work_dir,
+                      std::chrono::milliseconds limit)
 {
+    const auto result = platform::RunAndWait(program, Words(kProbeParameters), work_dir, limit);
+    return result.outcome != platform::ProcessOutcome::StartFailed;
+}
+
+// The tool runs from memory, so a temporary folder mounted noexec does not stop
+// it; where the kernel refuses that, a copy in the folder serves. Returns the
+// line that names why neither could start, or "".
+std::string RunTool(const std::filesystem::path& work_dir, const ProbeSettings& settings)
+{
+    std::optional<platform::MemoryFile> in_memory;
+    try {
+        in_memory.emplace(std::string(kProbeProgramName), settings.tool);
+    } catch (const std::exception&) {
+    }
+    if (in_memory && StartedAndWaited(in_memory->Path(), work_dir, settings.time_limit)) return {};
     const auto program = work_dir / kProbeProgramName;
+    platform::WriteNewFile(program, settings.tool, 0700);
+    if (StartedAndWaited(program, work_dir, settings.time_limit)) return {};
+    if (platform::FolderForbidsPrograms(work_dir))
+        return "the machine probe cannot run: " + platform::NoexecLine(work_dir.parent_path());
+    return {};
+}
+
+}  // namespace
+
+std::string RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
+                        const ProbeSettings& settings) noexcept
+{
     const auto report_file = work_dir / kReportFileName;
+    std::string note;
     try {
         DeleteSivFiles(work_dir);
         report.Clear();
-        platform::WriteNewFile(program, settings.tool, 0700);
         {
-            ProbeLoad load;
-            load.Start(processor_count);
+            platform::BusyThreads load(ProbeLoadThreadCount(processor_count), platform::LoadPriority::Lowest);
             WaitWithMessages(kProbeWarmUp, settings.dispatch_events);
             if (settings.dispatch_events) settings.dispatch_events();
-            RunHiddenAndWait(program, kProbeParameters, work_dir, settings.time_limit);
+            note = RunTool(work_dir, settings);
         }
         DeleteSivFiles(work_dir);
         report.LoadSivReport(report_file);
@@ -114,6 +121,7 @@ void RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsig
     DeleteSivFiles(work_dir);
     platform::RemoveQuietly(report_file);
     platform::RemoveQuietly(work_dir / kDmiDumpFileName);
+    return note;
 }
 
 }  // namespace korvex::sysinfo

@@ -1,6 +1,6 @@
 #include "korvex/sysinfo/siv_report.h"
 
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
 #include <array>
 #include <cmath>

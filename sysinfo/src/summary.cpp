@@ -1,6 +1,6 @@
 #include "korvex/sysinfo/summary.h"
 
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
 namespace korvex::sysinfo {
 
@@ -91,9 +91,12 @@ std::string MemoryLabel(const SystemFacts& facts, const SivReport& report)
 
 std::string OsLabel(const SystemFacts& facts, const SivReport& report)
 {
-    std::string text = OsShortName(facts.os_version_text) + " , " + facts.service_pack_slot + " , " +
-                       (facts.is_64bit ? "64bit" : "32bit") + " , " + MachineKind(report, facts.portable) + " system";
-    return Trim(CollapseSpaces(ReplaceAll(text, "x64", " ")));
+    // "x64" is dropped from the system's name only; a kernel release may carry it
+    // as part of its own name (6.9.7-x64v3-xanmod1).
+    const std::string name = ReplaceAll(OsShortName(facts.os_version_text), "x64", " ");
+    std::string text = name + " , " + facts.service_pack_slot + " , " + (facts.is_64bit ? "64bit" : "32bit") + " , " +
+                       MachineKind(report, facts.portable) + " system";
+    return Trim(CollapseSpaces(text));
 }
 
 void ShowProbePlaceholders(HeaderLabels& labels)

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "korvex/batch/atomic_file.h"
 #include "korvex/batch/log_lines.h"
 
 namespace korvex::batch {
@@ -122,12 +121,12 @@ TEST_F(TempDir, MissingFolderFailsWithThePath)
     EXPECT_EQ(EntryCount(), 0u);
 }
 
-TEST_F(TempDir, FailedRenameLeavesNoTemporaryFile)
+TEST_F(TempDir, FolderTargetIsRefusedAndLeavesNoTemporaryFile)
 {
     const fs::path target = dir_ / "taken";
     fs::create_directory(target);
     std::ofstream(target / "inside") << "x";
-    EXPECT_THROW(WriteFileAtomically(target, "bytes"), std::system_error);
+    EXPECT_THROW(WriteLogFile(target, {"x"}), std::system_error);
     EXPECT_EQ(EntryCount(), 1u);
     EXPECT_TRUE(fs::is_directory(target));
 }

@@ -60,19 +60,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "[S] - [32M score: 812.3 K/sec.] - [01:02:03:004:005] - [OK!]", false}),
     [](const testing::TestParamInfo<RunLineCase>& info) { return std::string(info.param.name); });
 
-TEST(RunLine, ReplaceAllDoesNotRescanInsertedText)
-{
-    EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa");
-    EXPECT_EQ(ReplaceAll("aXbX", "X", "XX"), "aXXbXX");
-    EXPECT_EQ(ReplaceAll("xms ms y", "ms ", ":"), "x::y");
-    EXPECT_EQ(ReplaceAll("", "a", "b"), "");
-}
-
-TEST(RunLine, CollapsesAndTrimsBlanks)
-{
-    EXPECT_EQ(CollapseAndTrimBlanks("   a    b c   "), "a b c");
-    EXPECT_EQ(CollapseAndTrimBlanks("    "), "");
-}
-
 }  // namespace
 }  // namespace korvex::batch

@@ -48,6 +48,13 @@ TEST(BenchCommand, MeasureChildTimesTheEngineAndChecksTheDigits)
         EXPECT_GT(result.at("calc_wall").get<double>(), 0.0);
         EXPECT_GT(result.at("calc_cpu").get<double>(), 0.0);
         EXPECT_GE(result.at("write_wall").get<double>(), 0.0);
+        // The phases lie inside the computation.
+        const double phases = result.at("series_wall").get<double>() + result.at("join_wall").get<double>() +
+                              result.at("final_wall").get<double>();
+        EXPECT_GT(result.at("series_wall").get<double>(), 0.0);
+        EXPECT_GE(result.at("join_wall").get<double>(), 0.0);
+        EXPECT_GT(result.at("final_wall").get<double>(), 0.0);
+        EXPECT_LE(phases, result.at("calc_wall").get<double>() * 1.01 + 0.01);
         EXPECT_TRUE(IsEmpty(dir.Path())) << "digit file left behind";
     }
 }
@@ -73,6 +80,16 @@ TEST(BenchCommand, EngineOnlyRunPrintsJsonAndSucceeds)
     EXPECT_EQ(size.at("engine_all").at("checksum"), "64830ec6");
     EXPECT_GT(size.at("engine_all").at("peak_rss_mib").get<double>(), 0.0);
     EXPECT_TRUE(size.at("mpfr").is_null());
+}
+
+TEST(BenchCommand, MulTimesEveryMethodPerSize)
+{
+    const ChildOutcome outcome = RunProgram(KORVEX_BENCH_EXE, {"--mul", "--limbs", "3000", "70000", "--repeat", "1"});
+    ASSERT_TRUE(outcome.Succeeded()) << outcome.Describe() << outcome.output;
+    EXPECT_NE(outcome.output.find("gmp 1T"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("\n    3000     58K"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("\n   70000    1.3M"), std::string::npos) << outcome.output;
+    EXPECT_EQ(RunProgram(KORVEX_BENCH_EXE, {"--mul", "--repeat", "0"}).exit_code, 2);
 }
 
 TEST(BenchCommand, UnknownSizeIsABadArgument)

@@ -9,7 +9,8 @@ namespace {
 
 EngineRun Engine(double wall, bool valid)
 {
-    return EngineRun{wall, wall * 1.5, 0.01, valid ? 20.0 : 30.0, valid ? "64830ec6" : "deadbeef", valid};
+    return EngineRun{wall,  wall * 1.5,  0.01,       valid ? 20.0 : 30.0, valid ? "64830ec6" : "deadbeef",
+                     valid, wall * 0.6, wall * 0.1, wall * 0.3};
 }
 
 SizeResult Size128K()
@@ -50,11 +51,13 @@ TEST(BenchReport, RatiosNeedBothSides)
     const SizeResult r = Complete();
     EXPECT_DOUBLE_EQ(*RatioAllToArbTwo(r), 0.5 / 0.4);
     EXPECT_DOUBLE_EQ(*RatioOneToMpfr(r), 0.8 / 1.6);
+    EXPECT_DOUBLE_EQ(*SpeedUp(r), 0.8 / 0.5);
     SizeResult missing = Complete();
     missing.arb_two.reset();
     missing.engine_one.reset();
     EXPECT_FALSE(RatioAllToArbTwo(missing));
     EXPECT_FALSE(RatioOneToMpfr(missing));
+    EXPECT_FALSE(SpeedUp(missing));
 }
 
 TEST(BenchReport, TableShowsEveryColumnAndMissingToolsAsNa)
@@ -65,16 +68,16 @@ TEST(BenchReport, TableShowsEveryColumnAndMissingToolsAsNa)
     partial.mpfr.reset();
     const std::string table = FormatTable({Complete(), partial}, Machine{"Test CPU", 2});
     EXPECT_NE(table.find("Test CPU, 2 threads"), std::string::npos);
-    EXPECT_NE(table.find(" size   eng 1T   eng 2T  eng CPU     file  eng MiB   arb 1T   arb 2T     mpfr      cln"
-                         "  2T/arb2  1T/mpfr  checksum\n"),
+    EXPECT_NE(table.find(" size   eng 1T   eng 2T    1T/2T    bs 2T  join 2T   fin 2T  eng CPU     file  eng MiB"
+                         "   arb 1T   arb 2T     mpfr      cln  2T/arb2  1T/mpfr  checksum\n"),
               std::string::npos)
         << table;
-    EXPECT_NE(table.find(" 128K    0.800    0.500    0.750    0.010     20.0    0.600    0.400    1.600    2.000"
-                         "     1.25     0.50  Valid\n"),
+    EXPECT_NE(table.find(" 128K    0.800    0.500     1.60    0.300    0.050    0.150    0.750    0.010     20.0"
+                         "    0.600    0.400    1.600    2.000     1.25     0.50  Valid\n"),
               std::string::npos)
         << table;
-    EXPECT_NE(table.find("   1M    0.800    0.500    0.750    0.010     20.0    0.600    0.400      n/a      n/a"
-                         "     1.25      n/a  Valid\n"),
+    EXPECT_NE(table.find("   1M    0.800    0.500     1.60    0.300    0.050    0.150    0.750    0.010     20.0"
+                         "    0.600    0.400      n/a      n/a     1.25      n/a  Valid\n"),
               std::string::npos)
         << table;
 }
@@ -92,9 +95,11 @@ TEST(BenchReport, CsvLeavesMissingValuesEmpty)
     r.arb_one.reset();
     const std::string csv = FormatCsv({r}, Machine{"", 4});
     EXPECT_EQ(csv,
-              "size,digits,engine_1t_wall,engine_4t_wall,engine_cpu,engine_write,engine_peak_rss_mib,arb_1t,arb_2t,"
-              "mpfr,cln_process,ratio_4t_arb2,ratio_1t_mpfr,checksum_1t,checksum_4t,verdict\n"
-              "128K,131071,0.800,0.500,0.750,0.010,20.0,,0.400,1.600,2.000,1.25,0.50,64830ec6,64830ec6,Valid\n");
+              "size,digits,engine_1t_wall,engine_4t_wall,speedup_1t_4t,engine_series,engine_join,engine_final,"
+              "engine_cpu,engine_write,engine_peak_rss_mib,arb_1t,arb_2t,mpfr,cln_process,ratio_4t_arb2,ratio_1t_mpfr,"
+              "checksum_1t,checksum_4t,verdict\n"
+              "128K,131071,0.800,0.500,1.60,0.300,0.050,0.150,0.750,0.010,20.0,,0.400,1.600,2.000,1.25,0.50,"
+              "64830ec6,64830ec6,Valid\n");
 }
 
 TEST(BenchReport, JsonCarriesAllRunsAndNullForMissingOnes)
@@ -107,6 +112,8 @@ TEST(BenchReport, JsonCarriesAllRunsAndNullForMissingOnes)
     EXPECT_EQ(size.at("digits"), 131071);
     EXPECT_DOUBLE_EQ(size.at("engine_all").at("calc_wall").get<double>(), 0.5);
     EXPECT_DOUBLE_EQ(size.at("engine_1t").at("peak_rss_mib").get<double>(), 20.0);
+    EXPECT_DOUBLE_EQ(size.at("engine_all").at("final_wall").get<double>(), 0.5 * 0.3);
+    EXPECT_DOUBLE_EQ(size.at("speedup_1t_all").get<double>(), 0.8 / 0.5);
     EXPECT_TRUE(size.at("mpfr").is_null());
     EXPECT_TRUE(size.at("ratio_1t_mpfr").is_null());
     EXPECT_EQ(size.at("verdict"), "Valid");

@@ -110,8 +110,9 @@ TEST(BatchOutputTest, ExitStatus)
     const Case cases[] = {
         {{valid, valid, valid}, false, 0},
         {{valid, Outcome(Verdict::NotValid), valid}, false, 1},
-        {{valid, valid, Outcome(Verdict::NoResult)}, false, 1},
-        {{valid, kept_failed, valid}, false, 1},
+        {{valid, valid, Outcome(Verdict::NoResult)}, false, 2},
+        {{valid, kept_failed, valid}, false, 2},
+        {{Outcome(Verdict::NoResult), Outcome(Verdict::NotValid)}, false, 1},
         {{valid}, true, 2},
         {{Outcome(Verdict::NotValid)}, true, 1},
     };

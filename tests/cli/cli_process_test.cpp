@@ -13,6 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstring>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,11 +40,15 @@ std::string Read(const fs::path& path)
 }
 
 // The program's TMPDIR is a folder of the test, so its private directory can be watched.
+// Where the program's standard output goes.
+enum class Output { File, DevFull, Closed, Pipe };
+
 class CliProcessTest : public ::testing::Test {
 protected:
-    pid_t Start(const std::vector<std::string>& arguments)
+    pid_t Start(const std::vector<std::string>& arguments, Output output = Output::File)
     {
-        std::vector<std::string> env_text{"TMPDIR=" + tmpdir_.Path().string()};
+        std::vector<std::string> env_text{"TMPDIR=" + (tmpdir_override_.empty() ? tmpdir_.Path() : tmpdir_override_).string()};
+        env_text.insert(env_text.end(), extra_env_.begin(), extra_env_.end());
         for (char** e = environ; *e != nullptr; ++e)
             if (!std::string_view(*e).starts_with("TMPDIR=")) env_text.emplace_back(*e);
         std::vector<char*> env;
@@ -55,12 +63,33 @@ protected:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        switch (output) {
+        case Output::File:
+            posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            break;
+        case Output::DevFull: posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0); break;
+        case Output::Closed: posix_spawn_file_actions_addclose(&actions, 1); break;
+        case Output::Pipe:
+            EXPECT_EQ(pipe2(pipe_, O_CLOEXEC), 0);
+            posix_spawn_file_actions_adddup2(&actions, pipe_[1], 1);
+            break;
+        }
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
         EXPECT_EQ(posix_spawn(&pid, KORVEX_CLI_PATH, &actions, nullptr, argv.data(), env.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
+        if (output == Output::Pipe) close(pipe_[1]);
         return pid;
+    }
+
+    // Reads the first line from the pipe, then closes it as `head -1` does.
+    std::string ReadLineAndHangUp()
+    {
+        std::string line;
+        char c = 0;
+        while (read(pipe_[0], &c, 1) == 1 && c != '\n') line += c;
+        close(pipe_[0]);
+        return line;
     }
 
     int Wait(pid_t pid)
@@ -70,7 +99,10 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
+    int Run(const std::vector<std::string>& arguments, Output output = Output::File)
+    {
+        return Wait(Start(arguments, output));
+    }
 
     // Waits until the run has written its engine copy (a file named like
     // "kbdqaujv.hcto" in the private directory): the run is under way.
@@ -99,6 +131,9 @@ protected:
     std::string Err() const { return Read(err_); }
 
     korvex::platform::PrivateTempDir tmpdir_{fs::temp_directory_path()};
+    fs::path tmpdir_override_;
+    std::vector<std::string> extra_env_;
+    int pipe_[2] = {-1, -1};
     korvex::platform::PrivateTempDir files_{fs::temp_directory_path()};
     fs::path out_ = files_.Path() / "stdout";
     fs::path err_ = files_.Path() / "stderr";
@@ -156,6 +191,103 @@ TEST_F(CliProcessTest, KeepDigitsKeepsTheCheckedFile)
     EXPECT_TRUE(Read(kept).starts_with(" 3.14159265358979"));
 }
 
+TEST_F(CliProcessTest, OutputThatCannotBeWrittenIsStatus2AndToldOnStderr)
+{
+    const struct {
+        Output output;
+        const char* reason;
+    } cases[] = {{Output::DevFull, "No space left on device"}, {Output::Closed, "Bad file descriptor"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run({"--size", "128K", "--json"}, c.output), 2) << c.reason;
+        EXPECT_NE(Err().find(std::string("korvex2-cli: cannot write the output: ") + c.reason), std::string::npos)
+            << Err();
+        EXPECT_TRUE(TmpdirEmpty());
+    }
+}
+
+TEST_F(CliProcessTest, ReaderThatGoesAwayIsStatus2AndLeavesNoFolder)
+{
+    const pid_t pid = Start({"--size", "128K"}, Output::Pipe);
+    EXPECT_TRUE(ReadLineAndHangUp().starts_with("CPU : "));
+    EXPECT_EQ(Wait(pid), 2);
+    EXPECT_NE(Err().find("cannot write the output: Broken pipe"), std::string::npos) << Err();
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
+// A digit file that does not fit the temp folder is a failed run, not wrong digits.
+TEST_F(CliProcessTest, FullTempFolderIsAFailedRunWithTheReason)
+{
+    const fs::path small = files_.Path() / "small";
+    fs::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=100k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    tmpdir_override_ = small;
+    const int status = Run({"--size", "128K", "--json"});
+    const bool empty = fs::is_empty(small);
+    umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(status, 2);
+    const auto json = nlohmann::json::parse(Out());
+    EXPECT_TRUE(json["verdict"].is_null()) << Out();
+    EXPECT_EQ(json["error"], "Cannot write the digit file: No space left on device");
+    EXPECT_TRUE(empty);
+}
+
+// Hardened systems mount the temporary folder noexec: the engine and the probe run
+// from memory, and nothing is left in the folder.
+TEST_F(CliProcessTest, NoexecTempFolderStillRunsAndProbes)
+{
+    const fs::path noexec = files_.Path() / "noexec";
+    fs::create_directory(noexec);
+    if (mount("tmpfs", noexec.c_str(), "tmpfs", MS_NOEXEC, "size=16m") != 0)
+        GTEST_SKIP() << "cannot mount a noexec tmpfs here (needs root): " << std::strerror(errno);
+    tmpdir_override_ = noexec;
+    const int status = Run({"--size", "128K", "--json"});
+    const bool empty = fs::is_empty(noexec);
+    umount2(noexec.c_str(), MNT_DETACH);
+    EXPECT_EQ(status, 0) << Err();
+    EXPECT_EQ(Err().find("cannot run"), std::string::npos) << Err();
+    EXPECT_EQ(nlohmann::json::parse(Out())["verdict"], "Valid");
+    EXPECT_TRUE(empty);
+}
+
+// A team that cannot get the threads the run reports ends the run with a reason,
+// instead of a quiet run on fewer cores and a lower score.
+TEST_F(CliProcessTest, ThreadsThatCannotStartAreAFailedRun)
+{
+    extra_env_ = {"OMP_THREAD_LIMIT=1"};
+    EXPECT_EQ(Run({"--size", "128K", "--cores", "2", "--json"}), 2);
+    EXPECT_EQ(nlohmann::json::parse(Out())["error"], "The engine could not start all its threads");
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
+// Whatever is at the target and is not a regular file is refused before the run.
+TEST_F(CliProcessTest, KeepDigitsRefusesTargetsThatAreNotRegularFiles)
+{
+    const fs::path fifo = files_.Path() / "fifo";
+    const fs::path link = files_.Path() / "link";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(out_, link);
+    for (const fs::path target : {fs::path("/dev/null"), fifo, link}) {
+        const auto kind = fs::symlink_status(target).type();
+        EXPECT_EQ(Run({"--size", "128K", "--keep-digits", target.string()}), 2) << target;
+        EXPECT_NE(Err().find("exists and is not a regular file"), std::string::npos) << Err();
+        EXPECT_EQ(fs::symlink_status(target).type(), kind) << target;
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(CliProcessTest, KeepDigitsOverAFileKeepsItsMode)
+{
+    const fs::path kept = files_.Path() / "pi.txt";
+    std::ofstream(kept) << "old";
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    ASSERT_EQ(Run({"--size", "128K", "--keep-digits", kept.string()}), 0) << Err();
+    EXPECT_EQ(fs::file_size(kept), 131077u);
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0640));
+    EXPECT_EQ(std::distance(fs::directory_iterator(files_.Path()), fs::directory_iterator{}), 3)
+        << "stdout, stderr and the kept file only";
+}
+
 TEST_F(CliProcessTest, FirstInterruptBreaksTheRunCleanly)
 {
     const pid_t pid = Start({"--size", "1M"});
@@ -165,6 +297,19 @@ TEST_F(CliProcessTest, FirstInterruptBreaksTheRunCleanly)
     EXPECT_NE(Err().find("the run was broken off; no result"), std::string::npos) << Err();
     EXPECT_NE(Out().find("\n Reached 1M score : (none)\n"), std::string::npos) << Out();
     EXPECT_TRUE(TmpdirEmpty());
+}
+
+// No outside signal can switch off Ctrl-C: after a stray SIGUSR2 the program is
+// either gone or still breaks on Ctrl-C, never a run that ignores it to the end.
+TEST_F(CliProcessTest, StraySignalDoesNotSwitchOffInterrupts)
+{
+    const pid_t pid = Start({"--size", "1M"});
+    ASSERT_TRUE(WaitForRunFile());
+    kill(pid, SIGUSR2);
+    std::this_thread::sleep_for(5ms);
+    kill(pid, SIGINT);
+    EXPECT_NE(Wait(pid), 0);
+    EXPECT_EQ(Out().find("CRC : "), std::string::npos) << Out();
 }
 
 const std::string kTildes(47, '~');

@@ -81,6 +81,15 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
          "128K, 256K, 512K, 1M, 2M, 4M, 8M, 16M, 32M"},
         {{"--keep-digits", "/no/such/folder/pi.txt"},
          "korvex2-cli: --keep-digits: folder \"/no/such/folder\" does not exist; accepted: a file in an existing folder"},
+        {{"--keep-digits", "/dev/null"},
+         "korvex2-cli: --keep-digits: \"/dev/null\" exists and is not a regular file; accepted: a new file or a "
+         "regular file"},
+        {{"-s", "1M"},
+         "korvex2-cli: The following arguments were not expected: -s 1M; accepted: --size, --cores, --batch, --json, "
+         "--keep-digits, --help"},
+        {{"--size", "1M", "a", "b", "a"},
+         "korvex2-cli: The following arguments were not expected: a b a; accepted: --size, --cores, --batch, --json, "
+         "--keep-digits, --help"},
         {{"--keep-digits", "/tmp"},
          "korvex2-cli: --keep-digits: \"/tmp\" is not a file name; accepted: a path to a new or existing file"},
     };

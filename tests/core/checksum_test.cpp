@@ -182,8 +182,10 @@ TEST(Checksum, ValidityNeedsLabelAndChecksumOfOneRow)
         {"", "1M", " ( NOT Valid! )"},
         {"", "", " ( NOT Valid! )"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ValidityText(c.checksum, c.label), c.verdict) << '"' << c.checksum << "\" \"" << c.label << '"';
+        EXPECT_EQ(ChecksumMatches(c.checksum, c.label), c.verdict == std::string_view(" ( Valid )")) << c.label;
+    }
 }
 
 TEST(Checksum, EverySizeHasAnExpectedChecksum)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,43 @@ TEST_F(EngineProgressTest, BindingRoutesTheEnginesCallback)
     CallbackBinding again(progress_);
     EXPECT_EQ(again.Function()(".\n"), 1);
     EXPECT_EQ(progress_.Count(), 2);
+}
+
+struct FailureCase {
+    const char* text;
+    int error;
+    const char* told;
+};
+
+class EngineFailureTest : public EngineProgressTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// The engine's failure text arrives with errno holding the reason.
+TEST_P(EngineFailureTest, FailureTextAndErrnoBecomeOneLine)
+{
+    progress_.OnMessage(".\n");
+    errno = GetParam().error;
+    progress_.OnMessage(GetParam().text);
+    errno = 0;
+    progress_.OnMessage("exit");
+    EXPECT_EQ(progress_.Failure(), GetParam().told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineTexts, EngineFailureTest,
+    ::testing::Values(
+        FailureCase{"**** File not open ******", ENOSPC, "Cannot write the digit file: No space left on device"},
+        FailureCase{"**** File not open ******", ENOENT, "Cannot write the digit file: No such file or directory"},
+        FailureCase{"**** File not open ******", 0, "Cannot write the digit file"},
+        FailureCase{"**** Not enough memory ******", ENOMEM, "The engine ran out of memory"},
+        FailureCase{"**** Not all threads started ******", EAGAIN, "The engine could not start all its threads"},
+        FailureCase{"***", ENOSPC, ""}));
+
+TEST_F(EngineProgressTest, NoFailureWithoutAFailureText)
+{
+    errno = ENOSPC;
+    progress_.OnMessage(".\n");
+    progress_.OnMessage("total   cputime =  1.234  wallclock =  1.235\n");
+    EXPECT_EQ(progress_.Failure(), "");
 }
 
 }  // namespace

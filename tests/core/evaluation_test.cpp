@@ -115,13 +115,14 @@ TEST_F(EvaluationTest, ReferenceTextAgreesWithTheKnownDigits)
     EXPECT_EQ(reference.substr(4, 131060), std::string_view(known.str()).substr(3, 131060));
 }
 
-TEST_F(EvaluationTest, ChecksumErrorIsNotValidAndToldInThePane)
+TEST_F(EvaluationTest, ChecksumErrorIsNoVerdictAndToldInThePane)
 {
     const fs::path unreadable = dir_.Path() / "digits.txt";
     fs::create_directory(unreadable);
     const RunOutcome outcome = EvaluateRun(RunWith(unreadable, 312345), report_);
-    EXPECT_EQ(outcome.verdict, Verdict::NotValid);
-    EXPECT_EQ(report_.checksum, "CRC :  ( NOT Valid! )");
+    EXPECT_EQ(outcome.verdict, Verdict::NoResult);
+    EXPECT_EQ(report_.checksum, std::string(20, '*'));
+    EXPECT_EQ(report_.score, " Reached 128K score : (none)");
     EXPECT_NE(outcome.error.find("Checksum failed"), std::string::npos) << outcome.error;
     ASSERT_GE(report_.pane.size(), 2u);
     EXPECT_EQ(report_.pane[1], "  " + outcome.error);

@@ -14,19 +14,35 @@ TEST(MemoryEstimateTest, GrowsWithTheSize)
 }
 
 // Peak resident memory measured per size on a 2-core machine (KiB): korvex2-cli
-// under GNU time up to 8M, the bench command's engine process from 16M on.
+// under GNU time up to 8M (2 and 12 blocks), the bench command's engine process
+// from 16M on.
 TEST(MemoryEstimateTest, StaysAboveEveryMeasuredPeak)
 {
     const struct {
         const char* label;
         std::uint64_t peak_kib;
-    } measured[] = {{"128K", 7752},   {"256K", 9544},    {"512K", 14168},   {"1M", 21724},
-                    {"2M", 33040},    {"4M", 59736},     {"8M", 109604},    {"16M", 194253},
+    } measured[] = {{"128K", 7844},   {"256K", 10028},   {"512K", 14644},   {"1M", 22616},
+                    {"2M", 34792},    {"4M", 61780},     {"8M", 112596},    {"16M", 194253},
                     {"32M", 404685},  {"64M", 815104},   {"128M", 1427046}, {"256M", 2587136}};
     for (const auto& m : measured) {
         const auto size = *FindDigitSize(m.label);
         EXPECT_GE(EstimatePeakBytes(size.digits), m.peak_kib * 1024) << m.label;
     }
+}
+
+// The estimate must not refuse runs that fit: at most the one margin over the
+// measurement, so a 4 GB machine still runs 256M.
+TEST(MemoryEstimateTest, StaysWithinTheMarginOfTheMeasurement)
+{
+    const struct {
+        const char* label;
+        double peak_mib;
+    } measured[] = {{"128M", 1393.6}, {"256M", 2526.5}};
+    for (const auto& m : measured) {
+        const auto size = *FindDigitSize(m.label);
+        EXPECT_LE(static_cast<double>(EstimatePeakBytes(size.digits)), m.peak_mib * 1.16 * 1024 * 1024) << m.label;
+    }
+    EXPECT_LT(EstimatePeakBytes(FindDigitSize("256M")->digits), 3200ull * 1024 * 1024);
 }
 
 TEST(MemoryEstimateTest, RefusesOnlyWhenKnownMemoryIsShort)

@@ -1,5 +1,7 @@
 #include "korvex/report_text.h"
 
+#include "korvex/platform/clocks.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -90,18 +92,34 @@ TEST(TimingWarningTest, OnlyBelowAMillionDigitsAndOnlyFor000Microseconds)
 
 TEST(StatusTimeTest, DayAndMonthWithoutLeadingZero)
 {
-    std::tm t{};
-    t.tm_mday = 3;
-    t.tm_mon = 0;
-    t.tm_year = 2025 - 1900;
-    t.tm_hour = 7;
-    t.tm_min = 5;
-    t.tm_sec = 9;
-    EXPECT_EQ(StatusTimeText(t), "3/1/2025 - 07:05:09");
-    t.tm_mday = 31;
-    t.tm_mon = 11;
-    t.tm_hour = 23;
-    EXPECT_EQ(StatusTimeText(t), "31/12/2025 - 23:05:09");
+    const struct {
+        int year, month, day, hour, minute, second;
+        const char* text;
+    } cases[] = {
+        {2025, 1, 3, 7, 5, 9, "3/1/2025 - 07:05:09"},
+        {2025, 12, 31, 23, 5, 9, "31/12/2025 - 23:05:09"},
+        {2027, 5, 3, 9, 5, 7, "3/5/2027 - 09:05:07"},
+        {2026, 12, 11, 23, 10, 0, "11/12/2026 - 23:10:00"},
+        {999, 1, 1, 0, 0, 0, "1/1/0999 - 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        std::tm t{};
+        t.tm_year = c.year - 1900;
+        t.tm_mon = c.month - 1;
+        t.tm_mday = c.day;
+        t.tm_hour = c.hour;
+        t.tm_min = c.minute;
+        t.tm_sec = c.second;
+        EXPECT_EQ(StatusTimeText(t), c.text);
+    }
+}
+
+TEST(StatusTimeTest, NowIsTheLocalTime)
+{
+    const auto before = StatusTimeText(platform::LocalTime(std::chrono::system_clock::now()));
+    const auto now = StatusTimeNow();
+    const auto after = StatusTimeText(platform::LocalTime(std::chrono::system_clock::now()));
+    EXPECT_TRUE(now == before || now == after) << now;
 }
 
 TEST(ReportBlocksTest, ResetShowsPlaceholdersAndTheCoresLine)

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <thread>
 
 #include <fstream>
@@ -172,13 +177,33 @@ TEST_F(RunControllerTest, RunThatDoesNotFitInMemoryIsRefused)
     EXPECT_EQ(FilesIn(dir_.Path()), 0u);
 }
 
-TEST_F(RunControllerTest, UnwritableTempDirEndsInTheErrorBlock)
+// The engine runs from memory, so a vanished private folder is found when the
+// digits are written: the reason reaches the user instead of bare asterisks.
+TEST_F(RunControllerTest, VanishedTempDirEndsInTheErrorBlockWithTheReason)
 {
     RunController controller(frontend_, dir_.Path() / "gone");
     const RunOutcome outcome = Run(controller);
     EXPECT_EQ(outcome.verdict, Verdict::NoResult);
-    EXPECT_TRUE(outcome.error.starts_with("Cannot write the engine: ")) << outcome.error;
+    EXPECT_EQ(outcome.error, "Cannot write the digit file: No such file or directory");
+    EXPECT_EQ(controller.Report().pane.back(), "  " + outcome.error);
     EXPECT_EQ(controller.Phase(), RunPhase::Idle);
+}
+
+TEST_F(RunControllerTest, NoexecTempDirStillRuns)
+{
+    const fs::path noexec = dir_.Path() / "noexec";
+    fs::create_directory(noexec);
+    if (mount("tmpfs", noexec.c_str(), "tmpfs", MS_NOEXEC, "size=16m") != 0)
+        GTEST_SKIP() << "cannot mount a noexec tmpfs here (needs root): " << std::strerror(errno);
+    RunOutcome outcome;
+    {
+        RunController controller(frontend_, noexec);
+        outcome = Run(controller);
+    }
+    const bool empty = fs::is_empty(noexec);
+    umount2(noexec.c_str(), MNT_DETACH);
+    EXPECT_EQ(outcome.verdict, Verdict::Valid) << outcome.error;
+    EXPECT_TRUE(empty);
 }
 
 TEST_F(RunControllerTest, KeptDigitsAreTheCheckedFile)

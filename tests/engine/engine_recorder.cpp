@@ -2,6 +2,8 @@
 
 #include <omp.h>
 
+#include <cerrno>
+
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -24,7 +26,9 @@ Recording recording;
 
 int32_t Record(const char* text)
 {
+    const int error = errno;
     std::lock_guard<std::mutex> guard(recording.lock);
+    recording.run->errno_at_last_text = error;
     std::string s(text);
     const std::size_t index = recording.run->texts.size();
     recording.run->texts.push_back(s);

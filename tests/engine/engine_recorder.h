@@ -16,6 +16,7 @@ using Answer = std::function<int32_t(std::size_t index, const std::string& text)
 
 struct EngineRun {
     std::vector<std::string> texts;
+    int errno_at_last_text = 0;  // the engine tells failure reasons through errno
 };
 
 // One calcpi call on the calling thread; `threads` > 0 sets the team size.

@@ -153,13 +153,39 @@ TEST_F(Series, RangeSumsMatchThePlainSeriesWithAndWithoutFactorRemoval)
         EXPECT_TRUE(mpq_equal(got, expected)) << "level " << level;
         // Factors are removed only at levels above 3, so a root at level 4
         // leaves a smaller p than the plain product.
-        if (level == 4)
+        if (level == 4) {
             EXPECT_LT(mpz_cmp(blocks[0].p[0], plain_p), 0);
+        }
         release_all_blocks();
         free_sieve();
     }
     mpq_clears(expected, got, nullptr);
     mpz_clear(plain_p);
+}
+
+// A block evaluated without the lists nothing reads strips the same factors:
+// the same p, q and g, integer for integer, as bs with every list formed.
+TEST_F(Series, BlockWithoutUnreadListsStripsTheSameFactors)
+{
+    const uint32_t n = 3000;
+    mpz_t p, q, g;
+    mpz_inits(p, q, g, nullptr);
+    Prepare(n, 14);
+    ASSERT_EQ(bs(0, n, 1, 4, 0, 0), 1);
+    mpz_set(p, blocks[0].p[0]);
+    mpz_set(q, blocks[0].q[0]);
+    mpz_set(g, blocks[0].g[0]);
+    release_all_blocks();
+    free_sieve();
+
+    Prepare(n, 14);
+    ASSERT_EQ(block_series(0, n, 1, 4, 0), 1);
+    EXPECT_EQ(mpz_cmp(blocks[0].p[0], p), 0);
+    EXPECT_EQ(mpz_cmp(blocks[0].q[0], q), 0);
+    EXPECT_EQ(mpz_cmp(blocks[0].g[0], g), 0);
+    EXPECT_GT(blocks[0].strip_stamps, 0u);
+    EXPECT_GT(run.gcd_nanoseconds.load(), 0);
+    mpz_clears(p, q, g, nullptr);
 }
 
 TEST_F(Series, NoFactorRemovalWhenEveryNodeIsAtLevelThreeOrLess)
@@ -170,9 +196,10 @@ TEST_F(Series, NoFactorRemovalWhenEveryNodeIsAtLevelThreeOrLess)
     mpz_init(plain_p);
     PlainSeries(8, expected, plain_p);  // 8 terms from level 0: leaves at level 3
     Prepare(8, 4);
-    ASSERT_EQ(bs(0, 8, 1, 0, 0, 0), 1);
+    ASSERT_EQ(block_series(0, 8, 1, 0, 0), 1);
     EXPECT_EQ(mpz_cmp(blocks[0].p[0], plain_p), 0);
-    EXPECT_EQ(run.gcd_ticks.load(), 0);
+    EXPECT_EQ(blocks[0].strip_stamps, 0u);
+    EXPECT_EQ(run.gcd_nanoseconds.load(), 0);
     mpq_clear(expected);
     mpz_clear(plain_p);
 }

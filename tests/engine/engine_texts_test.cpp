@@ -1,7 +1,12 @@
 // The texts calcpi hands to its callback: order, exact wording, clamps, paths.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -119,6 +124,48 @@ TEST(EngineTexts, MissingFolderEndsWithFileNotOpenAndNoFile)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A digit file that cannot be written whole counts as one that cannot be opened:
+// the same last text, errno naming the reason, and nothing left at the path.
+TEST(EngineTexts, FailedWritesEndWithFileNotOpenAndTheReason)
+{
+    ScratchDir dir;
+    const auto text_link = dir.Path() / "full.txt";
+    const auto raw_link = dir.Path() / "full.RAW";
+    std::filesystem::create_symlink("/dev/full", text_link);
+    std::filesystem::create_symlink("/dev/full", raw_link);
+    for (const auto& path : {text_link, raw_link}) {
+        const auto run = RunEngine(40000, path.string(), 2);
+        ASSERT_FALSE(run.texts.empty());
+        EXPECT_EQ(run.texts.back(), "**** File not open ******") << path;
+        EXPECT_EQ(run.errno_at_last_text, ENOSPC) << path;
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")) << "the device is never removed";
+    }
+}
+
+// A file size limit stops the writing halfway: the partial file is removed.
+TEST(EngineTexts, PartiallyWrittenFileIsRemoved)
+{
+    ScratchDir dir;
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit small = previous;
+    small.rlim_cur = 8192;
+    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const struct {
+        const char* name;
+    } cases[] = {{"pi.txt"}, {"pi.RAW"}};
+    for (const auto& c : cases) {
+        const auto path = dir.Path() / c.name;
+        const auto run = RunEngine(100000, path.string(), 2);
+        EXPECT_EQ(run.texts.back(), "**** File not open ******") << c.name;
+        EXPECT_EQ(run.errno_at_last_text, EFBIG) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, old_handler);
+}
+
 TEST(EngineTexts, RawOnlyForUpperOrLowerCaseEnding)
 {
     ScratchDir dir;
@@ -150,6 +197,58 @@ TEST(EngineTexts, OutOfRangeDigitCountsAreRejectedWithOneText)
         EXPECT_EQ(texts[0], "Number of digits " + std::to_string(digits) + " out of range\n");
         EXPECT_FALSE(std::filesystem::exists(path));
     }
+}
+
+// The number after "cputime = " in the text that begins with `label`, or in
+// the text after the label when the label stands alone ("div     ").
+double CpuSeconds(const std::vector<std::string>& texts, const std::string& label)
+{
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].rfind(label, 0) != 0) continue;
+        const std::string& t = texts[i].size() > label.size() || i + 1 == texts.size() ? texts[i] : texts[i + 1];
+        const auto at = t.find("cputime = ");
+        if (at != std::string::npos) return std::stod(t.substr(at + 10));
+    }
+    ADD_FAILURE() << "no " << label << " text";
+    return 0;
+}
+
+double GcdSeconds(const std::vector<std::string>& texts) { return CpuSeconds(texts, "gcd     "); }
+
+// The square root runs beside the division; each text counts its own work, so
+// the three parts of the final combination add up to no more than the run.
+TEST(EngineTexts, FinalCombinationTimesEachCountTheirOwnWork)
+{
+    for (int threads : {1, 2}) {
+        const auto texts = RunEngine(1048575, "none", 2, {}, threads).texts;
+        const double div = CpuSeconds(texts, "div     "), sqrt = CpuSeconds(texts, "sqrt    "),
+                     mul = CpuSeconds(texts, "mul     "), total = CpuSeconds(texts, "total   "),
+                     bs = CpuSeconds(texts, "\nbs      ");
+        EXPECT_GT(div, 0.0) << threads;
+        EXPECT_GT(sqrt, 0.0) << threads;
+        EXPECT_GE(mul, 0.0) << threads;
+        EXPECT_LE(bs + div + sqrt + mul, total + 0.005) << threads;
+    }
+}
+
+// The same two blocks on 1 and on 2 threads strip the same factors, so the gcd
+// time keeps its share of the series time; a process-wide clock around each
+// strip would also count the other thread and double it.  Shares rather than
+// seconds, since a busy host stretches every CPU time alike.  Runs alternate;
+// the smallest share of each side is compared within a generous factor.
+TEST(EngineTexts, GcdTimeCountsEachStripOnce)
+{
+    double one = 1e9, two = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        for (int threads : {1, 2}) {
+            const auto texts = RunEngine(1048575, "none", 2, {}, threads).texts;
+            const double share = GcdSeconds(texts) / CpuSeconds(texts, "\nbs      ");
+            (threads == 1 ? one : two) = std::min(threads == 1 ? one : two, share);
+        }
+    }
+    ASSERT_GT(one, 0.0);
+    EXPECT_LT(two, 1.5 * one) << "gcd share of the series: 1 thread " << one << ", 2 threads " << two;
+    EXPECT_GT(two, one / 1.5) << "gcd share of the series: 1 thread " << one << ", 2 threads " << two;
 }
 
 // A copy loaded with dlopen, unloaded and loaded again, writes what the linked engine writes.

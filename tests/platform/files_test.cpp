@@ -10,19 +10,14 @@
 #include <sys/stat.h>
 
 #include "korvex/platform/temp_dir.h"
+#include "read_text.h"
 
 namespace korvex::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadText;
 
 std::span<const unsigned char> Bytes(const std::string& text)
 {
@@ -39,7 +34,7 @@ TEST_F(FilesTest, WritesAllBytesWithTheMode)
     const std::string content(100000, 'k');
     const fs::path path = dir_.Path() / "engine";
     WriteNewFile(path, Bytes(content), 0700);
-    EXPECT_EQ(Read(path), content);
+    EXPECT_EQ(ReadText(path), content);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -50,7 +45,7 @@ TEST_F(FilesTest, NeverReplacesAnExistingFile)
     const fs::path path = dir_.Path() / "taken";
     std::ofstream(path) << "original";
     EXPECT_THROW(WriteNewFile(path, Bytes("new")), std::system_error);
-    EXPECT_EQ(Read(path), "original");
+    EXPECT_EQ(ReadText(path), "original");
 }
 
 TEST_F(FilesTest, NeverWritesThroughASymbolicLink)
@@ -83,23 +78,45 @@ TEST_F(FilesTest, RemoveQuietlyIgnoresMissingFiles)
     RemoveQuietly({});
 }
 
-TEST_F(FilesTest, CopyFileAtomicallyReplacesTheTargetWhole)
+TEST_F(FilesTest, ReadWholeFileReturnsEveryByte)
 {
-    const fs::path from = dir_.Path() / "digits";
-    const fs::path to = dir_.Path() / "kept.txt";
-    std::ofstream(from) << " 3.14159  ";
-    std::ofstream(to) << "older content";
-    CopyFileAtomically(from, to);
-    EXPECT_EQ(Read(to), " 3.14159  ");
-    std::vector<fs::path> entries(fs::directory_iterator(dir_.Path()), fs::directory_iterator{});
-    EXPECT_EQ(entries.size(), 2u) << "no partial file stays behind";
+    std::string binary(200000, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 7 % 251);
+    for (const std::string& content : {std::string(), std::string(" 3.14159  "), binary}) {
+        const fs::path path = dir_.Path() / "content";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        std::error_code error = std::make_error_code(std::errc::io_error);
+        const auto text = ReadWholeFile(path, &error);
+        ASSERT_TRUE(text) << content.size() << " bytes";
+        EXPECT_EQ(*text, content);
+        EXPECT_FALSE(error) << "a read that succeeds clears the error";
+    }
 }
 
-TEST_F(FilesTest, CopyFileAtomicallyIntoAMissingFolderFails)
+TEST_F(FilesTest, ReadWholeFileReadsKernelFilesThatReportNoSize)
 {
-    const fs::path from = dir_.Path() / "digits";
-    std::ofstream(from) << "x";
-    EXPECT_THROW(CopyFileAtomically(from, dir_.Path() / "no" / "kept.txt"), std::system_error);
+    ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+    const auto text = ReadWholeFile("/proc/self/status");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("Name:"), std::string::npos);
+    EXPECT_NE(text->find("Pid:"), std::string::npos);
+}
+
+TEST_F(FilesTest, ReadWholeFileSaysWhyItFails)
+{
+    const struct {
+        fs::path path;
+        std::errc expected;
+    } cases[] = {
+        {dir_.Path() / "missing", std::errc::no_such_file_or_directory},
+        {dir_.Path(), std::errc::is_a_directory},
+    };
+    for (const auto& c : cases) {
+        std::error_code error;
+        EXPECT_FALSE(ReadWholeFile(c.path, &error)) << c.path;
+        EXPECT_EQ(error, std::make_error_code(c.expected)) << c.path;
+        EXPECT_FALSE(ReadWholeFile(c.path)) << c.path;
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <thread>
 #include "korvex/platform/priority.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,34 @@ TEST(PriorityDeathTest, ReportsThePriorityInForceWhenRaisingIsRefused)
             const Priority now = SetProcessPriority(Priority::High);
             const bool privileged = geteuid() == 0;
             const bool ok = now == CurrentPriority() && (privileged ? now == Priority::High : now == Priority::Low);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// What LOW does to a run: its own thread, and the threads that thread starts, at
+// nice 19; the rest of the process untouched, so Normal stays reachable without
+// privileges.
+TEST(PriorityDeathTest, ALowThreadPassesItOnAndLeavesTheProcessFreeToStayNormal)
+{
+    EXPECT_EXIT(
+        {
+            const int before = getpriority(PRIO_PROCESS, 0);
+            int run_nice = -100;
+            int child_nice = -100;
+            bool lowered = false;
+            std::thread run([&] {
+                lowered = SetCurrentThreadPriority(Priority::Low);
+                run_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+                std::thread started_by_run([&] { child_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
+                started_by_run.join();
+            });
+            run.join();
+            int later_nice = -100;
+            std::thread later([&] { later_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
+            later.join();
+            const bool ok = lowered && run_nice == 19 && child_nice == 19 && getpriority(PRIO_PROCESS, 0) == before &&
+                            later_nice == before;
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -134,6 +135,25 @@ TEST_F(ProcessTest, DestroyingARunningChildKillsIt)
         pid = child.Pid();
     }
     EXPECT_TRUE(ProcessGone(pid));
+}
+
+// The quit path's kill reaches a running child's whole group while its owner lives on.
+TEST_F(ProcessTest, KillChildProcessGroupsEndsLiveChildrenAndTheirChildren)
+{
+    auto child = ChildProcess::Spawn("/bin/sh", {"-c", "sleep 60 & echo $! > child.pid; wait"}, dir_);
+    ASSERT_TRUE(child.Started());
+    for (int i = 0; i < 500 && Read("child.pid").empty(); ++i) std::this_thread::sleep_for(10ms);
+    const pid_t grandchild = std::stoi(Read("child.pid"));
+    korvex::platform::KillChildProcessGroups();
+    const auto result = child.WaitFor(5s);
+    EXPECT_EQ(result.outcome, ProcessOutcome::Exited);
+    EXPECT_EQ(result.signal, SIGKILL);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = ProcessGone(grandchild);
+        if (!gone) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST(ThreadPriorityTest, LowestIsNiceNineteenForTheCallingThreadOnly)

@@ -7,6 +7,9 @@
 #include <set>
 #include <string>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,26 +87,69 @@ TEST_F(TempParent, RemoveNowIsFinal)
     dir.Remove();
 }
 
-TEST_F(TempParent, StartRemovesOnlyDirectoriesOfGoneProcesses)
+// Holds a directory's lock as a live run in another process (or PID namespace) does.
+class HeldByAnotherProcess {
+public:
+    explicit HeldByAnotherProcess(const fs::path& dir)
+    {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        child_ = fork();
+        if (child_ == 0) {
+            const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+            const char c = 'r';
+            if (write(ready[1], &c, 1) != 1) _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+    }
+    ~HeldByAnotherProcess()
+    {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+    }
+
+private:
+    pid_t child_ = -1;
+};
+
+// Only the lock tells a live directory: the process id in a name may belong to
+// another PID namespace, where it says nothing (pid 1 is every container's first).
+TEST_F(TempParent, StartRemovesOnlyDirectoriesNobodyHolds)
 {
     const std::string prefix(kTempDirPrefix);
     const fs::path dead = parent_ / (prefix + std::to_string(DeadPid()) + "-abcdef");
-    const fs::path alive = parent_ / (prefix + std::to_string(getppid()) + "-abcdef");
+    const fs::path held_by_dead_looking = parent_ / (prefix + std::to_string(DeadPid()) + "-mnopqr");
+    const fs::path unheld_pid_alive = parent_ / (prefix + std::to_string(getppid()) + "-abcdef");
+    const fs::path unheld_pid_one = parent_ / (prefix + "1-abcdef");
     const fs::path other_shape = parent_ / (prefix + std::to_string(DeadPid()) + "-abc");
     const fs::path unrelated = parent_ / "something-else";
-    for (const auto& d : {dead, alive, other_shape, unrelated}) {
+    for (const auto& d : {dead, held_by_dead_looking, unheld_pid_alive, unheld_pid_one, other_shape, unrelated}) {
         fs::create_directory(d);
         std::ofstream(d / "leftover.RAW") << "digits";
     }
     const fs::path dead_file = parent_ / (prefix + std::to_string(DeadPid()) + "-ghijkl");
     std::ofstream(dead_file) << "not a directory";
 
-    PrivateTempDir dir(parent_);
+    const HeldByAnotherProcess live_run(held_by_dead_looking);
+    PrivateTempDir first(parent_);
     EXPECT_FALSE(fs::exists(dead));
-    EXPECT_TRUE(fs::exists(alive / "leftover.RAW"));
+    EXPECT_FALSE(fs::exists(unheld_pid_alive));
+    EXPECT_FALSE(fs::exists(unheld_pid_one));
+    EXPECT_TRUE(fs::exists(held_by_dead_looking / "leftover.RAW"));
     EXPECT_TRUE(fs::exists(other_shape));
     EXPECT_TRUE(fs::exists(unrelated));
     EXPECT_TRUE(fs::exists(dead_file));
+
+    // A second directory of the same process leaves the first alone.
+    std::ofstream(first.Path() / "digits.RAW") << "digits";
+    PrivateTempDir second(parent_);
+    EXPECT_TRUE(fs::exists(first.Path() / "digits.RAW"));
 }
 
 TEST(DefaultTempParentTest, UsesAbsoluteExistingTmpdirOnly)

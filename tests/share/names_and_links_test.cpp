@@ -93,5 +93,15 @@ TEST(WebLinks, OnlyPlainHostNamesAreUsed)
         EXPECT_EQ(UsableWebHost(bad), kDefaultWebHost) << bad;
 }
 
+TEST(WebLinks, TheSivSiteMustBeAWebAddressWithAPlainHost)
+{
+    for (const char* good : {"http://siv.example.org/", "https://www.example.com", "http://localhost:8080/siv/x.php?a=1"})
+        EXPECT_EQ(UsableSivSite(good), good);
+    for (const char* bad : {"", "file:///etc/passwd", "javascript:alert(1)", "ssh://host/", "x-handler://run",
+                            "http://", "http:///etc", "http://user@host/", "http://a b/", "https://-x.org/",
+                            "HTTP//host", "http://host:123456/", "http://host/a b", " http://host/"})
+        EXPECT_EQ(UsableSivSite(bad), kDefaultSivSite) << bad;
+}
+
 }  // namespace
 }  // namespace korvex::share

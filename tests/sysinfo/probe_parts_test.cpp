@@ -9,7 +9,7 @@
 #include "korvex/probe/udev_memory.h"
 #include "korvex/sysinfo/summary.h"
 #include "korvex/sysinfo/siv_report.h"
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
 #include "test_support.h"
 

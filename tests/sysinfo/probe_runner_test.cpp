@@ -2,7 +2,7 @@
 #include "korvex/probe/cpu_clocks.h"
 #include "korvex/sysinfo/machine.h"
 #include "korvex/sysinfo/siv_probe.h"
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
 #include "test_support.h"
 
@@ -159,25 +159,6 @@ TEST(ProbeLoad, ThreadCountByProcessorCount)
                                               {7, 0}, {8, 4}, {9, 5}, {12, 5}, {64, 5}};
     for (const auto& [processors, threads] : table)
         EXPECT_EQ(ProbeLoadThreadCount(processors), threads) << processors << " processors";
-}
-
-TEST(ProbeLoad, ThreadsRunAtTheLowestPriorityAndAlwaysStop)
-{
-    const int before = ThreadsAtNiceNineteen();
-    {
-        ProbeLoad load;
-        load.Start(6);
-        EXPECT_EQ(load.Running(), 4);
-        std::this_thread::sleep_for(50ms);
-        EXPECT_EQ(ThreadsAtNiceNineteen() - before, 4);
-        load.Start(3);  // restarting stops the running threads first
-        EXPECT_EQ(load.Running(), 2);
-        load.Stop();
-        EXPECT_EQ(load.Running(), 0);
-        load.Start(12);
-        EXPECT_EQ(load.Running(), 5);
-    }  // the destructor stops them
-    EXPECT_EQ(ThreadsAtNiceNineteen(), before);
 }
 
 TEST(MachineDescription, HeaderLinesOfThisMachine)

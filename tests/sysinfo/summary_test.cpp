@@ -132,6 +132,10 @@ TEST(SystemLabels, OsLineDropsX64AndNamesPortableMachines)
     EXPECT_EQ(OsLabel(facts, Q6600Report()), "Win 7 Ultimate , SP1 , 64bit , Portable system");
     facts.os_version_text = "Linux x64kernel";
     EXPECT_EQ(OsLabel(facts, Q6600Report()), "Linux kernel , SP1 , 64bit , Portable system");
+    // The kernel release is not a system name: its "x64" stays.
+    facts.os_version_text = "Debian GNU/Linux 12 (bookworm)";
+    facts.service_pack_slot = "6.9.7-x64v3-xanmod1";
+    EXPECT_EQ(OsLabel(facts, Q6600Report()), "Debian GNU/Linux 12 , 6.9.7-x64v3-xanmod1 , 64bit , Portable system");
 }
 
 TEST(SystemLabels, MemoryClockThatIsNoWholeNumberShowsNoRate)

@@ -23,8 +23,14 @@ std::int64_t FileSize64(const std::filesystem::path& path);
 // Throws std::system_error when the file exists but cannot be opened or read.
 std::string FileCrc32(const std::filesystem::path& path);
 
-// " ( Valid )" when label and checksum (both trimmed of spaces) form one row of the
-// table of expected checksums, otherwise " ( NOT Valid! )".
+inline constexpr std::string_view kValidVerdict = " ( Valid )";
+inline constexpr std::string_view kNotValidVerdict = " ( NOT Valid! )";
+
+// Label and checksum (both trimmed of spaces) form one row of the table of
+// expected checksums.
+bool ChecksumMatches(std::string_view checksum, std::string_view size_label);
+
+// kValidVerdict when the checksum matches, otherwise kNotValidVerdict.
 std::string ValidityText(std::string_view checksum, std::string_view size_label);
 
 // The expected lower-case checksum for a size label; empty when the label is unknown.

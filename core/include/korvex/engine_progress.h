@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "korvex_engine.h"
 #include "korvex/stopwatch.h"
@@ -22,8 +23,17 @@ public:
     std::int64_t CalcTimeUs() const { return calc_time_us_.load(); }
     const THPCounter& DisplayStopwatch() const { return display_; }
 
+    // Why the engine ended without a file, when it said so: its failure text
+    // ("**** File not open ******" and the like) arrives with errno holding the
+    // reason. Empty when no failure text came.
+    std::string Failure() const;
+
 private:
+    void NoteFailure(const char* text);
+
     const std::atomic<bool>& break_requested_;
+    std::atomic<const char*> failure_text_{nullptr};
+    std::atomic<int> failure_errno_{0};
     std::atomic<int> count_{0};
     std::atomic<std::int64_t> calc_time_us_{0};
     THPCounter calculation_;

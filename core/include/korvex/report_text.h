@@ -39,9 +39,9 @@ std::string ScoreLine(std::string_view size_label, std::optional<double> score);
 // stopwatch fell back to the coarse tick count.
 bool TimingDoubtful(std::string_view calculated_line, std::int64_t digits);
 
-// "d/m/yyyy - hh:mm:ss".
+// "d/m/yyyy - hh:mm:ss": day and month without leading zeros, 24-hour clock.
 std::string StatusTimeText(const std::tm& local_time);
-std::string StatusTimeNow();
+std::string StatusTimeNow();  // of the local time now
 
 std::string CoresLine(std::string_view cores);  // "  Using " + cores + " cores"
 std::vector<std::string> ErrorBlock();          // the four lines of a run without digits

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 
 #include "korvex/digit_sizes.h"
+#include "korvex/platform/atomic_file.h"
 #include "korvex/run_frontend.h"
 #include "korvex/stopwatch.h"
 
@@ -21,6 +23,9 @@ struct RunRequest {
     int cores = 1;  // blocks handed to the engine
     // When set, a digit file that the run produced is kept at this path as well.
     std::optional<std::filesystem::path> keep_digits;
+    // The engine's threads run at the lowest priority; the rest of the process is
+    // left as it is.
+    bool low_priority = false;
 };
 
 // Where the controller gets what it does not own. Defaults are the real ones.
@@ -45,9 +50,14 @@ public:
     // and the front end shows its result. Only one run at a time in a process.
     RunOutcome Calculate(const RunRequest& request);
 
-    // Break: asks the running run to stop at the engine's next progress point.
-    // Safe from any thread; false when no run is in a state that can be broken.
+    // Break: asks the running run to stop at the engine's next progress point, or
+    // breaks the copy of its kept digits. Safe from any thread; false when no run
+    // is in a state that can be broken.
     bool RequestBreak();
+
+    // For a quit that cannot wait: removes the part file of a kept-digits copy
+    // under way. Safe from any thread (a signal listener's).
+    void AbandonCopy() noexcept;
 
     // Report reset: placeholders, the cores line, and leftovers of the last run
     // removed. Does nothing while a run is under way.
@@ -63,12 +73,14 @@ private:
 
     void ResetReport(const DigitSize& size, int cores);
     void PrepareRun(Run& run, const RunRequest& request);
+    void WriteEngineCopy(Run& run);
     void ExecuteEngine(Run& run, const RunRequest& request);
     void RunEngine(Run& run, const RunRequest& request);
     void Pump(Run& run, std::chrono::milliseconds limit);
     void Delay(Run& run, std::chrono::milliseconds duration);
     RunOutcome Evaluate(Run& run, const RunRequest& request);
     void KeepDigits(const RunRequest& request, RunOutcome& outcome);
+    void CopyHeldDigits(const std::filesystem::path& target);
     void RemoveRunFiles() const;
 
     RunFrontend& frontend_;
@@ -80,6 +92,9 @@ private:
     std::filesystem::path digit_file_;
     std::filesystem::path engine_file_;
     std::filesystem::path held_digit_file_;
+    std::atomic<bool> copying_{false};
+    std::mutex copy_lock_;
+    platform::AtomicFile* copy_ = nullptr;  // guarded by copy_lock_
 };
 
 }  // namespace korvex

@@ -35,7 +35,7 @@ QPushButton* MakeButton(const QString& caption, QRect place, QWidget* parent)
 
 }  // namespace
 
-Tfbatch::Tfbatch(BatchHost& host, QWidget* parent)
+BatchWindow::BatchWindow(BatchHost& host, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       host_(host),
@@ -45,70 +45,83 @@ Tfbatch::Tfbatch(BatchHost& host, QWidget* parent)
     createActions();
     createMenus();
     createLogPane();
-    setFixedSize(kBatchClientWidth, kBatchClientHeight + menu->sizeHint().height());
+    setFixedSize(kBatchClientWidth, kBatchClientHeight + menus->sizeHint().height());
+    nameChildren();
 }
 
-Tfbatch::~Tfbatch() = default;
-
-void Tfbatch::createActions()
+// Object names let tests find the parts without public members.
+void BatchWindow::nameChildren()
 {
-    Save2 = new QAction(QStringLiteral("Save"), this);
-    connect(Save2, &QAction::triggered, this, &Tfbatch::Save2Click);
-    Exit1 = new QAction(QStringLiteral("Exit"), this);
-    connect(Exit1, &QAction::triggered, this, &Tfbatch::Exit1Click);
-    Clearall1 = new QAction(QStringLiteral("Clear all"), this);
-    connect(Clearall1, &QAction::triggered, this, &Tfbatch::Clearall1Click);
-    Copyall1 = new QAction(QStringLiteral("Copy all"), this);
-    connect(Copyall1, &QAction::triggered, this, &Tfbatch::Copyall1Click);
-    ScreentoClipboard1 = new QAction(QStringLiteral("... save to Clipboard"), this);
-    connect(ScreentoClipboard1, &QAction::triggered, this, &Tfbatch::ScreentoClipboard1Click);
-    File2 = new QAction(QStringLiteral("... save to File"), this);
-    connect(File2, &QAction::triggered, this, &Tfbatch::File2Click);
+    const std::pair<QObject*, const char*> parts[] = {
+        {logPane, "logPane"}, {topRule, "topRule"}, {okButton, "okButton"}, {startButton, "startButton"},
+        {breakButton, "breakButton"}, {sizeLabel, "sizeLabel"}, {runCountList, "runCountList"},
+        {progressBar, "progressBar"}, {menus, "menus"}, {fileMenu, "fileMenu"}, {optionsMenu, "optionsMenu"},
+        {screenshotMenu, "screenshotMenu"}, {saveAct, "saveAct"}, {exitAct, "exitAct"}, {clearAllAct, "clearAllAct"},
+        {copyAllAct, "copyAllAct"}, {shotToClipboardAct, "shotToClipboardAct"}, {shotToFileAct, "shotToFileAct"}};
+    for (const auto& [part, name] : parts) part->setObjectName(QLatin1String(name));
 }
 
-void Tfbatch::createMenus()
+BatchWindow::~BatchWindow() = default;
+
+void BatchWindow::createActions()
 {
-    menu = new QMenuBar(this);
-    FileMenu = menu->addMenu(QStringLiteral("File"));
-    FileMenu->addActions({Save2, Exit1});
-    OptionsMenu = menu->addMenu(QStringLiteral("Options"));
-    OptionsMenu->addActions({Clearall1, Copyall1});
-    ScreenshotMenu = menu->addMenu(QStringLiteral("Screenshot"));
-    ScreenshotMenu->addActions({ScreentoClipboard1, File2});
+    saveAct = new QAction(QStringLiteral("Save"), this);
+    connect(saveAct, &QAction::triggered, this, &BatchWindow::onSave);
+    exitAct = new QAction(QStringLiteral("Exit"), this);
+    connect(exitAct, &QAction::triggered, this, &BatchWindow::onExit);
+    clearAllAct = new QAction(QStringLiteral("Clear all"), this);
+    connect(clearAllAct, &QAction::triggered, this, &BatchWindow::onClearAll);
+    copyAllAct = new QAction(QStringLiteral("Copy all"), this);
+    connect(copyAllAct, &QAction::triggered, this, &BatchWindow::onCopyAll);
+    shotToClipboardAct = new QAction(QStringLiteral("... save to Clipboard"), this);
+    connect(shotToClipboardAct, &QAction::triggered, this, &BatchWindow::onShotToClipboard);
+    shotToFileAct = new QAction(QStringLiteral("... save to File"), this);
+    connect(shotToFileAct, &QAction::triggered, this, &BatchWindow::onShotToFile);
 }
 
-void Tfbatch::createLogPane()
+void BatchWindow::createMenus()
+{
+    menus = new QMenuBar(this);
+    fileMenu = menus->addMenu(QStringLiteral("File"));
+    fileMenu->addActions({saveAct, exitAct});
+    optionsMenu = menus->addMenu(QStringLiteral("Options"));
+    optionsMenu->addActions({clearAllAct, copyAllAct});
+    screenshotMenu = menus->addMenu(QStringLiteral("Screenshot"));
+    screenshotMenu->addActions({shotToClipboardAct, shotToFileAct});
+}
+
+void BatchWindow::createLogPane()
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->setMenuBar(menu);
+    column->setMenuBar(menus);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setFixedHeight(2);
-    column->addWidget(Bevel1);
+    topRule = new QFrame(this);
+    topRule->setFrameShape(QFrame::HLine);
+    topRule->setFrameShadow(QFrame::Sunken);
+    topRule->setFixedHeight(2);
+    column->addWidget(topRule);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setFrameShape(QFrame::NoFrame);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QTextOption centred = Memo1->document()->defaultTextOption();
+    logPane = new QPlainTextEdit(this);
+    logPane->setReadOnly(true);
+    logPane->setFrameShape(QFrame::NoFrame);
+    logPane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    logPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QTextOption centred = logPane->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);
     centred.setWrapMode(QTextOption::NoWrap);
-    Memo1->document()->setDefaultTextOption(centred);
-    QFont bold = Memo1->font();
+    logPane->document()->setDefaultTextOption(centred);
+    QFont bold = logPane->font();
     bold.setBold(true);
     bold.setPixelSize(kLogFontPixels);
-    Memo1->setFont(bold);
-    QPalette paper = Memo1->palette();
+    logPane->setFont(bold);
+    QPalette paper = logPane->palette();
     paper.setColor(QPalette::Base, QColor(255, 255, 223));
     paper.setColor(QPalette::Text, Qt::black);
-    Memo1->setPalette(paper);
-    column->addWidget(Memo1, 1);
+    logPane->setPalette(paper);
+    column->addWidget(logPane, 1);
 
     auto* bar = new QWidget(this);
     bar->setFixedHeight(kButtonBarHeight);
@@ -116,15 +129,15 @@ void Tfbatch::createLogPane()
     column->addWidget(bar);
 }
 
-void Tfbatch::createButtonBar(QWidget* bar)
+void BatchWindow::createButtonBar(QWidget* bar)
 {
-    ok = MakeButton(QStringLiteral("OK"), {4, 4, 54, 21}, bar);
-    connect(ok, &QPushButton::clicked, this, &Tfbatch::okClick);
-    start = MakeButton(QStringLiteral("Start"), {62, 4, 54, 21}, bar);
-    connect(start, &QPushButton::clicked, this, &Tfbatch::startClick);
-    brk = MakeButton(QStringLiteral("Break"), {62, 4, 54, 21}, bar);
-    connect(brk, &QPushButton::clicked, this, &Tfbatch::brkClick);
-    brk->hide();
+    okButton = MakeButton(QStringLiteral("OK"), {4, 4, 54, 21}, bar);
+    connect(okButton, &QPushButton::clicked, this, &BatchWindow::onOk);
+    startButton = MakeButton(QStringLiteral("Start"), {62, 4, 54, 21}, bar);
+    connect(startButton, &QPushButton::clicked, this, &BatchWindow::onStart);
+    breakButton = MakeButton(QStringLiteral("Break"), {62, 4, 54, 21}, bar);
+    connect(breakButton, &QPushButton::clicked, this, &BatchWindow::onBreak);
+    breakButton->hide();
 
     sizeLabel = new QLabel(bar);
     sizeLabel->setGeometry(120, 4, 56, 21);
@@ -134,17 +147,17 @@ void Tfbatch::createButtonBar(QWidget* bar)
     bold.setBold(true);
     sizeLabel->setFont(bold);
 
-    count = new QComboBox(bar);
-    count->setGeometry(180, 4, 48, 21);
-    count->addItems({QStringLiteral(" x3"), QStringLiteral(" x5"), QStringLiteral(" x8")});
-    count->setCurrentIndex(0);
+    runCountList = new QComboBox(bar);
+    runCountList->setGeometry(180, 4, 48, 21);
+    runCountList->addItems({QStringLiteral(" x3"), QStringLiteral(" x5"), QStringLiteral(" x8")});
+    runCountList->setCurrentIndex(0);
 
-    progress = new QProgressBar(bar);
-    progress->setGeometry(232, 6, 133, 17);
-    progress->setRange(0, 3);
-    progress->setValue(0);
-    progress->setTextVisible(false);
-    progress->setStyleSheet(QString::fromLatin1(kProgressStyle));
+    progressBar = new QProgressBar(bar);
+    progressBar->setGeometry(232, 6, 133, 17);
+    progressBar->setRange(0, 3);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    progressBar->setStyleSheet(QString::fromLatin1(kProgressStyle));
 }
 
 }  // namespace korvex::batch

@@ -6,7 +6,7 @@
 #include <QProgressBar>
 #include <exception>
 
-#include "korvex/batch/date_time_text.h"
+#include "korvex/platform/clocks.h"
 #include "korvex/batch/log_file.h"
 #include "korvex/batch/window/batch_window.h"
 #include "korvex/batch/window/overlay_capture.h"
@@ -21,12 +21,12 @@ constexpr auto kRepaintPause = 333ms;
 
 QString ProposedLogName()
 {
-    return QString::fromStdString(ProposedLogFileName(LocalTime(std::chrono::system_clock::now())));
+    return QString::fromStdString(ProposedLogFileName(platform::LocalTime(std::chrono::system_clock::now())));
 }
 
 }  // namespace
 
-bool Tfbatch::refuseOnEmptyLog(LogCommand command)
+bool BatchWindow::refuseOnEmptyLog(LogCommand command)
 {
     const auto message = EmptyLogMessage(command, log_.Empty());
     if (!message) return false;
@@ -34,14 +34,14 @@ bool Tfbatch::refuseOnEmptyLog(LogCommand command)
     return true;
 }
 
-void Tfbatch::Save2Click()
+void BatchWindow::onSave()
 {
     if (refuseOnEmptyLog(LogCommand::Save)) return;
     const std::optional<QString> chosen = choose_log_path_(this, ProposedLogName());
-    if (chosen && !chosen->isEmpty()) SaveLog(*chosen);
+    if (chosen && !chosen->isEmpty()) saveLog(*chosen);
 }
 
-bool Tfbatch::SaveLog(const QString& path)
+bool BatchWindow::saveLog(const QString& path)
 {
     try {
         WriteLogFile(QFile::encodeName(path).toStdString(), log_.Lines());
@@ -52,24 +52,24 @@ bool Tfbatch::SaveLog(const QString& path)
     }
 }
 
-void Tfbatch::Exit1Click() { close(); }
+void BatchWindow::onExit() { close(); }
 
-void Tfbatch::okClick() { close(); }
+void BatchWindow::onOk() { close(); }
 
-void Tfbatch::Clearall1Click()
+void BatchWindow::onClearAll()
 {
     log_.Clear();
-    Memo1->clear();
-    progress->setValue(0);
+    logPane->clear();
+    progressBar->setValue(0);
 }
 
-void Tfbatch::Copyall1Click()
+void BatchWindow::onCopyAll()
 {
     if (refuseOnEmptyLog(LogCommand::Copy)) return;
     QGuiApplication::clipboard()->setText(QString::fromStdString(log_.Text()), QClipboard::Clipboard);
 }
 
-void Tfbatch::ScreentoClipboard1Click()
+void BatchWindow::onShotToClipboard()
 {
     if (refuseOnEmptyLog(LogCommand::ScreenshotToClipboard)) return;
     const QImage picture = photograph();
@@ -77,7 +77,7 @@ void Tfbatch::ScreentoClipboard1Click()
     share::CopyToClipboard(picture);
 }
 
-void Tfbatch::File2Click()
+void BatchWindow::onShotToFile()
 {
     if (refuseOnEmptyLog(LogCommand::ScreenshotToFile)) return;
     const QImage picture = photograph();
@@ -86,11 +86,11 @@ void Tfbatch::File2Click()
 }
 
 // The main window with this window placed over its middle, once both have repainted.
-QImage Tfbatch::photograph()
+QImage BatchWindow::photograph()
 {
-    FormShow();
-    Delay(kRepaintPause);
-    return CaptureWithOverlay(host_.MainWindow(), *this);
+    refreshFromMainWindow();
+    delay(kRepaintPause);
+    return CaptureWithOverlay(host_.mainWindow(), *this);
 }
 
 }  // namespace korvex::batch

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -10,7 +11,7 @@
 #include <cmath>
 #include <exception>
 
-#include "korvex/batch/date_time_text.h"
+#include "korvex/report_text.h"
 #include "korvex/batch/window/batch_window.h"
 #include "korvex/batch/window/placement.h"
 #include "korvex/share/message_box.h"
@@ -22,76 +23,99 @@ QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_
 
 }  // namespace
 
-BatchHooks Tfbatch::runnerHooks()
+BatchHooks BatchWindow::runnerHooks()
 {
     BatchHooks hooks;
-    hooks.run_one = [this](int) { return host_.RunOnce(); };
-    hooks.wait = [this](std::chrono::milliseconds duration) { Delay(duration); };
-    hooks.append_line = [this](std::string_view line) { AddLine(line); };
-    hooks.now_text = [this] { return StatusTimeNow(); };
+    hooks.run_one = [this](int) { return host_.runOnce(); };
+    hooks.wait = [this](std::chrono::milliseconds duration) { delay(duration); };
+    hooks.append_line = [this](std::string_view line) { addLine(line); };
+    hooks.now_text = [this] { return statusTimeNow(); };
     hooks.progress = [this](int position, int maximum) { ShowProgress(position, maximum); };
     return hooks;
 }
 
-void Tfbatch::showEvent(QShowEvent* event)
+void BatchWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    refreshFromMainWindow();
 }
 
-void Tfbatch::FormShow()
+// Escape is not a way out of this window (a dialog would otherwise reject on it).
+void BatchWindow::keyPressEvent(QKeyEvent* event)
 {
-    sizeLabel->setText(Q(host_.SizeText()));
-    Bevel1->setVisible(host_.TopRuleVisible());
-    const QPoint outer = host_.MainWindow().frameGeometry().topLeft();
-    const QSize client = host_.MainClientSize();
+    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void BatchWindow::setVisible(bool visible)
+{
+    // Before the first showing the frame is unknown; a move now is taken as the
+    // frame's position, while a move from showEvent would place the client area.
+    if (visible && !isVisible()) placeOverMainWindow();
+    QDialog::setVisible(visible);
+}
+
+void BatchWindow::placeOverMainWindow()
+{
+    const QPoint outer = host_.mainWindow().frameGeometry().topLeft();
+    const QSize client = host_.mainClientSize();
     const ScreenPoint place = BatchWindowPlace({outer.x(), outer.y(), client.width(), client.height()},
                                                kBatchClientWidth, kBatchClientHeight);
     move(place.left, place.top);
-    const bool allowed = BatchSizeAllowed(host_.DigitCount());
-    sizeLabel->setEnabled(allowed);
-    start->setEnabled(allowed);
 }
 
-void Tfbatch::startClick()
+void BatchWindow::refreshFromMainWindow()
 {
-    if (runner_->Running() || !BatchSizeAllowed(host_.DigitCount())) return;
-    const auto runs = ParseRunCount(count->currentText().toStdString());
+    sizeLabel->setText(Q(host_.sizeText()));
+    topRule->setVisible(host_.topRuleVisible());
+    placeOverMainWindow();
+    const bool allowed = BatchSizeAllowed(host_.digitCount());
+    sizeLabel->setEnabled(allowed);
+    startButton->setEnabled(allowed);
+}
+
+void BatchWindow::onStart()
+{
+    if (runner_->Running() || !BatchSizeAllowed(host_.digitCount())) return;
+    const auto runs = ParseRunCount(runCountList->currentText().toStdString());
     if (!runs || *runs < 1) return;
-    SetRunning(true);
+    setRunning(true);
     try {
         last_score_ = 0.0;
-        runner_->Run({sizeLabel->text().trimmed().toStdString(), host_.DigitCount(), *runs});
+        runner_->Run({host_.sizeText(), host_.digitCount(), *runs});
     } catch (const std::exception& error) {
         share::ShowError(this, std::string("\r  ") + error.what() + "  ");
     }
-    SetRunning(false);
-    FinishBatch();
+    setRunning(false);
+    finishBatch();
 }
 
-void Tfbatch::brkClick()
+void BatchWindow::onBreak()
 {
     runner_->RequestBreak();
-    brk->setEnabled(false);
+    breakButton->setEnabled(false);
 }
 
-void Tfbatch::SetRunning(bool running)
+void BatchWindow::setRunning(bool running)
 {
-    count->setEnabled(!running);
-    ok->setEnabled(!running);
-    start->setVisible(!running);
-    brk->setVisible(running);
-    brk->setEnabled(true);
+    runCountList->setEnabled(!running);
+    okButton->setEnabled(!running);
+    startButton->setVisible(!running);
+    breakButton->setVisible(running);
+    breakButton->setEnabled(true);
 }
 
-void Tfbatch::FinishBatch()
+void BatchWindow::finishBatch()
 {
     if (!close_after_batch_) return;
     close_after_batch_ = false;
     QDialog::done(QDialog::Rejected);
 }
 
-void Tfbatch::done(int result)
+void BatchWindow::done(int result)
 {
     if (runner_->Running()) {
         close_after_batch_ = true;
@@ -100,34 +124,34 @@ void Tfbatch::done(int result)
     QDialog::done(result);
 }
 
-void Tfbatch::RunEvaluated(const RunResult& result)
+void BatchWindow::RunEvaluated(const RunResult& result)
 {
     if (!result.digit_file_produced) return;
     if (std::isfinite(result.score)) last_score_ = result.score;
     if (isVisible()) return;
-    for (const auto& line : SingleRunEntry(result.lines)) AddLine(line);
+    for (const auto& line : SingleRunEntry(result.lines)) addLine(line);
 }
 
-void Tfbatch::AddLine(std::string_view line)
+void BatchWindow::addLine(std::string_view line)
 {
     log_.Append(std::string(line));
-    Memo1->appendPlainText(Q(line));
+    logPane->appendPlainText(Q(line));
 }
 
-void Tfbatch::ShowProgress(int position, int maximum)
+void BatchWindow::ShowProgress(int position, int maximum)
 {
-    progress->setMaximum(maximum);
-    progress->setValue(position);
+    progressBar->setMaximum(maximum);
+    progressBar->setValue(position);
 }
 
-std::string Tfbatch::StatusTimeNow()
+std::string BatchWindow::statusTimeNow()
 {
-    const std::string text = FormatStatusTime(LocalTime(std::chrono::system_clock::now()));
-    host_.ShowStatusTime(text);
+    const std::string text = korvex::StatusTimeNow();
+    host_.showStatusTime(text);
     return text;
 }
 
-void Tfbatch::Delay(std::chrono::milliseconds duration)
+void BatchWindow::delay(std::chrono::milliseconds duration)
 {
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);

@@ -53,6 +53,13 @@ int UsableSizeIndex(std::optional<int> stored, int offered_count)
     return *stored;
 }
 
+std::optional<ScreenPosition> StoredPosition(const StoredSettings& settings)
+{
+    if (!settings.left || !settings.top) return std::nullopt;
+    return ScreenPosition{std::clamp(*settings.left, -kPositionLimit, kPositionLimit),
+                          std::clamp(*settings.top, -kPositionLimit, kPositionLimit)};
+}
+
 std::optional<platform::Priority> StoredPriority(const StoredSettings& settings)
 {
     if (settings.priority_high) return platform::Priority::High;

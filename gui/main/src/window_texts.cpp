@@ -1,6 +1,7 @@
 #include "korvex/window/window_texts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -86,6 +87,14 @@ std::string PaneText(const std::vector<std::string>& lines, std::size_t row_char
         }
     }
     return text;
+}
+
+std::string PriorityRefusedMessage(platform::Priority wanted)
+{
+    std::string caption(platform::PriorityText(wanted));
+    std::transform(caption.begin(), caption.end(), caption.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return "\r  The system does not allow Priority " + caption + " for this user.  \r  The priority in force stays.  ";
 }
 
 }  // namespace korvex::window

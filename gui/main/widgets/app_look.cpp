@@ -8,14 +8,24 @@
 
 namespace korvex::window {
 
-QString InstallApplicationFont(const QString& font_file)
+namespace {
+
+// The family the file holds, once registered; empty when it cannot be used.
+QString RegisterFont(const QString& file)
 {
-    QString family;
-    if (QFile::exists(font_file)) {
-        const int id = QFontDatabase::addApplicationFont(font_file);
-        if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
-            family = QFontDatabase::applicationFontFamilies(id).constFirst();
-    }
+    if (!QFile::exists(file)) return {};
+    const int id = QFontDatabase::addApplicationFont(file);
+    if (id < 0 || QFontDatabase::applicationFontFamilies(id).isEmpty()) return {};
+    return QFontDatabase::applicationFontFamilies(id).constFirst();
+}
+
+}  // namespace
+
+QString InstallApplicationFont(const QString& font_file, const QString& bold_file)
+{
+    const QString family = RegisterFont(font_file);
+    // Without its bold face, bold texts would be drawn by thickening the regular one.
+    if (!family.isEmpty()) RegisterFont(bold_file);
     QFont font = family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(family);
     if (family.isEmpty()) font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(kFontPixels);

@@ -6,9 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
-#include <QIntValidator>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -59,7 +57,7 @@ QWidget* FixedHeight(QWidget* widget, int height)
 
 }  // namespace
 
-TMain::TMain(WindowServices services, QWidget* parent)
+MainWindow::MainWindow(WindowServices services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       services_(std::move(services))
@@ -89,175 +87,188 @@ TMain::TMain(WindowServices services, QWidget* parent)
     setFixedSize(kWindowWidth, kWindowHeight);
     controller_ = std::make_unique<RunController>(*this, services_.temp_dir, services_.controller);
     batch_host_ = std::make_unique<MainBatchHost>(*this);
-    fbatch_ = std::make_unique<batch::Tfbatch>(*batch_host_, this);
+    batch_window_ = std::make_unique<batch::BatchWindow>(*batch_host_, this);
+    nameChildren();
 }
 
-TMain::~TMain()
+// Object names let tests and style sheets find the parts without public members.
+void MainWindow::nameChildren()
+{
+    const std::pair<QObject*, const char*> parts[] = {
+        {topRule, "topRule"}, {cpuLabel, "cpuLabel"}, {memoryLabel, "memoryLabel"}, {osLabel, "osLabel"},
+        {priorityLabel, "priorityLabel"}, {sizeList, "sizeList"}, {calculateButton, "calculateButton"},
+        {breakButton, "breakButton"}, {calculatedLabel, "calculatedLabel"}, {displayedLabel, "displayedLabel"},
+        {checksumLabel, "checksumLabel"}, {reportPane, "reportPane"}, {scoreLabel, "scoreLabel"},
+        {warningLabel, "warningLabel"}, {progressBar, "progressBar"}, {fileMenu, "fileMenu"},
+        {optionsMenu, "optionsMenu"}, {screenshotMenu, "screenshotMenu"}, {comparisonsMenu, "comparisonsMenu"},
+        {helpMenu, "helpMenu"}, {resetAct, "resetAct"}, {exitAct, "exitAct"}, {priorityLowAct, "priorityLowAct"},
+        {priorityNormalAct, "priorityNormalAct"}, {priorityHighAct, "priorityHighAct"}, {batchModeAct, "batchModeAct"},
+        {shotToClipboardAct, "shotToClipboardAct"}, {shotToFileAct, "shotToFileAct"},
+        {submitOnlineAct, "submitOnlineAct"}, {comparisonsAct, "comparisonsAct"}, {faqAct, "faqAct"},
+        {feedbackAct, "feedbackAct"}, {aboutAct, "aboutAct"}};
+    for (const auto& [part, name] : parts) part->setObjectName(QLatin1String(name));
+    for (int i = 0; i < 4; ++i) statusPanels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+}
+
+MainWindow::~MainWindow()
 {
     if (busy_cursor_) QApplication::restoreOverrideCursor();
 }
 
-void TMain::createActions()
+void MainWindow::createActions()
 {
-    Reset1 = new QAction(QStringLiteral("Reset"), this);
-    connect(Reset1, &QAction::triggered, this, &TMain::Reset1Click);
-    Exit1 = new QAction(QStringLiteral("Exit"), this);
-    connect(Exit1, &QAction::triggered, this, &TMain::Exit1Click);
+    resetAct = new QAction(QStringLiteral("Reset"), this);
+    connect(resetAct, &QAction::triggered, this, &MainWindow::onReset);
+    exitAct = new QAction(QStringLiteral("Exit"), this);
+    connect(exitAct, &QAction::triggered, this, &MainWindow::onExit);
 
     priority_group_ = new QActionGroup(this);
     priority_group_->setExclusive(true);
-    const auto priority_item = [this](const char* caption, void (TMain::*handler)()) {
+    const auto priority_item = [this](const char* caption, void (MainWindow::*handler)()) {
         auto* action = new QAction(QString::fromLatin1(caption), priority_group_);
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    PriorityLOW1 = priority_item("Priority LOW", &TMain::PriorityLOW1Click);
-    PriorityNORMAL1 = priority_item("Priority NORMAL", &TMain::PriorityNORMAL1Click);
-    PriorityHIGH1 = priority_item("Priority HIGH", &TMain::PriorityHIGH1Click);
-    PriorityNORMAL1->setChecked(true);
-    bach = new QAction(QStringLiteral("Batchmode"), this);
-    connect(bach, &QAction::triggered, this, &TMain::bachClick);
+    priorityLowAct = priority_item("Priority LOW", &MainWindow::onPriorityLow);
+    priorityNormalAct = priority_item("Priority NORMAL", &MainWindow::onPriorityNormal);
+    priorityHighAct = priority_item("Priority HIGH", &MainWindow::onPriorityHigh);
+    priorityNormalAct->setChecked(true);
+    batchModeAct = new QAction(QStringLiteral("Batchmode"), this);
+    connect(batchModeAct, &QAction::triggered, this, &MainWindow::onBatchMode);
 
-    ScreentoClipboard1 = new QAction(QStringLiteral("... save to Clipboard"), this);
-    connect(ScreentoClipboard1, &QAction::triggered, this, &TMain::ScreentoClipboard1Click);
-    File2 = new QAction(QStringLiteral("... save to File"), this);
-    connect(File2, &QAction::triggered, this, &TMain::File2Click);
-    SubmitOnline1 = new QAction(QStringLiteral("... submit ONLINE (and get link)"), this);
-    SubmitOnline1->setVisible(false);
+    shotToClipboardAct = new QAction(QStringLiteral("... save to Clipboard"), this);
+    connect(shotToClipboardAct, &QAction::triggered, this, &MainWindow::onShotToClipboard);
+    shotToFileAct = new QAction(QStringLiteral("... save to File"), this);
+    connect(shotToFileAct, &QAction::triggered, this, &MainWindow::onShotToFile);
+    submitOnlineAct = new QAction(QStringLiteral("... submit ONLINE (and get link)"), this);
+    submitOnlineAct->setVisible(false);
 
-    withonlineTandorresults1 = new QAction(Q(share::ComparisonsCaption("")), this);
-    connect(withonlineTandorresults1, &QAction::triggered, this, &TMain::withonlineTandorresults1Click);
+    comparisonsAct = new QAction(Q(share::ComparisonsCaption("")), this);
+    connect(comparisonsAct, &QAction::triggered, this, &MainWindow::onComparisons);
 
-    FAQ1 = new QAction(QStringLiteral("FAQ"), this);
-    connect(FAQ1, &QAction::triggered, this, &TMain::FAQ1Click);
-    Feedback1 = new QAction(QStringLiteral("Feedback"), this);
-    connect(Feedback1, &QAction::triggered, this, &TMain::Feedback1Click);
-    About1 = new QAction(QStringLiteral("About"), this);
-    connect(About1, &QAction::triggered, this, &TMain::About1Click);
+    faqAct = new QAction(QStringLiteral("FAQ"), this);
+    connect(faqAct, &QAction::triggered, this, &MainWindow::onFaq);
+    feedbackAct = new QAction(QStringLiteral("Feedback"), this);
+    connect(feedbackAct, &QAction::triggered, this, &MainWindow::onFeedback);
+    aboutAct = new QAction(QStringLiteral("About"), this);
+    connect(aboutAct, &QAction::triggered, this, &MainWindow::onAbout);
 }
 
-void TMain::createMenus()
+void MainWindow::createMenus()
 {
-    FileMenu = menuBar()->addMenu(QStringLiteral("File"));
-    FileMenu->addActions({Reset1, Exit1});
-    OptionsMenu = menuBar()->addMenu(QStringLiteral("Options"));
-    OptionsMenu->addActions(priority_group_->actions());
-    OptionsMenu->addSeparator();
-    OptionsMenu->addAction(bach);
-    ScreenshotMenu = menuBar()->addMenu(QStringLiteral("Screenshot"));
-    ScreenshotMenu->addActions({ScreentoClipboard1, File2, SubmitOnline1});
-    ComparsionsMenu = menuBar()->addMenu(QStringLiteral("Comparsions"));
-    ComparsionsMenu->addAction(withonlineTandorresults1);
-    HelpMenu = menuBar()->addMenu(QStringLiteral("Help"));
-    HelpMenu->addActions({FAQ1, Feedback1, About1});
+    fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    fileMenu->addActions({resetAct, exitAct});
+    optionsMenu = menuBar()->addMenu(QStringLiteral("Options"));
+    optionsMenu->addActions(priority_group_->actions());
+    optionsMenu->addSeparator();
+    optionsMenu->addAction(batchModeAct);
+    screenshotMenu = menuBar()->addMenu(QStringLiteral("Screenshot"));
+    screenshotMenu->addActions({shotToClipboardAct, shotToFileAct, submitOnlineAct});
+    comparisonsMenu = menuBar()->addMenu(QStringLiteral("Comparsions"));
+    comparisonsMenu->addAction(comparisonsAct);
+    helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    helpMenu->addActions({faqAct, feedbackAct, aboutAct});
 }
 
-void TMain::createHeader(QWidget* header)
+void MainWindow::createHeader(QWidget* header)
 {
-    Bevel1 = MakeLine(header);
-    Bevel1->setGeometry(0, 0, kWindowWidth, 2);
+    topRule = MakeLine(header);
+    topRule->setGeometry(0, 0, kWindowWidth, 2);
     const QColor navy(0x00, 0x00, 0x80);
     MakeLabel(header, QStringLiteral("CPU : "), {6, 4, 52, 13}, true, navy);
-    cpu = MakeLabel(header, {}, {64, 4, 240, 13}, false, navy);
+    cpuLabel = MakeLabel(header, {}, {64, 4, 240, 13}, false, navy);
     MakeLabel(header, QStringLiteral("Priority : "), {306, 4, 50, 13}, true, navy);
-    pir = MakeLabel(header, {}, {354, 4, 40, 13}, false, navy);
+    priorityLabel = MakeLabel(header, {}, {354, 4, 40, 13}, false, navy);
     MakeLabel(header, QStringLiteral("MEMORY :"), {6, 18, 58, 13}, true, navy);
-    memory = MakeLabel(header, {}, {64, 18, 330, 13}, false, navy);
+    memoryLabel = MakeLabel(header, {}, {64, 18, 330, 13}, false, navy);
     MakeLabel(header, QStringLiteral("OS : "), {6, 32, 58, 13}, true, navy);
-    os = MakeLabel(header, {}, {64, 32, 330, 13}, false, navy);
-    core = MakeLabel(header, {}, {0, 0, 0, 0}, false, navy);
-    core->hide();
+    osLabel = MakeLabel(header, {}, {64, 32, 330, 13}, false, navy);
 }
 
-void TMain::createRunPanel(QWidget* panel)
+void MainWindow::createRunPanel(QWidget* panel)
 {
     MakeLabel(panel, QStringLiteral("Digits of PI"), {6, 3, 80, 13}, true, Qt::black);
-    PiSets = new QComboBox(panel);
-    PiSets->setGeometry(6, 20, 76, 22);
-    PiSets->setEditable(false);
-    PiSets->setMaxVisibleItems(12);
-    QFont bold = PiSets->font();
+    sizeList = new QComboBox(panel);
+    sizeList->setGeometry(6, 20, 76, 22);
+    sizeList->setEditable(false);
+    sizeList->setMaxVisibleItems(12);
+    QFont bold = sizeList->font();
     bold.setBold(true);
-    PiSets->setFont(bold);
-    connect(PiSets, &QComboBox::activated, this, &TMain::PiSetsChange);
+    sizeList->setFont(bold);
+    connect(sizeList, &QComboBox::activated, this, &MainWindow::onSizeChosen);
 
-    Button5 = new QPushButton(QStringLiteral("Calculate"), panel);
-    Button5->setGeometry(88, 3, 68, 21);
-    connect(Button5, &QPushButton::clicked, this, &TMain::Button5Click);
-    Button6 = new QPushButton(QStringLiteral("Break"), panel);
-    Button6->setGeometry(88, 26, 68, 21);
-    Button6->setEnabled(false);
-    connect(Button6, &QPushButton::clicked, this, &TMain::Button6Click);
+    calculateButton = new QPushButton(QStringLiteral("Calculate"), panel);
+    calculateButton->setGeometry(88, 3, 68, 21);
+    connect(calculateButton, &QPushButton::clicked, this, &MainWindow::onCalculate);
+    breakButton = new QPushButton(QStringLiteral("Break"), panel);
+    breakButton->setGeometry(88, 26, 68, 21);
+    breakButton->setEnabled(false);
+    connect(breakButton, &QPushButton::clicked, this, &MainWindow::onBreak);
 
-    Label2 = MakeLabel(panel, {}, {162, 4, 232, 13}, true, Qt::black);
-    Label1 = MakeLabel(panel, {}, {162, 18, 232, 13}, true, Qt::black);
-    Label4 = MakeLabel(panel, {}, {162, 32, 232, 13}, true, Qt::black);
+    calculatedLabel = MakeLabel(panel, {}, {162, 4, 232, 13}, true, Qt::black);
+    displayedLabel = MakeLabel(panel, {}, {162, 18, 232, 13}, true, Qt::black);
+    checksumLabel = MakeLabel(panel, {}, {162, 32, 232, 13}, true, Qt::black);
 
-    pilen = new QLineEdit(panel);
-    pilen->setMaxLength(9);
-    pilen->setValidator(new QIntValidator(2, 999999998, pilen));
-    pilen->setEnabled(false);
-    pilen->hide();
 }
 
-void TMain::createReportArea(QWidget* central)
+void MainWindow::createReportArea(QWidget* central)
 {
     auto* column = static_cast<QVBoxLayout*>(central->layout());
-    RichEdit1 = new QPlainTextEdit(central);
-    RichEdit1->setReadOnly(true);
-    RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    RichEdit1->setWordWrapMode(QTextOption::WrapAnywhere);
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QPalette grey = RichEdit1->palette();
+    reportPane = new QPlainTextEdit(central);
+    reportPane->setReadOnly(true);
+    reportPane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    reportPane->setWordWrapMode(QTextOption::WrapAnywhere);
+    reportPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    reportPane->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette grey = reportPane->palette();
     grey.setColor(QPalette::Text, QColor(0x80, 0x80, 0x80));
-    RichEdit1->setPalette(grey);
+    reportPane->setPalette(grey);
     auto* pane_margins = new QVBoxLayout;
     pane_margins->setContentsMargins(3, 0, 3, 0);
-    pane_margins->addWidget(RichEdit1);
+    pane_margins->addWidget(reportPane);
     column->addLayout(pane_margins, 1);
 
     auto* score_strip = new QWidget(central);
     score_strip->setFixedHeight(kScoreStripHeight);
-    Label3 = MakeLabel(score_strip, {}, {3, 0, 200, kScoreStripHeight}, true, Qt::black);
-    Label6 = MakeLabel(score_strip, {}, {200, 0, kWindowWidth - 200, kScoreStripHeight}, false,
+    scoreLabel = MakeLabel(score_strip, {}, {3, 0, 200, kScoreStripHeight}, true, Qt::black);
+    warningLabel = MakeLabel(score_strip, {}, {200, 0, kWindowWidth - 200, kScoreStripHeight}, false,
                        QColor(0x97, 0x00, 0x00));
-    Label6->setAlignment(Qt::AlignCenter);
-    QFont small = Label6->font();
+    warningLabel->setAlignment(Qt::AlignCenter);
+    QFont small = warningLabel->font();
     small.setPixelSize(9);
-    Label6->setFont(small);
+    warningLabel->setFont(small);
     column->addWidget(score_strip);
 
     auto* progress_strip = new QWidget(central);
     progress_strip->setFixedHeight(kProgressStripHeight);
     auto* border = new QVBoxLayout(progress_strip);
     border->setContentsMargins(3, 3, 3, 3);
-    ProgressBar1 = new QProgressBar(progress_strip);
-    ProgressBar1->setRange(0, kProgressMaximum);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setStyleSheet(QString::fromLatin1(kProgressStyle));
-    border->addWidget(ProgressBar1);
+    progressBar = new QProgressBar(progress_strip);
+    progressBar->setRange(0, kProgressMaximum);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    progressBar->setStyleSheet(QString::fromLatin1(kProgressStyle));
+    border->addWidget(progressBar);
     column->addWidget(progress_strip);
 }
 
-void TMain::createStatusBar()
+void MainWindow::createStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(false);
     const int widths[4] = {39, 118, 110, 50};
-    StatusPanel[0] = new QLabel(Q(kVersionText), bar);
-    StatusPanel[1] = new QLabel(bar);
-    StatusPanel[2] = new share::UrlLabel(Q(webHost()), Q(share::WebPageUrl(webHost(), "")), true, bar);
-    StatusPanel[3] = new QLabel(Q(kStatusNotice), bar);
+    statusPanels[0] = new QLabel(Q(kVersionText), bar);
+    statusPanels[1] = new QLabel(bar);
+    statusPanels[2] = new share::UrlLabel(Q(webHost()), Q(share::WebPageUrl(webHost(), "")), true, bar);
+    statusPanels[3] = new QLabel(Q(kStatusNotice), bar);
     for (int i = 0; i < 4; ++i) {
-        StatusPanel[i]->setFixedWidth(widths[i]);
-        StatusPanel[i]->setTextFormat(Qt::PlainText);
-        bar->addWidget(StatusPanel[i]);
+        statusPanels[i]->setFixedWidth(widths[i]);
+        statusPanels[i]->setTextFormat(Qt::PlainText);
+        bar->addWidget(statusPanels[i]);
     }
-    StatusPanel[0]->setAlignment(Qt::AlignCenter);
-    StatusPanel[1]->setAlignment(Qt::AlignCenter);
+    statusPanels[0]->setAlignment(Qt::AlignCenter);
+    statusPanels[1]->setAlignment(Qt::AlignCenter);
 }
 
 }  // namespace korvex::window

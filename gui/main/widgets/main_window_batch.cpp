@@ -13,12 +13,12 @@
 
 namespace korvex::window {
 
-void TMain::bachClick()
+void MainWindow::onBatchMode()
 {
-    fbatch_->exec();
+    batch_window_->exec();
 }
 
-void TMain::RunEvaluated(const RunOutcome& outcome)
+void MainWindow::RunEvaluated(const RunOutcome& outcome)
 {
     // The outcome carries no report yet; the result lines are the controller's.
     const RunReport& report = controller_->Report();
@@ -27,44 +27,44 @@ void TMain::RunEvaluated(const RunOutcome& outcome)
     evaluated.report.calculated = report.calculated;
     evaluated.report.checksum = report.checksum;
     evaluated.report.warning = report.warning;
-    fbatch_->RunEvaluated(batch::FromControllerOutcome(evaluated));
+    batch_window_->RunEvaluated(batch::FromControllerOutcome(evaluated));
 }
 
-QWidget& MainBatchHost::MainWindow()
+QWidget& MainBatchHost::mainWindow()
 {
     return main_;
 }
 
-QSize MainBatchHost::MainClientSize() const
+QSize MainBatchHost::mainClientSize() const
 {
     return {main_.width(), main_.height() - main_.menuBar()->height()};
 }
 
-bool MainBatchHost::TopRuleVisible() const
+bool MainBatchHost::topRuleVisible() const
 {
-    return !main_.Bevel1->isHidden();
+    return !main_.topRule->isHidden();
 }
 
-std::string MainBatchHost::SizeText() const
+std::string MainBatchHost::sizeText() const
 {
-    return main_.PiSets->currentText().trimmed().toStdString();
+    return std::string(main_.selectedSize().label);
 }
 
-std::int64_t MainBatchHost::DigitCount() const
+std::int64_t MainBatchHost::digitCount() const
 {
-    return main_.pilen->text().toLongLong();
+    return main_.selectedSize().digits;
 }
 
-batch::RunResult MainBatchHost::RunOnce()
+batch::RunResult MainBatchHost::runOnce()
 {
-    main_.Button5Click();
-    const auto& outcome = main_.LastOutcome();
+    main_.onCalculate();
+    const auto& outcome = main_.lastOutcome();
     return outcome ? batch::FromControllerOutcome(*outcome) : batch::RunResult{};
 }
 
-void MainBatchHost::ShowStatusTime(const std::string& text)
+void MainBatchHost::showStatusTime(const std::string& text)
 {
-    main_.StatusPanel[1]->setText(QString::fromStdString(text));
+    main_.statusPanels[1]->setText(QString::fromStdString(text));
 }
 
 }  // namespace korvex::window

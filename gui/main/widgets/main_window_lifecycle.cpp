@@ -9,8 +9,11 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
+#include <charconv>
 #include <ctime>
 
+#include "korvex/batch/window/batch_window.h"
 #include "korvex/share/message_box.h"
 #include "korvex/share/web_links.h"
 #include "korvex/window/app_look.h"
@@ -23,6 +26,15 @@ namespace {
 
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// The wait cursor while the machine is probed; the window takes no input meanwhile.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 std::string NowText()
 {
     const std::time_t now = std::time(nullptr);
@@ -33,14 +45,14 @@ std::string NowText()
 
 }  // namespace
 
-void TMain::FormCreate()
+void MainWindow::startUp()
 {
-    for (const auto entry : OfferedSizeEntries(services_.is_64bit)) PiSets->addItem(Q(entry));
+    for (const auto entry : OfferedSizeEntries(services_.is_64bit)) sizeList->addItem(Q(entry));
     readSettings();
-    StatusPanel[1]->setText(Q(NowText()));
+    statusPanels[1]->setText(Q(NowText()));
 
-    if (const auto error = ProcessorCountError(services_.processor_count, StatusPanel[0]->text().toStdString())) {
-        core->setText(Q(kCoreCountError));
+    if (const auto error = ProcessorCountError(services_.processor_count, statusPanels[0]->text().toStdString())) {
+        core_text_ = kCoreCountError;
         show();
         share::ShowMessage(this, QMessageBox::Critical, *error, QMessageBox::Abort);
         startup_refused_ = true;
@@ -48,132 +60,162 @@ void TMain::FormCreate()
     }
     show();
     repaint();
-    if (const auto stored = StoredPriority(settings_)) applyPriority(*stored);
-    else priority_in_force_ = services_.current_priority();
-    PiSetsChange();
-    Reset1Click();
-    withonlineTandorresults1->setText(Q(share::ComparisonsCaption(core->text().toStdString())));
+    priority_in_force_ = services_.current_priority();
+    checkPriorityItem(priority_in_force_);
+    if (const auto stored = StoredPriority(settings_)) applyPriority(*stored, false);
+    onSizeChosen();
+    onReset();
+    comparisonsAct->setText(Q(share::ComparisonsCaption(core_text_)));
 }
 
-void TMain::readSettings()
+void MainWindow::readSettings()
 {
-    PiSets->setCurrentIndex(UsableSizeIndex(settings_.size_index, PiSets->count()));
-    if (const auto stored = StoredPriority(settings_)) {
-        QAction* item = *stored == platform::Priority::Low    ? PriorityLOW1
-                      : *stored == platform::Priority::Normal ? PriorityNORMAL1
-                                                              : PriorityHIGH1;
-        item->setChecked(true);
-    }
-    const QPoint stored_at(settings_.left.value_or(0), settings_.top.value_or(0));
-    const bool placed = settings_.left && settings_.top &&
-                        QGuiApplication::screenAt(stored_at + QPoint(20, 20)) != nullptr;
-    if (placed) {
-        move(stored_at);
-        return;
+    sizeList->setCurrentIndex(UsableSizeIndex(settings_.size_index, sizeList->count()));
+    if (const auto stored = StoredPosition(settings_)) {
+        const QPoint stored_at(stored->left, stored->top);
+        if (QGuiApplication::screenAt(stored_at + QPoint(20, 20)) != nullptr) {
+            move(stored_at);
+            return;
+        }
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kWindowWidth / 2, kWindowHeight / 2));
 }
 
-void TMain::writeSettings()
+void MainWindow::writeSettings()
 {
     settings_.left = pos().x();
     settings_.top = pos().y();
-    settings_.size_index = PiSets->currentIndex();
-    SetPriorityFlags(settings_, PriorityLOW1->isChecked()    ? platform::Priority::Low
-                                : PriorityHIGH1->isChecked() ? platform::Priority::High
-                                                             : platform::Priority::Normal);
+    settings_.size_index = sizeList->currentIndex();
+    SetPriorityFlags(settings_, priority_in_force_);
     settings_.web_host = webHost();
     SettingsStore(services_.settings_file).Save(settings_);
 }
 
-std::string TMain::webHost() const
+std::string MainWindow::webHost() const
 {
     return share::UsableWebHost(settings_.web_host);
 }
 
-void TMain::applyPriority(platform::Priority wanted)
+// Low lowers only the run's own threads (see Calculate), which needs no privilege
+// and can be undone; Normal and High set the process. A refused change leaves the
+// priority that was in force, and the menu, the header and the saved setting
+// always show that one.
+void MainWindow::applyPriority(platform::Priority wanted, bool told)
 {
-    QAction* item = wanted == platform::Priority::Low    ? PriorityLOW1
-                  : wanted == platform::Priority::Normal ? PriorityNORMAL1
-                                                         : PriorityHIGH1;
+    using platform::Priority;
+    const Priority process = services_.set_priority(wanted == Priority::Low ? Priority::Normal : wanted);
+    const bool refused = wanted != Priority::Low && process != wanted;
+    if (!refused) priority_in_force_ = wanted;
+    else if (priority_in_force_ != Priority::Low) priority_in_force_ = process;
+    checkPriorityItem(priority_in_force_);
+    resetReport();
+    if (refused && told) share::ShowMessage(this, QMessageBox::Warning, PriorityRefusedMessage(wanted), QMessageBox::Ok);
+}
+
+void MainWindow::checkPriorityItem(platform::Priority priority)
+{
+    QAction* item = priority == platform::Priority::Low    ? priorityLowAct
+                  : priority == platform::Priority::Normal ? priorityNormalAct
+                                                           : priorityHighAct;
     item->setChecked(true);
-    priority_in_force_ = services_.set_priority(wanted);
-    Button1Click();
 }
 
-void TMain::PriorityLOW1Click() { applyPriority(platform::Priority::Low); }
-void TMain::PriorityNORMAL1Click() { applyPriority(platform::Priority::Normal); }
-void TMain::PriorityHIGH1Click() { applyPriority(platform::Priority::High); }
+void MainWindow::onPriorityLow() { applyPriority(platform::Priority::Low, true); }
+void MainWindow::onPriorityNormal() { applyPriority(platform::Priority::Normal, true); }
+void MainWindow::onPriorityHigh() { applyPriority(platform::Priority::High, true); }
 
-void TMain::PiSetsChange()
+void MainWindow::onSizeChosen()
 {
-    const auto count = DigitCountFromEntry(PiSets->currentText().toStdString());
-    pilen->setText(count ? QString::number(*count) : QString());
-    Button1Click();
+    resetReport();
 }
 
-DigitSize TMain::selectedSize() const
+DigitSize MainWindow::selectedSize() const
 {
-    const int index = PiSets->currentIndex();
+    const int index = sizeList->currentIndex();
     if (index < 0 || index >= static_cast<int>(kDigitSizes.size())) return kDigitSizes[kDefaultSizeIndex];
     return kDigitSizes[static_cast<std::size_t>(index)];
 }
 
-void TMain::Button1Click()
+void MainWindow::resetReport()
 {
     controller_->Reset(selectedSize(), services_.processor_count);
     repaint();
 }
 
-void TMain::Reset1Click()
+void MainWindow::onReset()
 {
-    Button1Click();
-    os->setText(Q(kOsPlaceholder));
-    cpu->setText(Q(kCpuPlaceholder));
-    memory->setText(Q(kMemoryPlaceholder));
-    Button5->setEnabled(false);
-    PiSets->setEnabled(false);
-    SetMenuEnabled(false);
+    resetReport();
+    osLabel->setText(Q(kOsPlaceholder));
+    cpuLabel->setText(Q(kCpuPlaceholder));
+    memoryLabel->setText(Q(kMemoryPlaceholder));
+    calculateButton->setEnabled(false);
+    sizeList->setEnabled(false);
+    setMenusEnabled(false);
     repaint();
     probing_ = true;
-    try {
-        if (services_.probe_machine) services_.probe_machine();
-    } catch (...) {
-        // The header shows placeholders for whatever the probe could not find.
+    {
+        const WaitCursor wait;
+        try {
+            if (services_.probe_machine) services_.probe_machine();
+        } catch (...) {
+            // The header shows placeholders for whatever the probe could not find.
+        }
     }
     probing_ = false;
-    Button1Click();
-    Button5->setEnabled(true);
-    PiSets->setEnabled(true);
-    SetMenuEnabled(true);
+    resetReport();
+    calculateButton->setEnabled(true);
+    sizeList->setEnabled(true);
+    setMenusEnabled(true);
     if (close_after_run_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void TMain::RefreshHeader()
+void MainWindow::RefreshHeader()
 {
-    pir->setText(Q(platform::PriorityText(priority_in_force_)));
+    priorityLabel->setText(Q(platform::PriorityText(priority_in_force_)));
     if (!services_.describe_machine) return;
-    const bool compose_os = os->text() == Q(kOsPlaceholder);
+    const bool compose_os = osLabel->text() == Q(kOsPlaceholder);
     const MachineHeader header = services_.describe_machine(compose_os);
-    cpu->setText(Q(header.cpu));
-    memory->setText(Q(header.memory));
-    if (compose_os) os->setText(Q(header.os));
-    core->setText(Q(header.core));
+    cpuLabel->setText(Q(header.cpu));
+    memoryLabel->setText(Q(header.memory));
+    if (compose_os) osLabel->setText(Q(header.os));
+    core_text_ = header.core;
+    int count = 0;
+    const auto [end, error] = std::from_chars(core_text_.data(), core_text_.data() + core_text_.size(), count);
+    core_count_ = error == std::errc() && end == core_text_.data() + core_text_.size() ? count : 0;
 }
 
-void TMain::SetMenuEnabled(bool enabled)
+void MainWindow::setMenusEnabled(bool enabled)
 {
-    for (QMenu* menu : {FileMenu, OptionsMenu, ScreenshotMenu, ComparsionsMenu, HelpMenu})
+    for (QMenu* menu : {fileMenu, optionsMenu, screenshotMenu, comparisonsMenu, helpMenu})
         menu->menuAction()->setEnabled(enabled);
 }
 
-void TMain::Exit1Click()
+void MainWindow::onExit()
 {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void TMain::closeEvent(QCloseEvent* event)
+void MainWindow::closeOnQuitSignal()
+{
+    if (!quit_timer_) {
+        quit_timer_ = new QTimer(this);
+        quit_timer_->setInterval(50);
+        connect(quit_timer_, &QTimer::timeout, this, &MainWindow::closeOnQuitSignal);
+        quit_timer_->start();
+    }
+    if (batch_window_->batchRunning()) batch_window_->onBreak();
+    controller_->RequestBreak();
+    // Boxes and the batch window first: they run their own event loops. Each
+    // closes when it can (the batch window once its batch has ended).
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        return;
+    }
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (probing_ || controller_->Phase() != RunPhase::Idle) {
         // The engine runs inside this process: ask it to stop and close once
@@ -184,22 +226,23 @@ void TMain::closeEvent(QCloseEvent* event)
         return;
     }
     if (!startup_refused_) writeSettings();
+    if (quit_timer_) quit_timer_->stop();
     event->accept();
 }
 
-void TMain::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     fitOuterSize();
 }
 
-void TMain::moveEvent(QMoveEvent* event)
+void MainWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
     fitOuterSize();
 }
 
-void TMain::fitOuterSize()
+void MainWindow::fitOuterSize()
 {
     // The designed size is the outer one; the frame is known only once the window
     // manager has framed the window.

@@ -13,13 +13,13 @@
 
 namespace korvex::window {
 
-bool TMain::hasScoreLine()
+bool MainWindow::hasScoreLine()
 {
     repaint();
-    return !Label3->text().isEmpty();
+    return !controller_->Report().score.empty();
 }
 
-void TMain::ScreentoClipboard1Click()
+void MainWindow::onShotToClipboard()
 {
     if (!hasScoreLine()) {
         share::ShowMessage(this, QMessageBox::Information, share::kNothingToSave, QMessageBox::Cancel);
@@ -30,7 +30,7 @@ void TMain::ScreentoClipboard1Click()
     share::CopyToClipboard(picture);
 }
 
-void TMain::File2Click()
+void MainWindow::onShotToFile()
 {
     if (!hasScoreLine()) {
         share::ShowMessage(this, QMessageBox::Information, share::kNothingToSave, QMessageBox::Ok);
@@ -41,29 +41,29 @@ void TMain::File2Click()
     share::SaveScreenshot(this, picture, choose_shot_path_);
 }
 
-void TMain::FAQ1Click()
+void MainWindow::onFaq()
 {
     share::OpenWebPage(this, share::WebPageUrl(webHost(), share::kFaqPath));
 }
 
-void TMain::Feedback1Click()
+void MainWindow::onFeedback()
 {
     share::OpenWebPage(this, share::WebPageUrl(webHost(), share::kFeedbackPath));
 }
 
-void TMain::withonlineTandorresults1Click()
+void MainWindow::onComparisons()
 {
-    if (const auto page = share::ComparisonPagePath(core->text().toStdString()))
+    if (const auto page = share::ComparisonPagePath(core_text_))
         share::OpenWebPage(this, share::WebPageUrl(webHost(), *page));
 }
 
-void TMain::About1Click()
+void MainWindow::onAbout()
 {
-    const std::string siv = settings_.siv_site.empty() ? std::string(share::kDefaultSivSite) : settings_.siv_site;
+    const std::string siv = share::UsableSivSite(settings_.siv_site);
     const share::AboutTexts texts{QString::fromUtf8(kApplicationTitle.data(), kApplicationTitle.size()),
-                                  StatusPanel[0]->text(), QString::fromStdString(webHost()),
+                                  statusPanels[0]->text(), QString::fromStdString(webHost()),
                                   QString::fromStdString(siv), ApplicationIcon()};
-    share::TAbout about(texts, this);
+    share::AboutBox about(texts, this);
     about.exec();
 }
 

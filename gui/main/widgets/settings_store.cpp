@@ -29,6 +29,8 @@ StoredSettings SettingsStore::Load() const
     if (file_.empty()) return settings;
     const QSettings ini(QString::fromStdString(file_.string()), QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) return settings;
+    // The section and key names (PriorityHIGH1Checked, Web/SivSite, ...) are kept
+    // as they are so that existing settings files still load.
     const auto left = ParseIniInt(Text(ini, "Left"));
     const auto top = ParseIniInt(Text(ini, "Top"));
     if (left && top) {

@@ -10,7 +10,10 @@ namespace korvex::share {
 namespace {
 
 constexpr int kClientWidth = 247;
-constexpr int kClientHeight = 117;
+constexpr int kClientHeight = 125;
+constexpr int kMargin = 8;     // to the box's edges
+constexpr int kIconSize = 72;
+constexpr int kLinkTop = kMargin + kIconSize + 4;
 
 QLabel* BoldCentred(const QString& text, QWidget* parent)
 {
@@ -30,7 +33,7 @@ std::string AboutSivNotice(const std::string& title)
     return title + " uses portions of SIV";
 }
 
-TAbout::TAbout(const AboutTexts& texts, QWidget* parent)
+AboutBox::AboutBox(const AboutTexts& texts, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("About ..."));
@@ -40,39 +43,46 @@ TAbout::TAbout(const AboutTexts& texts, QWidget* parent)
     if (parent) move(parent->frameGeometry().center() - rect().center());
 }
 
-void TAbout::buildUpperArea(const AboutTexts& texts)
+void AboutBox::buildUpperArea(const AboutTexts& texts)
 {
     auto* image = new QLabel(this);
-    image->setGeometry(8, 6, 75, 75);
+    image->setObjectName(QStringLiteral("icon"));
+    image->setGeometry(kMargin, kMargin, kIconSize, kIconSize);
     image->setAlignment(Qt::AlignCenter);
-    image->setPixmap(texts.icon.scaled(75, 75, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    image->setPixmap(texts.icon.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
-    Label1 = BoldCentred(texts.title, this);
-    Label1->setGeometry(95, 22, 144, 16);
-    Label3 = BoldCentred(texts.version, this);
-    Label3->setGeometry(95, 44, 144, 16);
+    titleLabel = BoldCentred(texts.title, this);
+    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel->setGeometry(95, 22, 144, 16);
+    versionLabel = BoldCentred(texts.version, this);
+    versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    versionLabel->setGeometry(95, 44, 144, 16);
 }
 
-void TAbout::buildBottom(const AboutTexts& texts)
+void AboutBox::buildBottom(const AboutTexts& texts)
 {
     const QString notice = QString::fromStdString(AboutSivNotice(texts.title.toStdString()));
-    acURLLabel2 = new UrlLabel(notice, texts.siv_url, false, this);
-    acURLLabel2->setAlignment(Qt::AlignCenter);
-    acURLLabel2->setGeometry(0, 78, kClientWidth, 14);
+    sivLink = new UrlLabel(notice, texts.siv_url, false, this);
+    sivLink->setObjectName(QStringLiteral("sivLink"));
+    sivLink->setAlignment(Qt::AlignCenter);
+    sivLink->setGeometry(kMargin, kLinkTop, kClientWidth - 2 * kMargin, 14);
 
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
-    rule->setGeometry(0, 92, kClientWidth, 2);
+    rule->setGeometry(0, kLinkTop + 16, kClientWidth, 2);
 
-    ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setGeometry(4, 95, 60, 20);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    const int bottom_row = kLinkTop + 19;
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(4, bottom_row, 60, 20);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    acURLLabel1 = new UrlLabel(texts.web_host, QStringLiteral("http://") + texts.web_host, true, this);
-    acURLLabel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    acURLLabel1->setGeometry(70, 95, kClientWidth - 74, 20);
+    webLink = new UrlLabel(texts.web_host, QStringLiteral("http://") + texts.web_host, true, this);
+    webLink->setObjectName(QStringLiteral("webLink"));
+    webLink->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    webLink->setGeometry(70, bottom_row, kClientWidth - 70 - kMargin, 20);
 }
 
 }  // namespace korvex::share

@@ -1,8 +1,17 @@
 #include "korvex/share/message_box.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 namespace korvex::share {
+namespace {
+
+// Room for the window manager's icon and buttons beside the title.
+constexpr int kTitleBarButtonsWidth = 120;
+
+}  // namespace
 
 QString ForDisplay(std::string_view text)
 {
@@ -16,6 +25,16 @@ void ShowMessage(QWidget* parent, QMessageBox::Icon icon, std::string_view text,
 {
     const QString title = parent ? parent->window()->windowTitle() : QApplication::applicationDisplayName();
     QMessageBox box(icon, title, ForDisplay(text), button, parent);
+    // A message box is as wide as its text, which can be narrower than its title;
+    // the window manager would then cut the title short.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        QFont title_font = QApplication::font();
+        title_font.setBold(true);
+        const int title_width = QFontMetrics(title_font).horizontalAdvance(title);
+        grid->addItem(new QSpacerItem(title_width + kTitleBarButtonsWidth, 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 

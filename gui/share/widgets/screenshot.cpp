@@ -11,7 +11,7 @@
 #include <exception>
 #include <span>
 
-#include "korvex/share/atomic_file.h"
+#include "korvex/platform/atomic_file.h"
 #include "korvex/share/jpeg_encoder.h"
 #include "korvex/share/message_box.h"
 #include "korvex/share/shot_names.h"
@@ -97,7 +97,7 @@ std::optional<QString> SaveScreenshot(QWidget* parent, const QImage& picture, co
         const std::optional<QString> chosen = choose(parent, proposed);
         if (!chosen || chosen->isEmpty()) return std::nullopt;
         const QString path = QString::fromStdString(WithJpgExtension(chosen->toStdString()));
-        WriteFileAtomically(path.toStdString(), jpeg);
+        platform::WriteFileAtomically(path.toStdString(), jpeg);
         return path;
     } catch (const std::exception& error) {
         ShowError(parent, error.what());

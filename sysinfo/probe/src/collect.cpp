@@ -4,6 +4,7 @@
 #include "korvex/platform/process.h"
 #include "korvex/probe/file_text.h"
 #include "korvex/probe/udev_memory.h"
+#include "korvex/text.h"
 
 #include <system_error>
 #include <unistd.h>
@@ -35,8 +36,8 @@ std::vector<MemoryDevice> DevicesFromDmidecode(const ProbeSources& sources, cons
 bool IsSpdEeprom(const fs::path& device_dir, const std::string& driver)
 {
     if (driver != "at24") return true;
-    const auto name = ReadFileText(device_dir / "name");
-    return name && TrimView(*name) == "spd";
+    const auto name = platform::ReadWholeFile(device_dir / "name");
+    return name && Trim(*name) == "spd";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "korvex/probe/cpu_clocks.h"
 
-#include "korvex/probe/file_text.h"
+#include "korvex/platform/files.h"
+#include "korvex/text.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,9 +11,9 @@ namespace korvex::probe {
 
 namespace {
 
-std::optional<double> ReadNumber(std::string_view text)
+std::optional<double> ReadNumber(std::string_view raw)
 {
-    text = TrimView(text);
+    const std::string text = Trim(raw);
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
@@ -23,7 +24,7 @@ std::optional<double> ReadNumber(std::string_view text)
 
 std::optional<double> ReadKhzFile(const std::filesystem::path& path)
 {
-    const auto text = ReadFileText(path);
+    const auto text = platform::ReadWholeFile(path);
     if (!text) return std::nullopt;
     const auto khz = ReadNumber(*text);
     if (!khz) return std::nullopt;
@@ -39,8 +40,8 @@ std::vector<LogicalCpu> ParseCpuInfo(std::string_view text)
     for (std::string line; std::getline(lines, line);) {
         const auto colon = line.find(':');
         if (colon == std::string::npos) continue;
-        const auto key = TrimView(std::string_view(line).substr(0, colon));
-        const auto value = TrimView(std::string_view(line).substr(colon + 1));
+        const auto key = Trim(std::string_view(line).substr(0, colon));
+        const auto value = Trim(std::string_view(line).substr(colon + 1));
         if (key == "processor") {
             LogicalCpu cpu;
             int id = -1;
@@ -69,7 +70,7 @@ std::optional<double> CurrentClockMhz(const LogicalCpu& cpu, const std::filesyst
 std::vector<CpuClock> ReadCpuClocks(const std::filesystem::path& cpuinfo, const std::filesystem::path& cpu_sys_dir)
 {
     std::vector<CpuClock> clocks;
-    for (const auto& cpu : ParseCpuInfo(ReadFileText(cpuinfo).value_or(""))) {
+    for (const auto& cpu : ParseCpuInfo(platform::ReadWholeFile(cpuinfo).value_or(""))) {
         CpuClock clock{cpu.model_name, std::nullopt};
         if (const auto mhz = CurrentClockMhz(cpu, cpu_sys_dir)) clock.mhz = std::lround(*mhz);
         clocks.push_back(clock);

@@ -1,6 +1,6 @@
 #include "korvex/probe/memory_facts.h"
 
-#include "korvex/probe/file_text.h"
+#include "korvex/platform/files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,8 +87,8 @@ std::optional<int> ChannelsFromEdac(const std::filesystem::path& edac_mc_dir)
         std::error_code inner;
         for (const auto& dimm : std::filesystem::directory_iterator(mc.path(), inner)) {
             if (dimm.path().filename().string().rfind("dimm", 0) != 0) continue;
-            const auto size = ReadFileText(dimm.path() / "size");
-            const auto location = ReadFileText(dimm.path() / "dimm_location");
+            const auto size = platform::ReadWholeFile(dimm.path() / "size");
+            const auto location = platform::ReadWholeFile(dimm.path() / "dimm_location");
             std::smatch match;
             if (!size || !location || std::atoll(size->c_str()) <= 0) continue;
             if (std::regex_search(*location, match, kLocation))

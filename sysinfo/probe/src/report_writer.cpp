@@ -1,7 +1,5 @@
 #include "korvex/probe/report_writer.h"
 
-#include "korvex/probe/file_text.h"
-
 #include <sstream>
 
 namespace korvex::probe {

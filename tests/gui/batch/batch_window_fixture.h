@@ -10,8 +10,11 @@
 
 #include "fake_batch_host.h"
 #include "korvex/batch/window/batch_window.h"
+#include "gui_children.h"
 
 namespace korvex::batch::testing {
+
+using korvex::testing::Child;
 
 using Lines = std::vector<std::string>;
 
@@ -33,7 +36,7 @@ protected:
         host.results = {ValidRun("1M", "1234.5", "00h 00m 00s 829ms 512µs", "11/12/2026 - 23:10:02"),
                         ValidRun("1M", "1240.1", "00h 00m 00s 825ms 731µs", "11/12/2026 - 23:10:03"),
                         ValidRun("1M", "1229.6", "00h 00m 00s 832ms 760µs", "11/12/2026 - 23:10:04")};
-        batch = std::make_unique<Tfbatch>(host, &host.main);
+        batch = std::make_unique<BatchWindow>(host, &host.main);
         host.evaluated = [this](const RunResult& r) { batch->RunEvaluated(r); };
     }
 
@@ -41,20 +44,20 @@ protected:
     void StartBatch()
     {
         batch->show();
-        batch->startClick();
+        batch->onStart();
     }
 
     Lines Pane() const
     {
         Lines lines;
-        const QString text = batch->Memo1->toPlainText();
+        const QString text = Child<QPlainTextEdit>(*batch, "logPane")->toPlainText();
         if (text.isEmpty()) return lines;
         for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
         return lines;
     }
 
     FakeHost host;
-    std::unique_ptr<Tfbatch> batch;
+    std::unique_ptr<BatchWindow> batch;
 };
 
 }  // namespace korvex::batch::testing

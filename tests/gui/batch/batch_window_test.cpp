@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,9 +18,12 @@
 #include "batch_window_fixture.h"
 #include "korvex/batch/window/batch_window.h"
 #include "qt_test_support.h"
+#include "gui_children.h"
 
 namespace korvex::batch {
 namespace {
+
+using korvex::testing::Child;
 
 using namespace korvex::batch::testing;
 
@@ -46,9 +50,9 @@ TEST_F(BatchWindowTest, CreatedHiddenAndEmptyWithTheDesignedControls)
     EXPECT_EQ(batch->windowTitle(), QStringLiteral(" Batchmode"));
     EXPECT_TRUE(batch->windowFlags() & Qt::Tool);
     EXPECT_EQ(batch->width(), 369);
-    EXPECT_EQ(batch->height() - batch->menu->sizeHint().height(), 191);
+    EXPECT_EQ(batch->height() - Child<QMenuBar>(*batch, "menus")->sizeHint().height(), 191);
 
-    const QPlainTextEdit* pane = batch->Memo1;
+    const QPlainTextEdit* pane = Child<QPlainTextEdit>(*batch, "logPane");
     EXPECT_TRUE(pane->toPlainText().isEmpty());
     EXPECT_TRUE(pane->isReadOnly());
     EXPECT_EQ(pane->frameShape(), QFrame::NoFrame);
@@ -59,25 +63,25 @@ TEST_F(BatchWindowTest, CreatedHiddenAndEmptyWithTheDesignedControls)
     EXPECT_EQ(pane->font().pixelSize(), 9);
     EXPECT_EQ(pane->palette().color(QPalette::Base), QColor(255, 255, 223));
 
-    EXPECT_EQ(batch->ok->text(), QStringLiteral("OK"));
-    EXPECT_EQ(batch->start->text(), QStringLiteral("Start"));
-    EXPECT_EQ(batch->brk->text(), QStringLiteral("Break"));
-    EXPECT_TRUE(batch->brk->isHidden());
-    EXPECT_EQ(batch->brk->geometry(), batch->start->geometry());
-    EXPECT_TRUE(batch->sizeLabel->font().bold());
-    ASSERT_EQ(batch->count->count(), 3);
-    EXPECT_EQ(batch->count->itemText(0), QStringLiteral(" x3"));
-    EXPECT_EQ(batch->count->itemText(1), QStringLiteral(" x5"));
-    EXPECT_EQ(batch->count->itemText(2), QStringLiteral(" x8"));
-    EXPECT_EQ(batch->count->currentIndex(), 0);
-    EXPECT_EQ(batch->progress->value(), 0);
+    EXPECT_EQ(Child<QPushButton>(*batch, "okButton")->text(), QStringLiteral("OK"));
+    EXPECT_EQ(Child<QPushButton>(*batch, "startButton")->text(), QStringLiteral("Start"));
+    EXPECT_EQ(Child<QPushButton>(*batch, "breakButton")->text(), QStringLiteral("Break"));
+    EXPECT_TRUE(Child<QPushButton>(*batch, "breakButton")->isHidden());
+    EXPECT_EQ(Child<QPushButton>(*batch, "breakButton")->geometry(), Child<QPushButton>(*batch, "startButton")->geometry());
+    EXPECT_TRUE(Child<QLabel>(*batch, "sizeLabel")->font().bold());
+    ASSERT_EQ(Child<QComboBox>(*batch, "runCountList")->count(), 3);
+    EXPECT_EQ(Child<QComboBox>(*batch, "runCountList")->itemText(0), QStringLiteral(" x3"));
+    EXPECT_EQ(Child<QComboBox>(*batch, "runCountList")->itemText(1), QStringLiteral(" x5"));
+    EXPECT_EQ(Child<QComboBox>(*batch, "runCountList")->itemText(2), QStringLiteral(" x8"));
+    EXPECT_EQ(Child<QComboBox>(*batch, "runCountList")->currentIndex(), 0);
+    EXPECT_EQ(Child<QProgressBar>(*batch, "progressBar")->value(), 0);
 
     QStringList top;
-    for (const QAction* a : batch->menu->actions()) top << a->text();
+    for (const QAction* a : Child<QMenuBar>(*batch, "menus")->actions()) top << a->text();
     EXPECT_EQ(top, (QStringList{"File", "Options", "Screenshot"}));
-    EXPECT_EQ(Captions(batch->FileMenu), (QStringList{"Save", "Exit"}));
-    EXPECT_EQ(Captions(batch->OptionsMenu), (QStringList{"Clear all", "Copy all"}));
-    EXPECT_EQ(Captions(batch->ScreenshotMenu), (QStringList{"... save to Clipboard", "... save to File"}));
+    EXPECT_EQ(Captions(Child<QMenu>(*batch, "fileMenu")), (QStringList{"Save", "Exit"}));
+    EXPECT_EQ(Captions(Child<QMenu>(*batch, "optionsMenu")), (QStringList{"Clear all", "Copy all"}));
+    EXPECT_EQ(Captions(Child<QMenu>(*batch, "screenshotMenu")), (QStringList{"... save to Clipboard", "... save to File"}));
 }
 
 TEST_F(BatchWindowTest, ShowingPlacesItOverTheMiddleOfTheMainWindowAndCopiesItsState)
@@ -85,8 +89,8 @@ TEST_F(BatchWindowTest, ShowingPlacesItOverTheMiddleOfTheMainWindowAndCopiesItsS
     host.main.show();
     batch->show();
     EXPECT_EQ(batch->pos(), QPoint(115, 225));
-    EXPECT_EQ(batch->sizeLabel->text(), QStringLiteral("1M"));
-    EXPECT_FALSE(batch->Bevel1->isHidden());
+    EXPECT_EQ(Child<QLabel>(*batch, "sizeLabel")->text(), QStringLiteral("1M"));
+    EXPECT_FALSE(Child<QFrame>(*batch, "topRule")->isHidden());
     batch->hide();
 
     host.main.move(20, 30);
@@ -95,8 +99,8 @@ TEST_F(BatchWindowTest, ShowingPlacesItOverTheMiddleOfTheMainWindowAndCopiesItsS
     host.size = "512K";
     batch->show();
     EXPECT_EQ(batch->pos(), QPoint(20 + 200 - 184 + 2, 30 + 166 - 95 + 40));
-    EXPECT_EQ(batch->sizeLabel->text(), QStringLiteral("512K"));
-    EXPECT_TRUE(batch->Bevel1->isHidden());
+    EXPECT_EQ(Child<QLabel>(*batch, "sizeLabel")->text(), QStringLiteral("512K"));
+    EXPECT_TRUE(Child<QFrame>(*batch, "topRule")->isHidden());
 }
 
 struct LimitCase {
@@ -110,8 +114,8 @@ TEST_P(BatchSizeLimit, StartAndSizeLabelAreEnabledOnlyUpTo34MillionDigits)
 {
     host.digits = GetParam().digits;
     batch->show();
-    EXPECT_EQ(batch->start->isEnabled(), GetParam().startable);
-    EXPECT_EQ(batch->sizeLabel->isEnabled(), GetParam().startable);
+    EXPECT_EQ(Child<QPushButton>(*batch, "startButton")->isEnabled(), GetParam().startable);
+    EXPECT_EQ(Child<QLabel>(*batch, "sizeLabel")->isEnabled(), GetParam().startable);
     StartBatch();
     EXPECT_EQ(host.runs, GetParam().startable ? 3 : 0);
 }
@@ -146,10 +150,10 @@ TEST_F(BatchWindowTest, ThreeRunsWriteTheDesignedLog)
                          kTildes};
     EXPECT_EQ(batch->Log().Lines(), expected);
     EXPECT_EQ(Pane(), expected);
-    EXPECT_EQ(batch->progress->maximum(), 3);
-    EXPECT_EQ(batch->progress->value(), 3);
-    EXPECT_DOUBLE_EQ(batch->LastScore(), 1229.6);
-    EXPECT_FALSE(batch->BatchRunning());
+    EXPECT_EQ(Child<QProgressBar>(*batch, "progressBar")->maximum(), 3);
+    EXPECT_EQ(Child<QProgressBar>(*batch, "progressBar")->value(), 3);
+    EXPECT_DOUBLE_EQ(batch->lastScore(), 1229.6);
+    EXPECT_FALSE(batch->batchRunning());
 }
 
 TEST_F(BatchWindowTest, WhileRunningOnlyBreakAndTheMenusAreOffered)
@@ -158,15 +162,15 @@ TEST_F(BatchWindowTest, WhileRunningOnlyBreakAndTheMenusAreOffered)
     bool break_visible = false, break_enabled = false, menus_enabled = false, running = false;
     host.during_run = [&](int run) {
         if (run != 2) return;
-        count_enabled = batch->count->isEnabled();
-        ok_enabled = batch->ok->isEnabled();
-        start_visible = batch->start->isVisibleTo(batch.get());
-        break_visible = batch->brk->isVisibleTo(batch.get());
-        break_enabled = batch->brk->isEnabled();
-        menus_enabled = batch->Save2->isEnabled() && batch->Clearall1->isEnabled() &&
-                        batch->Copyall1->isEnabled() && batch->File2->isEnabled() &&
-                        batch->ScreentoClipboard1->isEnabled() && batch->Exit1->isEnabled();
-        running = batch->BatchRunning();
+        count_enabled = Child<QComboBox>(*batch, "runCountList")->isEnabled();
+        ok_enabled = Child<QPushButton>(*batch, "okButton")->isEnabled();
+        start_visible = Child<QPushButton>(*batch, "startButton")->isVisibleTo(batch.get());
+        break_visible = Child<QPushButton>(*batch, "breakButton")->isVisibleTo(batch.get());
+        break_enabled = Child<QPushButton>(*batch, "breakButton")->isEnabled();
+        menus_enabled = Child<QAction>(*batch, "saveAct")->isEnabled() && Child<QAction>(*batch, "clearAllAct")->isEnabled() &&
+                        Child<QAction>(*batch, "copyAllAct")->isEnabled() && Child<QAction>(*batch, "shotToFileAct")->isEnabled() &&
+                        Child<QAction>(*batch, "shotToClipboardAct")->isEnabled() && Child<QAction>(*batch, "exitAct")->isEnabled();
+        running = batch->batchRunning();
     };
     StartBatch();
     EXPECT_FALSE(count_enabled);
@@ -177,10 +181,10 @@ TEST_F(BatchWindowTest, WhileRunningOnlyBreakAndTheMenusAreOffered)
     EXPECT_TRUE(menus_enabled);
     EXPECT_TRUE(running);
 
-    EXPECT_TRUE(batch->count->isEnabled());
-    EXPECT_TRUE(batch->ok->isEnabled());
-    EXPECT_FALSE(batch->start->isHidden());
-    EXPECT_TRUE(batch->brk->isHidden());
+    EXPECT_TRUE(Child<QComboBox>(*batch, "runCountList")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(*batch, "okButton")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(*batch, "startButton")->isHidden());
+    EXPECT_TRUE(Child<QPushButton>(*batch, "breakButton")->isHidden());
 }
 
 struct BreakCase {
@@ -195,8 +199,8 @@ TEST_P(BatchBreak, EndsAfterTheCurrentRunWithTheBreakSummary)
     bool break_enabled_after_click = true;
     host.during_run = [&](int run) {
         if (run != GetParam().break_in_run) return;
-        batch->brk->click();
-        break_enabled_after_click = batch->brk->isEnabled();
+        Child<QPushButton>(*batch, "breakButton")->click();
+        break_enabled_after_click = Child<QPushButton>(*batch, "breakButton")->isEnabled();
     };
     StartBatch();
 
@@ -212,10 +216,10 @@ TEST_P(BatchBreak, EndsAfterTheCurrentRunWithTheBreakSummary)
                                     "###### [STOP  1M batch: 11/12/2026 - " + stop_time + "] ######", kTildes})
         expected.push_back(line);
     EXPECT_EQ(Pane(), expected);
-    EXPECT_EQ(batch->progress->value(), 0);
-    EXPECT_TRUE(batch->brk->isHidden());
-    EXPECT_TRUE(batch->brk->isEnabled());
-    EXPECT_FALSE(batch->start->isHidden());
+    EXPECT_EQ(Child<QProgressBar>(*batch, "progressBar")->value(), 0);
+    EXPECT_TRUE(Child<QPushButton>(*batch, "breakButton")->isHidden());
+    EXPECT_TRUE(Child<QPushButton>(*batch, "breakButton")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(*batch, "startButton")->isHidden());
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, BatchBreak, ::testing::Values(BreakCase{1, 1}, BreakCase{3, 3}),
@@ -223,13 +227,13 @@ INSTANTIATE_TEST_SUITE_P(Runs, BatchBreak, ::testing::Values(BreakCase{1, 1}, Br
 
 TEST_F(BatchWindowTest, EightRunsFillAProgressBarOfEight)
 {
-    batch->count->setCurrentIndex(2);
+    Child<QComboBox>(*batch, "runCountList")->setCurrentIndex(2);
     int maximum_seen = 0;
-    host.during_run = [&](int) { maximum_seen = batch->progress->maximum(); };
+    host.during_run = [&](int) { maximum_seen = Child<QProgressBar>(*batch, "progressBar")->maximum(); };
     StartBatch();
     EXPECT_EQ(host.runs, 8);
     EXPECT_EQ(maximum_seen, 8);
-    EXPECT_EQ(batch->progress->value(), 8);
+    EXPECT_EQ(Child<QProgressBar>(*batch, "progressBar")->value(), 8);
     const Lines pane = Pane();
     ASSERT_GE(pane.size(), 10u);
     for (int i = 1; i <= 8; ++i)
@@ -239,7 +243,7 @@ TEST_F(BatchWindowTest, EightRunsFillAProgressBarOfEight)
 
 struct CloseCase {
     const char* name;
-    std::function<void(Tfbatch&)> request;
+    std::function<void(BatchWindow&)> request;
 };
 
 class BatchClose : public BatchWindowTest, public ::testing::WithParamInterface<CloseCase> {};
@@ -266,19 +270,38 @@ TEST_P(BatchClose, TakesEffectWhenTheBatchHasEnded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, BatchClose,
-                         ::testing::Values(CloseCase{"CloseBox", [](Tfbatch& b) { b.close(); }},
-                                           CloseCase{"Exit", [](Tfbatch& b) { b.Exit1->trigger(); }},
-                                           CloseCase{"Escape", [](Tfbatch& b) { b.reject(); }}),
+                         ::testing::Values(CloseCase{"CloseBox", [](BatchWindow& b) { b.close(); }},
+                                           CloseCase{"Exit", [](BatchWindow& b) { Child<QAction>(b, "exitAct")->trigger(); }}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+void PressEscape(QWidget& target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&target, &press);
+}
+
+TEST_F(BatchWindowTest, EscapeNeitherClosesNorSchedulesAClose)
+{
+    batch->show();
+    PressEscape(*batch);
+    EXPECT_TRUE(batch->isVisible());
+
+    host.during_run = [&](int run) {
+        if (run == 1) PressEscape(*batch);
+    };
+    StartBatch();
+    EXPECT_EQ(host.runs, 3);
+    EXPECT_TRUE(batch->isVisible());
+}
 
 TEST_F(BatchWindowTest, OkAndExitCloseTheWindowAndTheLogStays)
 {
     batch->RunEvaluated(host.results[0]);
     const Lines before = Pane();
-    for (QAction* exit : {static_cast<QAction*>(nullptr), batch->Exit1}) {
+    for (QAction* exit : {static_cast<QAction*>(nullptr), Child<QAction>(*batch, "exitAct")}) {
         batch->show();
         if (exit) exit->trigger();
-        else batch->ok->click();
+        else Child<QPushButton>(*batch, "okButton")->click();
         EXPECT_FALSE(batch->isVisible());
         EXPECT_EQ(Pane(), before);
     }
@@ -290,9 +313,9 @@ TEST_F(BatchWindowTest, ClearAllDuringABatchEmptiesThePaneAndTheBatchGoesOn)
     int progress_after_clear = -1;
     host.during_run = [&](int run) {
         if (run != 2) return;
-        batch->Clearall1->trigger();
-        empty_after_clear = batch->Memo1->toPlainText().isEmpty() && batch->Log().Empty();
-        progress_after_clear = batch->progress->value();
+        Child<QAction>(*batch, "clearAllAct")->trigger();
+        empty_after_clear = Child<QPlainTextEdit>(*batch, "logPane")->toPlainText().isEmpty() && batch->Log().Empty();
+        progress_after_clear = Child<QProgressBar>(*batch, "progressBar")->value();
     };
     StartBatch();
     EXPECT_TRUE(empty_after_clear);
@@ -302,7 +325,7 @@ TEST_F(BatchWindowTest, ClearAllDuringABatchEmptiesThePaneAndTheBatchGoesOn)
     EXPECT_EQ(pane.front(), "[2] - [1M score: 1240.1 K/sec.] - [00:00:00:825:731] - [OK!]");
     EXPECT_EQ(pane.back(), kTildes);
     EXPECT_EQ(pane, batch->Log().Lines());
-    EXPECT_EQ(batch->progress->value(), 3);
+    EXPECT_EQ(Child<QProgressBar>(*batch, "progressBar")->value(), 3);
 }
 
 TEST_F(BatchWindowTest, SingleRunsWhileHiddenAreFramedEntries)
@@ -315,7 +338,7 @@ TEST_F(BatchWindowTest, SingleRunsWhileHiddenAreFramedEntries)
                          kTildes, "[S] - [1M score: 1240.1 K/sec.] - [00:00:00:825:731] - [OK?]", kTildes};
     EXPECT_EQ(Pane(), expected);
     EXPECT_EQ(batch->Log().Lines(), expected);
-    EXPECT_DOUBLE_EQ(batch->LastScore(), 1240.1);
+    EXPECT_DOUBLE_EQ(batch->lastScore(), 1240.1);
 }
 
 TEST_F(BatchWindowTest, WhileShowingTheHookOnlyKeepsTheScore)
@@ -323,7 +346,7 @@ TEST_F(BatchWindowTest, WhileShowingTheHookOnlyKeepsTheScore)
     batch->show();
     batch->RunEvaluated(host.results[2]);
     EXPECT_TRUE(Pane().empty());
-    EXPECT_DOUBLE_EQ(batch->LastScore(), 1229.6);
+    EXPECT_DOUBLE_EQ(batch->lastScore(), 1229.6);
 }
 
 TEST_F(BatchWindowTest, ARunWithoutDigitFileLeavesScoreAndLogAlone)
@@ -331,7 +354,7 @@ TEST_F(BatchWindowTest, ARunWithoutDigitFileLeavesScoreAndLogAlone)
     batch->RunEvaluated(host.results[0]);
     batch->RunEvaluated(NoResultRun());
     EXPECT_EQ(Pane().size(), 3u);
-    EXPECT_DOUBLE_EQ(batch->LastScore(), 1234.5);
+    EXPECT_DOUBLE_EQ(batch->lastScore(), 1234.5);
 }
 
 TEST_F(BatchWindowTest, LastScoreStartsEachBatchAtZero)
@@ -339,7 +362,7 @@ TEST_F(BatchWindowTest, LastScoreStartsEachBatchAtZero)
     batch->RunEvaluated(host.results[0]);
     host.results = {NoResultRun()};
     StartBatch();
-    EXPECT_EQ(batch->LastScore(), 0.0);
+    EXPECT_EQ(batch->lastScore(), 0.0);
     const Lines pane = Pane();
     ASSERT_GE(pane.size(), 9u);
     EXPECT_EQ(pane[5].rfind("[1] - [1M score: (none) ", 0), 0u) << pane[5];

@@ -30,13 +30,13 @@ public:
     std::vector<std::string> status_times;
     int runs = 0;
 
-    QWidget& MainWindow() override { return main; }
-    QSize MainClientSize() const override { return client; }
-    bool TopRuleVisible() const override { return top_rule; }
-    std::string SizeText() const override { return size; }
-    std::int64_t DigitCount() const override { return digits; }
-    void ShowStatusTime(const std::string& text) override { status_times.push_back(text); }
-    RunResult RunOnce() override
+    QWidget& mainWindow() override { return main; }
+    QSize mainClientSize() const override { return client; }
+    bool topRuleVisible() const override { return top_rule; }
+    std::string sizeText() const override { return size; }
+    std::int64_t digitCount() const override { return digits; }
+    void showStatusTime(const std::string& text) override { status_times.push_back(text); }
+    RunResult runOnce() override
     {
         ++runs;
         if (during_run) during_run(runs);

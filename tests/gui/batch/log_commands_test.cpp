@@ -20,9 +20,12 @@
 #include "korvex/batch/window/log_dialog.h"
 #include "korvex/batch/window/overlay_capture.h"
 #include "qt_test_support.h"
+#include "gui_children.h"
 
 namespace korvex::batch {
 namespace {
+
+using korvex::testing::Child;
 
 using namespace korvex::batch::testing;
 namespace fs = std::filesystem;
@@ -49,12 +52,12 @@ protected:
         std::string templ = (fs::temp_directory_path() / "korvex-batchlog-XXXXXX").string();
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
         dir_ = templ;
-        batch->SetLogPathChooser([this](QWidget*, const QString& proposed) {
+        batch->setLogPathChooser([this](QWidget*, const QString& proposed) {
             proposed_ = proposed;
             ++asked_;
             return answer_;
         });
-        batch->SetScreenshotPathChooser([this](QWidget*, const QString& proposed) {
+        batch->setScreenshotPathChooser([this](QWidget*, const QString& proposed) {
             proposed_ = proposed;
             ++asked_;
             return answer_;
@@ -72,7 +75,7 @@ protected:
 
 struct EmptyCase {
     const char* name;
-    QAction* Tfbatch::*command;
+    const char* action;  // object name of the menu entry
     const char* message;
 };
 
@@ -83,7 +86,7 @@ TEST_P(BatchEmptyLog, CommandSaysThereIsNothingAndDoesNothing)
     answer_ = PathIn("log");
     QGuiApplication::clipboard()->clear();
     BoxAnswerer boxes;
-    (batch.get()->*GetParam().command)->trigger();
+    Child<QAction>(*batch, GetParam().action)->trigger();
     EXPECT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.lastText(), QString::fromLatin1(GetParam().message));
     EXPECT_EQ(boxes.lastIcon(), QMessageBox::Information);
@@ -97,21 +100,21 @@ TEST_P(BatchEmptyLog, CommandSaysThereIsNothingAndDoesNothing)
 // The boxes show the carriage return as a line break.
 INSTANTIATE_TEST_SUITE_P(
     Commands, BatchEmptyLog,
-    ::testing::Values(EmptyCase{"Save", &Tfbatch::Save2, "\n  Nothing to save!  "},
-                      EmptyCase{"CopyAll", &Tfbatch::Copyall1, "\n  Nothing to copy!  "},
-                      EmptyCase{"ScreenshotToClipboard", &Tfbatch::ScreentoClipboard1, "\n  Nothing to copy!  "},
-                      EmptyCase{"ScreenshotToFile", &Tfbatch::File2, "\n  Nothing to save!  "}),
+    ::testing::Values(EmptyCase{"Save", "saveAct", "\n  Nothing to save!  "},
+                      EmptyCase{"CopyAll", "copyAllAct", "\n  Nothing to copy!  "},
+                      EmptyCase{"ScreenshotToClipboard", "shotToClipboardAct", "\n  Nothing to copy!  "},
+                      EmptyCase{"ScreenshotToFile", "shotToFileAct", "\n  Nothing to save!  "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatchLogCommandsTest, ClearExitAndOkNeedNoLog)
 {
     BoxAnswerer boxes;
     batch->show();
-    batch->Clearall1->trigger();
-    batch->Exit1->trigger();
+    Child<QAction>(*batch, "clearAllAct")->trigger();
+    Child<QAction>(*batch, "exitAct")->trigger();
     EXPECT_FALSE(batch->isVisible());
     batch->show();
-    batch->ok->click();
+    Child<QPushButton>(*batch, "okButton")->click();
     EXPECT_FALSE(batch->isVisible());
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes.count(), 0);
@@ -121,7 +124,7 @@ TEST_F(BatchLogCommandsTest, SaveWritesWindows1252WithCrLfUnderTheChosenName)
 {
     StartBatch();
     answer_ = PathIn("batch.txt");
-    batch->Save2->trigger();
+    Child<QAction>(*batch, "saveAct")->trigger();
 
     EXPECT_EQ(asked_, 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Korvex² Multi \\(batch\\) \\d{1,2}-\\d{1,2}-\\d\\d \\d\\d-\\d\\d-\\d\\d$"))
@@ -145,7 +148,7 @@ TEST_F(BatchLogCommandsTest, SaveReplacesAnExistingFileWhole)
     std::ofstream(dir_ / "old.txt") << std::string(5000, 'x');
     batch->RunEvaluated(host.results[0]);
     answer_ = PathIn("old.txt");
-    batch->Save2Click();
+    batch->onSave();
     EXPECT_EQ(ReadBytes(dir_ / "old.txt"),
               kTildes + "\r\n[S] - [1M score: 1234.5 K/sec.] - [00:00:00:829:512] - [OK!]\r\n" + kTildes + "\r\n");
 }
@@ -154,7 +157,7 @@ TEST_F(BatchLogCommandsTest, CancelledSaveWritesNothing)
 {
     batch->RunEvaluated(host.results[0]);
     answer_.reset();
-    batch->Save2Click();
+    batch->onSave();
     EXPECT_EQ(asked_, 1);
     EXPECT_TRUE(fs::is_empty(dir_));
 }
@@ -174,7 +177,7 @@ TEST_P(BatchUnwritableLog, ShowsTheErrorAndLeavesNoPartialFile)
     const Lines log_before = batch->Log().Lines();
     answer_ = PathIn(GetParam().target);
     BoxAnswerer boxes;
-    batch->Save2Click();
+    batch->onSave();
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.lastIcon(), QMessageBox::Critical);
@@ -182,7 +185,7 @@ TEST_P(BatchUnwritableLog, ShowsTheErrorAndLeavesNoPartialFile)
     EXPECT_EQ(FolderEntries(dir_), before);
     EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
     EXPECT_EQ(batch->Log().Lines(), log_before);
-    EXPECT_FALSE(batch->SaveLog(*answer_));
+    EXPECT_FALSE(batch->saveLog(*answer_));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, BatchUnwritableLog,
@@ -212,7 +215,7 @@ TEST_F(BatchLogCommandsTest, CopyAllPutsTheLinesWithCrLfOnTheClipboard)
 {
     batch->RunEvaluated(host.results[0]);
     batch->RunEvaluated(host.results[1]);
-    batch->Copyall1->trigger();
+    Child<QAction>(*batch, "copyAllAct")->trigger();
     const QString expected = QString::fromStdString(
         kTildes + "\r\n[S] - [1M score: 1234.5 K/sec.] - [00:00:00:829:512] - [OK!]\r\n" + kTildes + "\r\n" +
         kTildes + "\r\n[S] - [1M score: 1240.1 K/sec.] - [00:00:00:825:731] - [OK!]\r\n" + kTildes);
@@ -222,13 +225,13 @@ TEST_F(BatchLogCommandsTest, CopyAllPutsTheLinesWithCrLfOnTheClipboard)
 TEST_F(BatchLogCommandsTest, ClearAllEmptiesLogPaneAndProgress)
 {
     StartBatch();
-    ASSERT_EQ(batch->progress->value(), 3);
+    ASSERT_EQ(Child<QProgressBar>(*batch, "progressBar")->value(), 3);
     BoxAnswerer boxes;
-    batch->Clearall1->trigger();
-    EXPECT_TRUE(batch->Memo1->toPlainText().isEmpty());
+    Child<QAction>(*batch, "clearAllAct")->trigger();
+    EXPECT_TRUE(Child<QPlainTextEdit>(*batch, "logPane")->toPlainText().isEmpty());
     EXPECT_TRUE(batch->Log().Empty());
-    EXPECT_EQ(batch->progress->value(), 0);
-    batch->Save2Click();
+    EXPECT_EQ(Child<QProgressBar>(*batch, "progressBar")->value(), 0);
+    batch->onSave();
     EXPECT_EQ(boxes.lastText(), QStringLiteral("\n  Nothing to save!  "));
 }
 
@@ -239,7 +242,7 @@ TEST_F(BatchLogCommandsTest, ScreenshotToClipboardPlacesTheWindowAgainAndPhotogr
     batch->show();
     batch->move(0, 0);
     QGuiApplication::clipboard()->clear();
-    batch->ScreentoClipboard1->trigger();
+    Child<QAction>(*batch, "shotToClipboardAct")->trigger();
     EXPECT_EQ(batch->pos(), QPoint(115, 225));
     const QImage held = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(held.isNull());
@@ -252,7 +255,7 @@ TEST_F(BatchLogCommandsTest, ScreenshotToFileIsAJpegOfTheMainWindow)
     batch->RunEvaluated(host.results[0]);
     batch->show();
     answer_ = PathIn("shot");
-    batch->File2->trigger();
+    Child<QAction>(*batch, "shotToFileAct")->trigger();
     EXPECT_EQ(asked_, 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Korvex2_[0-9a-n]\\d{4}$")).match(proposed_).hasMatch())
         << proposed_.toStdString();
@@ -274,7 +277,7 @@ TEST_F(BatchLogCommandsTest, ComposedPictureShowsTheBatchWindowOverTheMainWindow
     batch->show();
     const QImage picture = ComposeWindows(host.main, *batch).convertToFormat(QImage::Format_RGB32);
     const qreal ratio = picture.devicePixelRatio();
-    const QPoint pane = batch->Memo1->viewport()->mapTo(batch.get(), batch->Memo1->viewport()->rect().center());
+    const QPoint pane = Child<QPlainTextEdit>(*batch, "logPane")->viewport()->mapTo(batch.get(), Child<QPlainTextEdit>(*batch, "logPane")->viewport()->rect().center());
     const QPoint inside = (batch->pos() - host.main.pos() + pane) * ratio;
     EXPECT_EQ(QColor(picture.pixel(inside)), QColor(255, 255, 223));
     EXPECT_EQ(QColor(picture.pixel(QPoint(2, 2) * ratio)), QColor(0, 151, 0));

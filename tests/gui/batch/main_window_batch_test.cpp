@@ -15,9 +15,12 @@
 #include "korvex/batch/window/batch_window.h"
 #include "qt_test_support.h"
 #include "window_fixture.h"
+#include "gui_children.h"
 
 namespace korvex::window {
 namespace {
+
+using korvex::testing::Child;
 
 using Lines = std::vector<std::string>;
 
@@ -42,43 +45,43 @@ std::string RunLinePattern(const std::string& prefix)
 
 // Opens the batch window through Options > Batchmode, runs `inside` while it
 // shows, then closes it.
-void WithBatchWindowOpen(TMain& main, const std::function<void(batch::Tfbatch&)>& inside)
+void WithBatchWindowOpen(MainWindow& main, const std::function<void(batch::BatchWindow&)>& inside)
 {
     QTimer::singleShot(0, &main, [&main, inside] {
-        inside(main.fbatch());
-        main.fbatch().close();
+        inside(main.batchWindow());
+        main.batchWindow().close();
     });
-    main.bach->trigger();
+    Child<QAction>(main, "batchModeAct")->trigger();
 }
 
 class BatchThroughMainWindow : public WindowTest {};
 
-void Select(TMain& main, int size_index)
+void Select(MainWindow& main, int size_index)
 {
-    main.PiSets->setCurrentIndex(size_index);
-    main.PiSetsChange();
+    Child<QComboBox>(main, "sizeList")->setCurrentIndex(size_index);
+    main.onSizeChosen();
 }
 
 TEST_F(BatchThroughMainWindow, BatchWindowIsCreatedHiddenAndBatchmodeOpensItModally)
 {
     auto w = Start(Services());
-    EXPECT_FALSE(w->fbatch().isVisible());
-    EXPECT_TRUE(w->fbatch().Log().Empty());
-    EXPECT_EQ(w->fbatch().parentWidget(), w.get());
+    EXPECT_FALSE(w->batchWindow().isVisible());
+    EXPECT_TRUE(w->batchWindow().Log().Empty());
+    EXPECT_EQ(w->batchWindow().parentWidget(), w.get());
 
     bool modal = false;
     QString size;
     QPoint place;
-    WithBatchWindowOpen(*w, [&](batch::Tfbatch& b) {
+    WithBatchWindowOpen(*w, [&](batch::BatchWindow& b) {
         modal = QApplication::activeModalWidget() == &b;
-        size = b.sizeLabel->text();
+        size = Child<QLabel>(b, "sizeLabel")->text();
         place = b.pos();
     });
     EXPECT_TRUE(modal);
     EXPECT_EQ(size, QStringLiteral("1M"));
     const QSize client(w->width(), w->height() - w->menuBar()->height());
     EXPECT_EQ(place, w->frameGeometry().topLeft() + QPoint(client.width() / 2 - 184 + 2, client.height() / 2 - 95 + 40));
-    EXPECT_FALSE(w->fbatch().isVisible());
+    EXPECT_FALSE(w->batchWindow().isVisible());
 }
 
 struct SizeCase {
@@ -95,9 +98,9 @@ TEST_P(BatchSizes, StartOnlyUpTo32M)
     Select(*w, GetParam().index);
     bool start_enabled = !GetParam().startable;
     QString label;
-    WithBatchWindowOpen(*w, [&](batch::Tfbatch& b) {
-        start_enabled = b.start->isEnabled();
-        label = b.sizeLabel->text();
+    WithBatchWindowOpen(*w, [&](batch::BatchWindow& b) {
+        start_enabled = Child<QPushButton>(b, "startButton")->isEnabled();
+        label = Child<QLabel>(b, "sizeLabel")->text();
     });
     EXPECT_EQ(start_enabled, GetParam().startable);
     EXPECT_EQ(label, QString::fromLatin1(GetParam().label));
@@ -112,9 +115,9 @@ TEST_F(BatchThroughMainWindow, ThreeRunBatchAt128KLogsRunsSummaryAndStop)
 {
     auto w = Start(Services());
     Select(*w, 0);
-    WithBatchWindowOpen(*w, [](batch::Tfbatch& b) { b.start->click(); });
+    WithBatchWindowOpen(*w, [](batch::BatchWindow& b) { Child<QPushButton>(b, "startButton")->click(); });
 
-    const Lines log = w->fbatch().Log().Lines();
+    const Lines log = w->batchWindow().Log().Lines();
     ASSERT_GE(log.size(), 11u);
     EXPECT_EQ(log[0], kTildes);
     EXPECT_TRUE(Matches(log[1], "^###### \\[START 128K batch: \\d{1,2}/\\d{1,2}/\\d{4} - \\d\\d:\\d\\d:\\d\\d\\] ######$"))
@@ -126,49 +129,49 @@ TEST_F(BatchThroughMainWindow, ThreeRunBatchAt128KLogsRunsSummaryAndStop)
     EXPECT_TRUE(Matches(log[6], "^Average 128K score: \\d+\\.\\d K/sec\\.$")) << log[6];
     EXPECT_TRUE(Matches(log[7], "^Deviations from average: -\\d+\\.\\d% / \\+\\d+\\.\\d%$")) << log[7];
     EXPECT_EQ(log[log.size() - 3], Macrons());
-    EXPECT_EQ(log[log.size() - 2], "###### [STOP  128K batch: " + w->StatusPanel[1]->text().toStdString() + "] ######");
+    EXPECT_EQ(log[log.size() - 2], "###### [STOP  128K batch: " + Child<QLabel>(*w, "statusPanel1")->text().toStdString() + "] ######");
     EXPECT_EQ(log.back(), kTildes);
 
-    ASSERT_TRUE(w->LastOutcome() && w->LastOutcome()->score);
-    EXPECT_DOUBLE_EQ(w->fbatch().LastScore(), *w->LastOutcome()->score);
-    EXPECT_EQ(w->fbatch().progress->value(), 3);
-    EXPECT_FALSE(w->fbatch().isVisible());
+    ASSERT_TRUE(w->lastOutcome() && w->lastOutcome()->score);
+    EXPECT_DOUBLE_EQ(w->batchWindow().lastScore(), *w->lastOutcome()->score);
+    EXPECT_EQ(Child<QProgressBar>(w->batchWindow(), "progressBar")->value(), 3);
+    EXPECT_FALSE(w->batchWindow().isVisible());
 }
 
 TEST_F(BatchThroughMainWindow, BreakInTheFirstRunLogsOneRunAndTheBreakSummary)
 {
     auto w = Start(Services());
     Select(*w, 0);
-    WithBatchWindowOpen(*w, [](batch::Tfbatch& b) {
-        QTimer::singleShot(150, &b, [&b] { b.brk->click(); });
-        b.start->click();
+    WithBatchWindowOpen(*w, [](batch::BatchWindow& b) {
+        QTimer::singleShot(150, &b, [&b] { Child<QPushButton>(b, "breakButton")->click(); });
+        Child<QPushButton>(b, "startButton")->click();
     });
 
-    const Lines log = w->fbatch().Log().Lines();
+    const Lines log = w->batchWindow().Log().Lines();
     ASSERT_EQ(log.size(), 8u) << ::testing::PrintToString(log);
     EXPECT_TRUE(Matches(log[2], RunLinePattern("1").c_str())) << log[2];
     EXPECT_EQ(log[3], std::string(37, '_'));
     EXPECT_EQ(log[4], "Average 128K score: *BREAK* K/sec.");
     EXPECT_EQ(log[5], Macrons());
     EXPECT_EQ(log[7], kTildes);
-    EXPECT_EQ(w->fbatch().progress->value(), 0);
+    EXPECT_EQ(Child<QProgressBar>(w->batchWindow(), "progressBar")->value(), 0);
 }
 
 TEST_F(BatchThroughMainWindow, SingleRunsWithTheBatchWindowClosedAreFramedLogEntries)
 {
     auto w = Start(Services());
     Select(*w, 0);
-    w->Button5Click();
-    Lines log = w->fbatch().Log().Lines();
+    w->onCalculate();
+    Lines log = w->batchWindow().Log().Lines();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0], kTildes);
     EXPECT_TRUE(Matches(log[1], RunLinePattern("S").c_str())) << log[1];
     EXPECT_EQ(log[2], kTildes);
-    ASSERT_TRUE(w->LastOutcome() && w->LastOutcome()->score);
-    EXPECT_DOUBLE_EQ(w->fbatch().LastScore(), *w->LastOutcome()->score);
+    ASSERT_TRUE(w->lastOutcome() && w->lastOutcome()->score);
+    EXPECT_DOUBLE_EQ(w->batchWindow().lastScore(), *w->lastOutcome()->score);
 
-    w->Button5Click();
-    log = w->fbatch().Log().Lines();
+    w->onCalculate();
+    log = w->batchWindow().Log().Lines();
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[3], kTildes);
     EXPECT_TRUE(Matches(log[4], RunLinePattern("S").c_str())) << log[4];

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "korvex/platform/temp_dir.h"
@@ -38,6 +39,34 @@ TEST(UsableSizeIndex, OutOfRangeFallsBackTo1M)
     EXPECT_EQ(UsableSizeIndex(-1, 12), 3);
     EXPECT_EQ(UsableSizeIndex(12, 12), 3);
     EXPECT_EQ(UsableSizeIndex(std::nullopt, 12), 3);
+}
+
+struct PositionCase {
+    std::optional<int> left;
+    std::optional<int> top;
+    std::optional<ScreenPosition> expected;
+};
+
+TEST(StoredPosition, ClampedSoThatOffsetsCannotOverflowAndOnlyWhenBothAreStored)
+{
+    constexpr int max = std::numeric_limits<int>::max();
+    constexpr int min = std::numeric_limits<int>::min();
+    const PositionCase cases[] = {
+        {100, 200, ScreenPosition{100, 200}},
+        {-30, 0, ScreenPosition{-30, 0}},
+        {max, 5, ScreenPosition{kPositionLimit, 5}},
+        {min, max, ScreenPosition{-kPositionLimit, kPositionLimit}},
+        {std::nullopt, 5, std::nullopt},
+        {5, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        StoredSettings s;
+        s.left = c.left;
+        s.top = c.top;
+        const auto got = StoredPosition(s);
+        EXPECT_EQ(got, c.expected) << c.left.value_or(-1) << "," << c.top.value_or(-1);
+        if (got) EXPECT_LT(got->left, max - 20);
+    }
 }
 
 TEST(StoredPriority, LaterItemsWinAsIfEachHandlerRanInOrder)

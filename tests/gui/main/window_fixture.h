@@ -60,7 +60,9 @@ protected:
         };
         s.set_priority = [this](platform::Priority wanted) {
             priorities_set_.push_back(wanted);
-            return refuse_raise_ && wanted != platform::Priority::Low ? in_force_ : (in_force_ = wanted);
+            // Without privileges the nice value only goes up (Low 19, Normal 0, High -5).
+            const bool raise = platform::NiceValue(wanted) < platform::NiceValue(in_force_);
+            return refuse_raise_ && raise ? in_force_ : (in_force_ = wanted);
         };
         s.current_priority = [this] { return in_force_; };
         s.temp_dir = temp_->Path();
@@ -69,10 +71,10 @@ protected:
         return s;
     }
 
-    std::unique_ptr<TMain> Start(WindowServices services)
+    std::unique_ptr<MainWindow> Start(WindowServices services)
     {
-        auto window = std::make_unique<TMain>(std::move(services));
-        window->FormCreate();
+        auto window = std::make_unique<MainWindow>(std::move(services));
+        window->startUp();
         return window;
     }
 

@@ -15,13 +15,17 @@
 
 #include "jpeg_probe.h"
 #include "korvex/share/about_box.h"
+#include "korvex/share/message_box.h"
 #include "korvex/share/screenshot.h"
 #include "korvex/share/url_label.h"
 #include "korvex/share/web_open.h"
+#include "gui_children.h"
 #include "qt_test_support.h"
 
 namespace korvex::share {
 namespace {
+
+using korvex::testing::Child;
 
 namespace fs = std::filesystem;
 
@@ -58,23 +62,51 @@ AboutTexts SampleTexts()
 
 TEST(AboutBox, ShowsTitleVersionAndSivNotice)
 {
-    TAbout about(SampleTexts(), nullptr);
+    AboutBox about(SampleTexts(), nullptr);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About ..."));
-    EXPECT_EQ(about.Label1->text(), QStringLiteral("Korvex² - PreView - Multi"));
-    EXPECT_EQ(about.Label3->text(), QStringLiteral("v1.55"));
-    EXPECT_EQ(about.acURLLabel2->text(), QStringLiteral("Korvex² - PreView - Multi uses portions of SIV"));
-    EXPECT_EQ(about.acURLLabel1->text(), QStringLiteral("korvex2.example.org"));
-    EXPECT_EQ(about.ok->text(), QStringLiteral("OK"));
-    EXPECT_EQ(about.size(), QSize(247, 117));
+    EXPECT_EQ(Child<QLabel>(about, "titleLabel")->text(), QStringLiteral("Korvex² - PreView - Multi"));
+    EXPECT_EQ(Child<QLabel>(about, "versionLabel")->text(), QStringLiteral("v1.55"));
+    EXPECT_EQ(Child<QLabel>(about, "sivLink")->text(), QStringLiteral("Korvex² - PreView - Multi uses portions of SIV"));
+    EXPECT_EQ(Child<QLabel>(about, "webLink")->text(), QStringLiteral("korvex2.example.org"));
+    EXPECT_EQ(Child<QPushButton>(about, "okButton")->text(), QStringLiteral("OK"));
+    EXPECT_EQ(about.size(), QSize(247, 125));
+}
+
+TEST(AboutBox, EveryPartKeepsClearOfItsNeighboursAndTheEdges)
+{
+    AboutBox about(SampleTexts(), nullptr);
+    const auto* icon = about.findChild<QLabel*>(QStringLiteral("icon"));
+    ASSERT_NE(icon, nullptr);
+    const QRect box = about.rect();
+    EXPECT_LE(icon->geometry().bottom() + 3, Child<QLabel>(about, "sivLink")->geometry().top());
+    EXPECT_LE(Child<QLabel>(about, "sivLink")->geometry().bottom() + 1, Child<QPushButton>(about, "okButton")->geometry().top());
+    EXPECT_GE(box.right() - Child<QLabel>(about, "webLink")->geometry().right(), 8);
+    EXPECT_GE(box.bottom() - Child<QPushButton>(about, "okButton")->geometry().bottom(), 2);
+    for (const QWidget* part : about.findChildren<QWidget*>())
+        EXPECT_TRUE(box.contains(part->geometry())) << part->metaObject()->className();
 }
 
 TEST(AboutBox, OkCloses)
 {
-    TAbout about(SampleTexts(), nullptr);
+    AboutBox about(SampleTexts(), nullptr);
     about.show();
-    about.ok->click();
+    Child<QPushButton>(about, "okButton")->click();
     EXPECT_EQ(about.result(), QDialog::Accepted);
     EXPECT_FALSE(about.isVisible());
+}
+
+TEST(MessageBox, IsWideEnoughForItsTitleBesideTheWindowManagersButtons)
+{
+    QWidget parent;
+    parent.setWindowTitle(QStringLiteral("Korvex² - PreView - Multi"));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int title_width = QFontMetrics(bold).horizontalAdvance(parent.windowTitle());
+    int box_width = 0;
+    korvex::testing::ModalAnswerer boxes([&](QWidget* modal) { box_width = modal->width(); });
+    ShowMessage(&parent, QMessageBox::Information, "\r Ok ", QMessageBox::Ok);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_GE(box_width, title_width + 100);
 }
 
 TEST(UrlLabel, ClickOpensItsAddress)

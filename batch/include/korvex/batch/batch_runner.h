@@ -42,7 +42,7 @@ struct BatchHooks {
     // Receives every log line in order (UTF-8).
     std::function<void(std::string_view line)> append_line;
     // Current date-and-time text for the start line; the window also shows it in
-    // its status bar.  Defaults to FormatStatusTime of the local time.
+    // its status bar.  Defaults to StatusTimeNow.
     std::function<std::string()> now_text;
     // Progress position and maximum; optional.
     std::function<void(int position, int maximum)> progress;

@@ -9,8 +9,6 @@ namespace korvex::batch {
 inline constexpr std::size_t kSeparatorLength = 47;
 inline constexpr std::size_t kRuleLength = 37;
 
-inline constexpr std::string_view kTimingLine = "(Time measurement was probably faulty)";
-
 // 47 tildes.
 std::string SeparatorLine();
 // 37 low lines, above the summary.

@@ -20,7 +20,6 @@ struct RunLine {
     bool flagged = false;
 };
 
-inline constexpr std::string_view kValidVerdict = " ( Valid )";
 inline constexpr std::string_view kSingleRunPrefix = "[S] - ";
 
 // "[<number>] - ", the prefix of a run inside a batch.
@@ -28,12 +27,5 @@ std::string RunNumberPrefix(int run_number);
 
 // The run line for the given prefix (RunNumberPrefix or kSingleRunPrefix).
 RunLine BuildRunLine(const ResultLines& result, std::string_view prefix);
-
-// Replaces every occurrence of `from`, left to right, without rescanning the
-// inserted text.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
-
-// Every run of blanks becomes one blank; blanks at both ends are removed.
-std::string CollapseAndTrimBlanks(std::string_view text);
 
 }  // namespace korvex::batch

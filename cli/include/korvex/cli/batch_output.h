@@ -31,8 +31,8 @@ struct BatchRecord {
 // flags and the verdict "Accurate", "Not accurate" or "Break".
 nlohmann::ordered_json BatchJson(const BatchRecord& record);
 
-// 1 when a run was NOT Valid or failed; otherwise 2 when a Break ended the batch
-// (it has no result), 0 when it ran to its end.
+// 1 when a run was NOT Valid; otherwise 2 when a run failed (no result, or its
+// digits could not be kept) or a Break ended the batch, 0 when every run was Valid.
 int BatchExitStatus(const std::vector<RunOutcome>& outcomes, bool broken);
 
 }  // namespace korvex::cli

@@ -29,6 +29,11 @@ private:
     int quit_status_;
     sigset_t signals_{};
     sigset_t previous_{};
+    int signal_fd_ = -1;
+    // Written by the destructor to end the listener: a pipe of this process,
+    // which no other process can reach, unlike a signal.
+    int stop_read_ = -1;
+    int stop_write_ = -1;
     std::thread listener_;
 };
 

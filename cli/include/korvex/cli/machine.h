@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "korvex/cli/output.h"
 
@@ -9,6 +10,7 @@ namespace korvex::cli {
 
 // CPU, memory, OS and priority lines as the window's header shows them. `work_dir`
 // is the private directory for the probe's files.
-MachineLines DescribeThisMachine(const std::filesystem::path& work_dir);
+// `probe_note` receives why the machine probe could not run, or "".
+MachineLines DescribeThisMachine(const std::filesystem::path& work_dir, std::string& probe_note);
 
 }  // namespace korvex::cli

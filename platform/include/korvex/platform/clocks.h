@@ -1,7 +1,9 @@
 // The machine's clocks, as the stopwatch and the waits read them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 
 namespace korvex::platform {
 
@@ -14,5 +16,8 @@ std::int64_t TickCountMs();
 
 // Gives up the rest of the time slice.
 void YieldTimeSlice();
+
+// The local calendar time of `when` (thread-safe).
+std::tm LocalTime(std::chrono::system_clock::time_point when);
 
 }  // namespace korvex::platform

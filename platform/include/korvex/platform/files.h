@@ -2,7 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
+#include <system_error>
 
 #include <sys/types.h>
 
@@ -14,11 +17,23 @@ namespace korvex::platform {
 void WriteNewFile(const std::filesystem::path& path, std::span<const unsigned char> bytes,
                   mode_t mode = 0600);
 
-// Copies `from` to `to` through a temporary file beside `to` that is renamed into
-// place, so `to` is either the whole copy or untouched. Throws std::system_error.
-void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+// Writes all of `bytes` to `fd`, retrying after signals; 0, or the errno that
+// stopped the writing (ENOSPC for a write that made no progress).
+int WriteAll(int fd, std::span<const unsigned char> bytes);
+
+// True when the file system of `folder` is mounted noexec: programs and libraries
+// written there cannot run.
+bool FolderForbidsPrograms(const std::filesystem::path& folder) noexcept;
+
+// The one line that tells the user why nothing could run from `folder`.
+std::string NoexecLine(const std::filesystem::path& folder);
 
 // Removes a file if there is one; never reports an error.
 void RemoveQuietly(const std::filesystem::path& path) noexcept;
+
+// The whole content of `path` read to its end (so files of /proc and /sys, which
+// report size 0, read whole too), or nothing when it cannot be opened or read;
+// then `error`, when given, says why.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::error_code* error = nullptr);
 
 }  // namespace korvex::platform

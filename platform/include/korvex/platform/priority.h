@@ -18,6 +18,11 @@ Priority CurrentPriority();
 // right to raise the priority the process keeps what it has. Returns the priority in force.
 Priority SetProcessPriority(Priority wanted);
 
+// Sets the calling thread only; threads it starts later inherit the value. An
+// unprivileged process can always lower a thread, so a run lowered this way leaves
+// the rest of the process free to return to Normal. True when it is in force.
+bool SetCurrentThreadPriority(Priority wanted);
+
 // Puts the calling thread one step below the process's priority (background load).
 void LowerCurrentThreadPriority();
 

@@ -63,6 +63,11 @@ private:
     int status_ = 0;
 };
 
+// Kills the process group of every child started by Spawn and not yet reaped. For
+// a quit path that ends the program at once (a signal listener before _exit),
+// where the owners' destructors will not run. Async-signal-safe.
+void KillChildProcessGroups() noexcept;
+
 // Spawn and WaitFor in one call.
 ProcessResult RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& work_dir, std::chrono::milliseconds limit);

@@ -16,12 +16,15 @@ inline constexpr std::string_view kTempDirPrefix = "korvex2-";
 // $TMPDIR when it names an existing directory by an absolute path, otherwise /tmp.
 std::filesystem::path DefaultTempParent();
 
-// Removes the private directories under `parent` that belong to this user and whose
-// process no longer exists (left by a run that crashed). Returns how many went.
+// Removes the private directories under `parent` that belong to this user and that
+// no live process holds (left by a run that crashed). A live directory is known by
+// its lock, not by the process id in its name, which another PID namespace (a
+// container sharing /tmp) cannot check. Returns how many went.
 std::size_t RemoveStaleTempDirs(const std::filesystem::path& parent);
 
-// A directory of mode 0700 made with mkdtemp, removed with its content on
-// destruction. Creating one first removes stale directories of crashed processes.
+// A directory of mode 0700 made with mkdtemp and held by an exclusive flock for
+// its whole life, removed with its content on destruction. Creating one first
+// removes the stale directories of crashed processes.
 class PrivateTempDir {
 public:
     explicit PrivateTempDir(const std::filesystem::path& parent = DefaultTempParent());
@@ -36,6 +39,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    int lock_fd_ = -1;  // the directory itself, opened and flocked
     std::atomic<bool> removed_{false};
 };
 

@@ -26,4 +26,9 @@ std::string ComparisonsCaption(std::string_view core_text);
 // optional ":port"), otherwise the default host.
 std::string UsableWebHost(std::string_view configured);
 
+// The configured address of the probe tool's maker when it is an http or https
+// address whose host passes UsableWebHost's rule, otherwise kDefaultSivSite. Any
+// other scheme (file:, custom handlers) is refused: the address comes from a file.
+std::string UsableSivSite(std::string_view configured);
+
 }  // namespace korvex::share

@@ -13,6 +13,7 @@ struct MachineSummary {
     std::string os;      // "Debian GNU/Linux 12 , 6.1.0-18-amd64 , 64bit , Desktop system"
     std::string core;    // the logical processor count as text, "4"
     unsigned processor_count = 0;
+    std::string probe_note;  // why the probe could not run, or ""
 };
 
 // Reads the system's facts, runs the probe tool in `work_dir` (a private

@@ -5,7 +5,6 @@
 
 #include "korvex/sysinfo/siv_report.h"
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -13,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 namespace korvex::sysinfo {
 
@@ -27,26 +25,6 @@ inline constexpr std::chrono::milliseconds kProbeWarmUp{333};
 // Load threads the probe starts: 1 for 1-2 processors, 2 for 3-4, 4 for 6 or 8,
 // 5 above 8, none for 0, 5 and 7.
 int ProbeLoadThreadCount(unsigned processor_count);
-
-// Busy threads at the lowest priority so that the processor has left its idle
-// state when the probe reads the clocks. They are always stopped and joined,
-// at the latest by the destructor.
-class ProbeLoad {
-public:
-    ProbeLoad() = default;
-    ~ProbeLoad() { Stop(); }
-    ProbeLoad(const ProbeLoad&) = delete;
-    ProbeLoad& operator=(const ProbeLoad&) = delete;
-
-    // Starts the threads for `processor_count`, stopping any that still run.
-    void Start(unsigned processor_count);
-    void Stop() noexcept;
-    int Running() const { return static_cast<int>(threads_.size()); }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
 
 // Waits `ms` milliseconds, calling `dispatch_events` (if any) about every
 // millisecond so that a window stays responsive.
@@ -73,7 +51,10 @@ ProbeSettings DefaultProbeSettings();
 // The whole probe in `work_dir` (a private directory the caller owns): the report
 // is emptied, then filled from the tool's report when everything worked. Never
 // throws; the load threads have stopped and the tool's files are gone on return.
-void RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
+// Returns "" or one line naming why the tool could not start at all (a temporary
+// folder mounted noexec where memory files are refused too), for a front end that
+// can tell it.
+std::string RunSivProbe(const std::filesystem::path& work_dir, SivReport& report, unsigned processor_count,
                  const ProbeSettings& settings = DefaultProbeSettings()) noexcept;
 
 }  // namespace korvex::sysinfo

@@ -16,15 +16,18 @@ inline constexpr int kProgressStripHeight = 21;
 inline constexpr int kFontPixels = 11;
 
 inline constexpr const char* kTahomaFile = "/usr/share/wine/fonts/tahoma.ttf";
+inline constexpr const char* kTahomaBoldFile = "/usr/share/wine/fonts/tahomabd.ttf";
 
 inline constexpr const char* kProgressStyle =
     "QProgressBar { border: 1px solid #8c8c8c; background: #ffffff; }"
     "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
     " stop:0 #B9FFB9, stop:1 #009700); }";
 
-// Registers Tahoma from `font_file` when it exists and makes it (or the default
-// sans-serif face) the application font at 11 pixels. Returns the family in use.
-QString InstallApplicationFont(const QString& font_file = QString::fromLatin1(kTahomaFile));
+// Registers Tahoma from `font_file`, and its bold face from `bold_file`, when they
+// exist, and makes Tahoma (or the default sans-serif face) the application font at
+// 11 pixels. Returns the family in use.
+QString InstallApplicationFont(const QString& font_file = QString::fromLatin1(kTahomaFile),
+                               const QString& bold_file = QString::fromLatin1(kTahomaBoldFile));
 
 // The application's icon, drawn at the given size.
 QPixmap ApplicationIcon(int size = 75);

@@ -5,22 +5,22 @@
 
 namespace korvex::window {
 
-class TMain;
+class MainWindow;
 
 class MainBatchHost final : public batch::BatchHost {
 public:
-    explicit MainBatchHost(TMain& main) : main_(main) {}
+    explicit MainBatchHost(MainWindow& main) : main_(main) {}
 
-    QWidget& MainWindow() override;
-    QSize MainClientSize() const override;
-    bool TopRuleVisible() const override;
-    std::string SizeText() const override;
-    std::int64_t DigitCount() const override;
-    batch::RunResult RunOnce() override;
-    void ShowStatusTime(const std::string& text) override;
+    QWidget& mainWindow() override;
+    QSize mainClientSize() const override;
+    bool topRuleVisible() const override;
+    std::string sizeText() const override;
+    std::int64_t digitCount() const override;
+    batch::RunResult runOnce() override;
+    void showStatusTime(const std::string& text) override;
 
 private:
-    TMain& main_;
+    MainWindow& main_;
 };
 
 }  // namespace korvex::window

@@ -24,94 +24,62 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace korvex::batch {
-class Tfbatch;
+class BatchWindow;
 }
 
 namespace korvex::window {
 
 class MainBatchHost;
 
-class TMain : public QMainWindow, public RunFrontend {
+class MainWindow : public QMainWindow, public RunFrontend {
     Q_OBJECT
 public:
-    explicit TMain(WindowServices services, QWidget* parent = nullptr);
-    ~TMain() override;
+    explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Start-up after construction: settings, processor-count check, showing the
     // window, priority, size, the first machine probe and the comparisons caption.
-    void FormCreate();
+    void startUp();
     // True when the processor count is not supported; the program then ends.
-    bool StartupRefused() const { return startup_refused_; }
+    bool startupRefused() const { return startup_refused_; }
 
     // Where "... save to File" asks for its path (tests answer without a dialog).
-    void SetScreenshotPathChooser(share::SavePathChooser chooser) { choose_shot_path_ = std::move(chooser); }
+    void setScreenshotPathChooser(share::SavePathChooser chooser) { choose_shot_path_ = std::move(chooser); }
 
     // The outcome of the last Calculate, if any.
-    const std::optional<RunOutcome>& LastOutcome() const { return last_outcome_; }
+    const std::optional<RunOutcome>& lastOutcome() const { return last_outcome_; }
 
     // The batch window, created hidden with this window.
-    batch::Tfbatch& fbatch() const { return *fbatch_; }
+    batch::BatchWindow& batchWindow() const { return *batch_window_; }
 
-    // Header
-    QFrame* Bevel1 = nullptr;
-    QLabel* cpu = nullptr;
-    QLabel* memory = nullptr;
-    QLabel* os = nullptr;
-    QLabel* pir = nullptr;
-    QLabel* core = nullptr;
-    // Run panel
-    QComboBox* PiSets = nullptr;
-    QPushButton* Button5 = nullptr;  // Calculate
-    QPushButton* Button6 = nullptr;  // Break
-    QLabel* Label2 = nullptr;        // calculation time
-    QLabel* Label1 = nullptr;        // display time
-    QLabel* Label4 = nullptr;        // checksum
-    QLineEdit* pilen = nullptr;      // digit count of the selected size
-    // Report, score, progress, status
-    QPlainTextEdit* RichEdit1 = nullptr;
-    QLabel* Label3 = nullptr;        // score
-    QLabel* Label6 = nullptr;        // timing warning
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* StatusPanel[4] = {};
-    // Menu
-    QMenu* FileMenu = nullptr;
-    QMenu* OptionsMenu = nullptr;
-    QMenu* ScreenshotMenu = nullptr;
-    QMenu* ComparsionsMenu = nullptr;
-    QMenu* HelpMenu = nullptr;
-    QAction* Reset1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* PriorityLOW1 = nullptr;
-    QAction* PriorityNORMAL1 = nullptr;
-    QAction* PriorityHIGH1 = nullptr;
-    QAction* bach = nullptr;
-    QAction* ScreentoClipboard1 = nullptr;
-    QAction* File2 = nullptr;
-    QAction* SubmitOnline1 = nullptr;
-    QAction* withonlineTandorresults1 = nullptr;
-    QAction* FAQ1 = nullptr;
-    QAction* Feedback1 = nullptr;
-    QAction* About1 = nullptr;
+    // The processor count of the machine description, the cores a run uses.
+    int coreCount() const { return core_count_; }
+    // The digit count of the selected size.
+    std::int64_t digitCount() const { return selectedSize().digits; }
 
 public slots:
-    void PiSetsChange();
-    void Reset1Click();
-    void Exit1Click();
-    void PriorityLOW1Click();
-    void PriorityNORMAL1Click();
-    void PriorityHIGH1Click();
-    void Button1Click();  // report reset
-    void Button5Click();  // Calculate
-    void Button6Click();  // Break
-    void bachClick();     // Options > Batchmode
-    void ScreentoClipboard1Click();
-    void File2Click();
-    void FAQ1Click();
-    void Feedback1Click();
-    void withonlineTandorresults1Click();
-    void About1Click();
+    void onSizeChosen();
+    void onReset();
+    void onExit();
+    void onPriorityLow();
+    void onPriorityNormal();
+    void onPriorityHigh();
+    void resetReport();
+    void onCalculate();
+    void onBreak();
+    void onBatchMode();
+    void onShotToClipboard();
+    void onShotToFile();
+    void onFaq();
+    void onFeedback();
+    void onComparisons();
+    void onAbout();
+    // A quit signal: as the close box, whatever is open. A run or batch under way
+    // is broken and cleaned up, open boxes are closed, then this window closes.
+    void closeOnQuitSignal();
 
 public:
     // RunFrontend
@@ -130,6 +98,48 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    friend class MainBatchHost;
+
+    // Header
+    QFrame* topRule = nullptr;
+    QLabel* cpuLabel = nullptr;
+    QLabel* memoryLabel = nullptr;
+    QLabel* osLabel = nullptr;
+    QLabel* priorityLabel = nullptr;
+    // Run panel
+    QComboBox* sizeList = nullptr;
+    QPushButton* calculateButton = nullptr;
+    QPushButton* breakButton = nullptr;
+    QLabel* calculatedLabel = nullptr;
+    QLabel* displayedLabel = nullptr;
+    QLabel* checksumLabel = nullptr;
+    // Report, score, progress, status
+    QPlainTextEdit* reportPane = nullptr;
+    QLabel* scoreLabel = nullptr;
+    QLabel* warningLabel = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QLabel* statusPanels[4] = {};
+    // Menu
+    QMenu* fileMenu = nullptr;
+    QMenu* optionsMenu = nullptr;
+    QMenu* screenshotMenu = nullptr;
+    QMenu* comparisonsMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* resetAct = nullptr;
+    QAction* exitAct = nullptr;
+    QAction* priorityLowAct = nullptr;
+    QAction* priorityNormalAct = nullptr;
+    QAction* priorityHighAct = nullptr;
+    QAction* batchModeAct = nullptr;
+    QAction* shotToClipboardAct = nullptr;
+    QAction* shotToFileAct = nullptr;
+    QAction* submitOnlineAct = nullptr;
+    QAction* comparisonsAct = nullptr;
+    QAction* faqAct = nullptr;
+    QAction* feedbackAct = nullptr;
+    QAction* aboutAct = nullptr;
+
+    void nameChildren();
     void createActions();
     void createMenus();
     void createHeader(QWidget* parent);
@@ -138,8 +148,10 @@ private:
     void createStatusBar();
     void readSettings();
     void writeSettings();
-    void applyPriority(platform::Priority wanted);
-    void SetMenuEnabled(bool enabled);
+    // `told`: a refusal is said in a box (a menu choice; not the stored setting).
+    void applyPriority(platform::Priority wanted, bool told);
+    void checkPriorityItem(platform::Priority priority);
+    void setMenusEnabled(bool enabled);
     void fitOuterSize();
     void showPane(const std::vector<std::string>& lines);
     std::vector<std::string> preloaded_pane_;  // shown by ShowPane, until the next ShowReport
@@ -150,13 +162,16 @@ private:
     WindowServices services_;
     std::unique_ptr<RunController> controller_;
     std::unique_ptr<MainBatchHost> batch_host_;
-    std::unique_ptr<batch::Tfbatch> fbatch_;  // destroyed first: before its host, while this window exists
+    std::unique_ptr<batch::BatchWindow> batch_window_;  // destroyed first: before its host, while this window exists
     StoredSettings settings_;
     std::optional<RunOutcome> last_outcome_;
+    int core_count_ = 0;     // from the machine description; 0 until it is known
+    std::string core_text_;  // as the header shows it ("2", or the error mark)
     platform::Priority priority_in_force_ = platform::Priority::Normal;
     share::SavePathChooser choose_shot_path_ = share::AskScreenshotPath;
     QActionGroup* priority_group_ = nullptr;
     QEventLoop* wait_loop_ = nullptr;
+    QTimer* quit_timer_ = nullptr;  // repeats the close until it is accepted
     QMargins applied_frame_;
     std::atomic<bool> woken_{false};
     bool busy_cursor_ = false;

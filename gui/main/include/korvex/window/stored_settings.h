@@ -32,6 +32,20 @@ std::optional<int> ParseIniInt(std::string_view text);
 // A stored size index when it names an offered entry, else the 1M entry.
 int UsableSizeIndex(std::optional<int> stored, int offered_count);
 
+// Window positions are kept within this many pixels of the origin, far beyond any
+// desktop, so arithmetic on them cannot overflow.
+inline constexpr int kPositionLimit = 1 << 20;
+
+struct ScreenPosition {
+    int left = 0;
+    int top = 0;
+    bool operator==(const ScreenPosition&) const = default;
+};
+
+// The stored window position, each coordinate clamped to +-kPositionLimit; nothing
+// unless both are stored.
+std::optional<ScreenPosition> StoredPosition(const StoredSettings& settings);
+
 // The priority that start-up applies: each checked item in the order LOW, NORMAL,
 // HIGH, the last one winning; nothing when none is checked.
 std::optional<platform::Priority> StoredPriority(const StoredSettings& settings);

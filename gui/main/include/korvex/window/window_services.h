@@ -25,7 +25,8 @@ struct WindowServices {
     std::function<void()> probe_machine;
     // Composes the header texts; `compose_os` is false when the shown OS text stays.
     std::function<MachineHeader(bool compose_os)> describe_machine;
-    // Sets the process priority and returns the one in force.
+    // Sets the process priority (Normal or High) and returns the one in force. Low
+    // is not asked of it: the window lowers only the run's own threads.
     std::function<platform::Priority(platform::Priority)> set_priority;
     std::function<platform::Priority()> current_priority;
     std::filesystem::path temp_dir;      // the process's private temporary directory

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "korvex/platform/priority.h"
+#include "korvex/sysinfo/summary.h"
 #include "korvex/product_info.h"
 
 namespace korvex::window {
@@ -18,15 +20,19 @@ inline constexpr std::string_view kStatusNotice = "PreView";
 inline constexpr std::string_view kCoreCountError = "(error)";
 
 // Header placeholders written by File > Reset before the machine is probed.
-inline const std::string kOsPlaceholder(36, '*');
-inline const std::string kCpuPlaceholder(15, '*');
-inline const std::string kMemoryPlaceholder(50, '*');
+using sysinfo::kCpuPlaceholder;
+using sysinfo::kMemoryPlaceholder;
+using sysinfo::kOsPlaceholder;
 
 bool IsSupportedProcessorCount(int count);
 
 // The text of the error box for a processor count the benchmark does not run on;
 // nothing for a supported count. Lines are separated by carriage returns.
 std::optional<std::string> ProcessorCountError(int count, std::string_view version);
+
+// The box shown when the system refuses the chosen priority (carriage returns
+// separate the lines).
+std::string PriorityRefusedMessage(platform::Priority wanted);
 
 // The digit count for a size list entry: its number times 1024 ("K") or
 // 1 048 576 ("M"), minus one. Nothing for a text that names no size.

@@ -21,18 +21,18 @@ struct AboutTexts {
 
 std::string AboutSivNotice(const std::string& title);
 
-class TAbout : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    TAbout(const AboutTexts& texts, QWidget* parent);
-
-    QLabel* Label1 = nullptr;        // application title
-    QLabel* Label3 = nullptr;        // version text
-    QLabel* acURLLabel1 = nullptr;   // web address
-    QLabel* acURLLabel2 = nullptr;   // SIV notice
-    QPushButton* ok = nullptr;
+    AboutBox(const AboutTexts& texts, QWidget* parent);
 
 private:
+    QLabel* titleLabel = nullptr;
+    QLabel* versionLabel = nullptr;
+    QLabel* webLink = nullptr;  // the product's web address
+    QLabel* sivLink = nullptr;  // the notice linking to the probe tool's maker
+    QPushButton* okButton = nullptr;
+
     void buildUpperArea(const AboutTexts& texts);
     void buildBottom(const AboutTexts& texts);
 };

@@ -16,19 +16,19 @@ public:
     virtual ~BatchHost() = default;
 
     // The main window: the batch window is placed over it and photographed with it.
-    virtual QWidget& MainWindow() = 0;
+    virtual QWidget& mainWindow() = 0;
     // Its client area, menu bar not included.
-    virtual QSize MainClientSize() const = 0;
+    virtual QSize mainClientSize() const = 0;
     // Whether the thin rule along the top of the main window shows.
-    virtual bool TopRuleVisible() const = 0;
+    virtual bool topRuleVisible() const = 0;
     // The selected size, trimmed ("1M"), and its digit count.
-    virtual std::string SizeText() const = 0;
-    virtual std::int64_t DigitCount() const = 0;
+    virtual std::string sizeText() const = 0;
+    virtual std::int64_t digitCount() const = 0;
     // One complete run of the selected size, evaluation included; returns when it
     // has ended and the main window shows its result lines.
-    virtual RunResult RunOnce() = 0;
+    virtual RunResult runOnce() = 0;
     // Writes the date-and-time panel of the main window's status bar.
-    virtual void ShowStatusTime(const std::string& text) = 0;
+    virtual void showStatusTime(const std::string& text) = 0;
 };
 
 }  // namespace korvex::batch

@@ -26,81 +26,87 @@ class QPushButton;
 
 namespace korvex::batch {
 
-class Tfbatch : public QDialog {
+class BatchWindow : public QDialog {
     Q_OBJECT
 public:
-    Tfbatch(BatchHost& host, QWidget* parent = nullptr);
-    ~Tfbatch() override;
+    BatchWindow(BatchHost& host, QWidget* parent = nullptr);
+    ~BatchWindow() override;
 
     // The evaluation's hooks, after every run that produced a digit file: keeps
     // the score and, while this window is not showing, logs the single-run entry.
     void RunEvaluated(const RunResult& result);
 
     // The unrounded score of the last run that produced a digit file.
-    double LastScore() const { return last_score_; }
-    bool BatchRunning() const { return runner_->Running(); }
+    double lastScore() const { return last_score_; }
+    bool batchRunning() const { return runner_->Running(); }
     const BatchLog& Log() const { return log_; }
 
     // Writes the log to `path`; a failure shows the error box. True when written.
-    bool SaveLog(const QString& path);
+    bool saveLog(const QString& path);
 
     // Where Save and "... save to File" ask for their paths (tests answer without a dialog).
-    void SetLogPathChooser(LogPathChooser chooser) { choose_log_path_ = std::move(chooser); }
-    void SetScreenshotPathChooser(share::SavePathChooser chooser) { choose_shot_path_ = std::move(chooser); }
-
-    QPlainTextEdit* Memo1 = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QPushButton* ok = nullptr;
-    QPushButton* start = nullptr;
-    QPushButton* brk = nullptr;
-    QLabel* sizeLabel = nullptr;
-    QComboBox* count = nullptr;
-    QProgressBar* progress = nullptr;
-    QMenuBar* menu = nullptr;
-    QMenu* FileMenu = nullptr;
-    QMenu* OptionsMenu = nullptr;
-    QMenu* ScreenshotMenu = nullptr;
-    QAction* Save2 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* Clearall1 = nullptr;
-    QAction* Copyall1 = nullptr;
-    QAction* ScreentoClipboard1 = nullptr;
-    QAction* File2 = nullptr;
+    void setLogPathChooser(LogPathChooser chooser) { choose_log_path_ = std::move(chooser); }
+    void setScreenshotPathChooser(share::SavePathChooser chooser) { choose_shot_path_ = std::move(chooser); }
 
 public slots:
-    void FormShow();
-    void startClick();
-    void brkClick();
-    void okClick();
-    void Exit1Click();
-    void Save2Click();
-    void Clearall1Click();
-    void Copyall1Click();
-    void ScreentoClipboard1Click();
-    void File2Click();
+    void refreshFromMainWindow();
+    void onStart();
+    void onBreak();
+    void onOk();
+    void onExit();
+    void onSave();
+    void onClearAll();
+    void onCopyAll();
+    void onShotToClipboard();
+    void onShotToFile();
 
 public:
     // A close while a batch runs takes effect when the batch has ended.
     void done(int result) override;
+    // Places the window before it is shown, so that its frame, not its client
+    // area, lands where the placement rule puts it.
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QPlainTextEdit* logPane = nullptr;
+    QFrame* topRule = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* breakButton = nullptr;
+    QLabel* sizeLabel = nullptr;
+    QComboBox* runCountList = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QMenuBar* menus = nullptr;
+    QMenu* fileMenu = nullptr;
+    QMenu* optionsMenu = nullptr;
+    QMenu* screenshotMenu = nullptr;
+    QAction* saveAct = nullptr;
+    QAction* exitAct = nullptr;
+    QAction* clearAllAct = nullptr;
+    QAction* copyAllAct = nullptr;
+    QAction* shotToClipboardAct = nullptr;
+    QAction* shotToFileAct = nullptr;
+
+    void nameChildren();
     void createActions();
     void createMenus();
     void createLogPane();
     void createButtonBar(QWidget* bar);
     BatchHooks runnerHooks();
 
-    void AddLine(std::string_view line);
+    void placeOverMainWindow();
+    void addLine(std::string_view line);
     void ShowProgress(int position, int maximum);
-    std::string StatusTimeNow();
-    void SetRunning(bool running);
-    void FinishBatch();
+    std::string statusTimeNow();
+    void setRunning(bool running);
+    void finishBatch();
     bool refuseOnEmptyLog(LogCommand command);
     QImage photograph();
-    void Delay(std::chrono::milliseconds duration);
+    void delay(std::chrono::milliseconds duration);
 
     BatchHost& host_;
     BatchLog log_;

@@ -1,6 +1,6 @@
 #include "korvex/sysinfo/windows_version.h"
 
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
 #include <charconv>
 

@@ -1,8 +1,8 @@
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
 #include <gtest/gtest.h>
 
-namespace korvex::sysinfo {
+namespace korvex {
 namespace {
 
 TEST(TextHelpers, StripParenthesesReplacesEachPairByOneSpace)
@@ -24,6 +24,21 @@ TEST(TextHelpers, CollapseSpacesAndTrim)
     EXPECT_EQ(CollapseSpaces("a    b  c d"), "a b c d");
     EXPECT_EQ(Trim("\t\r\n  text \x01"), "text");
     EXPECT_EQ(Trim("   "), "");
+}
+
+TEST(TextHelpers, CollapsedAndTrimmedLeavesSingleInnerSpaces)
+{
+    EXPECT_EQ(Trim(CollapseSpaces("   a    b c   ")), "a b c");
+    EXPECT_EQ(Trim(CollapseSpaces("    ")), "");
+}
+
+TEST(TextHelpers, ReplaceAllDoesNotRescanInsertedText)
+{
+    EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa");
+    EXPECT_EQ(ReplaceAll("aXbX", "X", "XX"), "aXXbXX");
+    EXPECT_EQ(ReplaceAll("xms ms y", "ms ", ":"), "x::y");
+    EXPECT_EQ(ReplaceAll("", "a", "b"), "");
+    EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
 }
 
 TEST(TextHelpers, CaseConversionTouchesAsciiLettersOnly)
@@ -50,4 +65,4 @@ TEST(TextHelpers, ReadDecimalNeedsTheWholeText)
 }
 
 }  // namespace
-}  // namespace korvex::sysinfo
+}  // namespace korvex

@@ -1,10 +1,10 @@
-#include "korvex/sysinfo/text.h"
+#include "korvex/text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace korvex::sysinfo {
+namespace korvex {
 
 namespace {
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -102,4 +102,4 @@ std::optional<long long> ReadWholeNumber(std::string_view text)
     return value;
 }
 
-}  // namespace korvex::sysinfo
+}  // namespace korvex

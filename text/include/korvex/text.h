@@ -1,14 +1,16 @@
-// Text helpers shared by the summary and the report parser. They work on bytes:
-// case conversion touches ASCII letters only, substring tests are case-sensitive.
+// Text helpers of every layer: the machine summary, the report parser, the probe,
+// the batch log, the checksum table and the settings. They work on bytes: case
+// conversion touches ASCII letters only, substring tests are case-sensitive.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace korvex::sysinfo {
+namespace korvex {
 
-// Removes leading and trailing characters whose code is 32 or less.
+// Removes leading and trailing characters whose code is 32 or less. Returns a copy,
+// so the result never points into a temporary argument.
 std::string Trim(std::string_view text);
 
 // Every run of two or more spaces becomes one space.
@@ -34,4 +36,4 @@ std::optional<double> ReadDecimal(std::string_view text);
 // allowed other than a leading "-"), or nothing.
 std::optional<long long> ReadWholeNumber(std::string_view text);
 
-}  // namespace korvex::sysinfo
+}  // namespace korvex

@@ -1,0 +1,125 @@
+/* The multiplication layer's dispatch: one choice by size and threads, the
+   operand order and aliasing made right once, the integer form on top. */
+#include <omp.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "mul.h"
+#include "ntt.h"
+
+/* Measured with `korvex-bench --mul` (see the bench's notes for the table). */
+const mp_size_t mul_flint_limbs_one_thread = 64000;
+const mp_size_t mul_flint_limbs_threaded = 32000;
+
+/* Measured with korvex-ntt-bench (thread processor time, alternating with
+   GMP): the transforms win from about 800 limbs on 1 thread; the margin
+   allows for colder caches inside the series. */
+const mp_size_t mul_ntt_limbs_one_thread = 1500;
+const mp_size_t mul_ntt_limbs_threaded = 1500;
+const mp_size_t mul_ntt_max_limbs = mp_size_t(1) << 20;
+static_assert(mp_size_t(1) << 20 <= ntt_mul_max_limbs, "the layer stays within the exactness bound");
+
+static std::atomic<long> check_failures{0};
+
+long mul_check_failures() { return check_failures.load(); }
+
+void mul_reset_check_failures() { check_failures.store(0); }
+
+mul_method choose_mul(mp_size_t an, mp_size_t bn, int threads)
+{
+    if (an + bn <= mul_ntt_max_limbs && bn >= (threads > 1 ? mul_ntt_limbs_threaded : mul_ntt_limbs_one_thread))
+        return mul_method_ntt;
+    const mp_size_t from = threads > 1 ? mul_flint_limbs_threaded : mul_flint_limbs_one_thread;
+    return bn >= from ? mul_method_flint : mul_method_gmp;
+}
+
+int mul_all_threads()
+{
+    const int team = omp_get_max_threads();
+    const int processors = omp_get_num_procs();
+    const int threads = team < processors ? team : processors;
+    return threads > 1 ? threads : 1;
+}
+
+static mp_limb_t *copy_limbs(const mp_limb_t *p, mp_size_t n)
+{
+    mp_limb_t *copy = static_cast<mp_limb_t *>(std::malloc(static_cast<size_t>(n) * sizeof(mp_limb_t)));
+    if (!copy) std::abort();
+    std::memcpy(copy, p, static_cast<size_t>(n) * sizeof(mp_limb_t));
+    return copy;
+}
+
+/* mul_by with `threads` already what the product may use now. */
+static void run_method(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp,
+                       mp_size_t bn, int threads)
+{
+    /* A result over an operand: multiply a copy, the square kept a square. */
+    mp_limb_t *copy = nullptr;
+    if (rp == ap || rp == bp) {
+        const bool square = ap == bp && an == bn;
+        copy = copy_limbs(rp == ap ? ap : bp, rp == ap ? an : bn);
+        if (square) ap = bp = copy;
+        else if (rp == ap) ap = copy;
+        else bp = copy;
+    }
+    switch (method) {
+    case mul_method_flint:
+        mul_flint(rp, ap, an, bp, bn, threads);
+        if (!product_check(rp, ap, an, bp, bn)) check_failures.fetch_add(1);
+        break;
+    case mul_method_ntt:
+        if (an + bn > ntt_mul_max_limbs) std::abort();  /* beyond the bound the scheme is not exact */
+        ntt_mul(rp, ap, an, bp, bn, threads);
+        if (!product_check(rp, ap, an, bp, bn)) check_failures.fetch_add(1);
+        break;
+    case mul_method_gmp:
+    default:
+        mul_gmp(rp, ap, an, bp, bn);
+        break;
+    }
+    std::free(copy);
+}
+
+void mul_by(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp,
+            mp_size_t bn, int threads)
+{
+    run_method(method, rp, ap, an, bp, bn, mul_threads_now(threads));
+}
+
+void mul_limbs(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
+               int threads)
+{
+    if (an < bn) {
+        std::swap(ap, bp);
+        std::swap(an, bn);
+    }
+    threads = mul_threads_now(threads);
+    run_method(choose_mul(an, bn, threads), rp, ap, an, bp, bn, threads);
+}
+
+void mul_integers(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, int threads)
+{
+    mp_size_t an = mpz_size(a), bn = mpz_size(b);
+    if (an < bn) {
+        std::swap(a, b);
+        std::swap(an, bn);
+    }
+    threads = mul_threads_now(threads);
+    if (bn == 0 || choose_mul(an, bn, threads) == mul_method_gmp) {
+        mpz_mul(r, a, b);
+        return;
+    }
+    const bool negative = (mpz_sgn(a) < 0) != (mpz_sgn(b) < 0);
+    /* The product goes to a fresh integer, so r may be an operand. */
+    mpz_t product;
+    mpz_init(product);
+    mp_limb_t *rp = mpz_limbs_write(product, an + bn);
+    run_method(choose_mul(an, bn, threads), rp, mpz_limbs_read(a), an, mpz_limbs_read(b), bn, threads);
+    const mp_size_t size = an + bn - (rp[an + bn - 1] == 0);
+    mpz_limbs_finish(product, negative ? -size : size);
+    mpz_swap(r, product);
+    mpz_clear(product);
+}

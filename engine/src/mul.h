@@ -1,0 +1,99 @@
+/* The engine's multiplication layer: every big product of the engine comes
+   here.  One dispatch (mul.cpp) picks a method by the operand sizes and by the
+   threads the caller may use; each method lives in a file of its own with its
+   contract and its bounds, as mpn routines do:
+
+     mul_gmp.cpp     GMP's mpn_mul / mpn_sqr, any size, 1 thread;
+     mul_flint.cpp   FLINT's truncated FFT, any size, threads from FLINT's pool;
+     ntt_mul.cpp     our number-theoretic transforms, an + bn <= ntt_mul_max_limbs,
+                     threads from an OpenMP team of its own.
+
+   A further method joins by adding a value to mul_method, its entry below and
+   one case in choose_mul (and in mul_by), with its own size bound.
+
+   The thresholds are limb counts of the shorter operand, measured with
+   `korvex-bench --mul`; below them GMP's Toom range wins. */
+#ifndef KORVEX_ENGINE_MUL_H
+#define KORVEX_ENGINE_MUL_H
+
+#include <gmp.h>
+
+enum mul_method {
+    mul_method_gmp,
+    mul_method_flint,
+    mul_method_ntt,
+};
+
+/* FLINT's FFT is used from this many limbs in the shorter operand on 1 thread. */
+extern const mp_size_t mul_flint_limbs_one_thread;
+/* ... and from this many when the product may use 2 threads or more. */
+extern const mp_size_t mul_flint_limbs_threaded;
+
+/* Our transforms are used from this many limbs in the shorter operand (1
+   thread, and 2 threads or more), while an + bn <= mul_ntt_max_limbs. */
+extern const mp_size_t mul_ntt_limbs_one_thread;
+extern const mp_size_t mul_ntt_limbs_threaded;
+/* At most ntt_mul_max_limbs (the exactness bound); lower because the root
+   tables and buffers take up to about 100 bytes per product limb (96 MiB at
+   this size), much more than FLINT's FFT needs. */
+extern const mp_size_t mul_ntt_max_limbs;
+
+/* Products by the transform methods that failed their check modulo a prime
+   (product_check) since the last reset: a nonzero count means the machine
+   computed wrongly, and the run's digits cannot be trusted. */
+long mul_check_failures();
+void mul_reset_check_failures();
+
+/* The method choose_mul picks for an an-by-bn product (an >= bn >= 1) that
+   may use `threads` threads (>= 1). */
+mul_method choose_mul(mp_size_t an, mp_size_t bn, int threads);
+
+/* {rp, an + bn} := {ap, an} * {bp, bn}, an >= bn >= 1, by the given method.
+   rp may equal ap or bp (the layer then works on a copy); ap may equal bp with
+   an = bn, which is a square.  Uses at most `threads` threads. */
+void mul_by(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp,
+            mp_size_t bn, int threads);
+
+/* {rp, an + bn} := {ap, an} * {bp, bn}, an >= bn >= 1, by choose_mul's method. */
+void mul_limbs(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
+               int threads);
+
+/* r := a * b for integers of any sign and size; r may be a or b. */
+void mul_integers(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, int threads);
+
+/* The method entries.  Operands must not overlap rp; an >= bn >= 1. */
+void mul_gmp(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn);
+void mul_flint(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
+               int threads);
+
+/* Threads a product may use when it has the machine to itself: the OpenMP
+   team's size, never more than the processors online. */
+int mul_all_threads();
+
+/* Sizes the threaded methods' worker pools for `threads` threads.  Call from
+   one thread while no product runs (the engine does it at the start of a run). */
+void mul_prepare(int threads);
+
+/* A task run beside the caller on one of the layer's own workers.  While it
+   runs, its `threads` are held back from every other product: a product asked
+   for n threads outside the task gets n - threads (at least 1), so busy
+   threads never outnumber those the caller meant to use, whichever method
+   runs.  Without an idle worker the task runs inside mul_side_wait on the
+   caller, and nothing is held back.  One side task at a time. */
+struct mul_side_task {
+    void (*task)(void *);
+    void *argument;
+    int threads;
+    int worker;  /* the pool handle, or -1 when the task runs in mul_side_wait */
+};
+void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, int threads);
+void mul_side_wait(mul_side_task *side);
+
+/* The threads a product asked for `threads` may use now (see mul_side_task). */
+int mul_threads_now(int threads);
+
+/* Ends the worker pools' threads, so a run leaves none behind in a library
+   that its caller may unload, and frees the transforms' root tables.  Same calling rule as mul_prepare. */
+void mul_finish();
+
+#endif

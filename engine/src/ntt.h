@@ -1,0 +1,119 @@
+/* Multiplication of natural numbers by number-theoretic transforms.
+
+   Interface for the multiplication layer (ntt_mul, ntt_mul_max_limbs,
+   product_check) and, below it, the kernel table that each instruction-set
+   file (ntt_portable.cpp, ntt_avx2.cpp, ntt_avx512.cpp) fills in.  The scheme
+   and its exactness bound are explained in ntt_mul.cpp. */
+#ifndef KORVEX_ENGINE_NTT_H
+#define KORVEX_ENGINE_NTT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include <gmp.h>
+
+/* Largest an + bn for which ntt_mul is exact and has a transform length;
+   the layer must never call ntt_mul beyond it (see ntt_mul.cpp). */
+const mp_size_t ntt_mul_max_limbs = mp_size_t(1) << 22;
+
+/* {rp, an+bn} := {ap, an} * {bp, bn}, for an >= bn >= 1, an + bn <=
+   ntt_mul_max_limbs.  Squares when ap == bp and an == bn.  rp must not overlap
+   the operands.  Uses at most `threads` threads: the caller's team when called
+   inside a parallel region of exactly that size, else a region of its own. */
+void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
+             const mp_limb_t *bp, mp_size_t bn, int threads);
+
+/* Frees the root tables, which otherwise stay for the next product (they
+   grow to the largest transform used: 8 bytes per word per prime).  Call
+   only while no product runs. */
+void ntt_release_tables();
+
+/* Fault check of a product formed by any method: 1 when {rp, an+bn} equals
+   {ap, an} * {bp, bn} modulo a 63-bit prime, else 0.  A 0 means the machine
+   computed a wrong product (the arithmetic itself is exact). */
+int product_check(const mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
+                  const mp_limb_t *bp, mp_size_t bn);
+
+/* ---- kernels -------------------------------------------------------------- */
+
+/* One prime p < 2^30 with 2^23 | p - 1.  Products by twiddles use Shoup's
+   method (w with its quotient wq = floor(w 2^32 / p)), products of two
+   variables Montgomery's with R = 2^32. */
+struct ntt_prime {
+    uint32_t p;
+    uint32_t pinv;          /* p^-1 mod 2^32 */
+    uint32_t one;           /* R mod p: 1 in Montgomery form */
+    const uint32_t *fwd;    /* fwd[2^l + b] = w_(2^(l+1))^bitrev_l(b) mod p */
+    const uint32_t *fwdq;   /* floor(fwd[i] 2^32 / p) */
+};
+
+/* The inverse transforms read the forward table: for node 2^l + b, b >= 1,
+   with e = bitrev_l(b), w^-e = -w^(2^l - e), and bitrev_l(2^l - e) is b with
+   every bit below its top bit 2^t flipped, so the inverse root is the
+   negated root at node ^ (2^t - 1), and the quotient of p - w is the
+   complement of w's.  Node 2^l (b = 0) holds 1, its own inverse. */
+inline size_t ntt_mirror_node(size_t node, size_t b)
+{
+    return node ^ ((size_t(1) << (63 - __builtin_clzll(b))) - 1);
+}
+
+inline void ntt_inverse_root(const ntt_prime &q, size_t node, uint32_t &w, uint32_t &wq)
+{
+    const size_t b = node - (size_t(1) << (63 - __builtin_clzll(node)));
+    if (b == 0) {
+        w = q.fwd[node];
+        wq = q.fwdq[node];
+        return;
+    }
+    const size_t m = ntt_mirror_node(node, b);
+    w = q.p - q.fwd[m];
+    wq = ~q.fwdq[m];
+}
+
+/* Values are kept lazily: forward outputs are any 32-bit words congruent to
+   the true value, pointwise products and inverse outputs lie in [0, 2p).
+
+   A transform of 2^logn words at tree node `node` (node = 2^l + b) reduces
+   the polynomial x[] modulo x^(2^logn) - z_node and evaluates it at the
+   roots of that binomial, in bit-reversed order; the inverse undoes it times
+   2^logn.  Node 1 is the plain cyclic transform.  The level routines run one
+   level of one block, butterflies [lo, hi) only (multiples of 16), so that
+   several threads can share the top level of a big transform. */
+struct ntt_kernels {
+    const char *name;
+    /* a := inverse(forward(a) * forward(b) / R) at `node`, in [0, 2p); b == a
+       squares; b is left transformed. */
+    void (*convolve)(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q);
+    /* One level of one block of 2*half words, butterflies [lo, hi). */
+    void (*forward_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
+    void (*inverse_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
+    /* x[i] := x[i] * k / R mod p, in [0, p). */
+    void (*scale)(uint32_t *x, size_t lo, size_t hi, uint32_t k, const ntt_prime &q);
+    /* The reduction to X^2m - 1 and X^m - i before, and its inverse after,
+       the three-quarter transforms (see ntt_kernel_impl.h). */
+    void (*fold)(uint32_t *x, size_t m, size_t lo, size_t hi, uint32_t im, const ntt_prime &q);
+    void (*unfold)(uint32_t *x, size_t m, size_t lo, size_t hi, const uint32_t *k, const ntt_prime &q);
+    /* Garner's first steps on residues r0 < p0, r1 < p1, r2 < p2, words
+       [lo, hi): r1 := v1, r2 := v2 in [0, p1), [0, p2) with
+       x = r0 + p0 (v1 + p1 v2).  c = {p1, p2, c01, c01q, c02, c02q, c12, c12q}:
+       cij = pi^-1 mod pj with its Shoup quotient. */
+    void (*garner)(const uint32_t *r0, uint32_t *r1, uint32_t *r2, size_t lo, size_t hi, const uint32_t *c);
+};
+
+extern const ntt_kernels ntt_kernels_portable;
+extern const ntt_kernels ntt_kernels_avx2;
+extern const ntt_kernels ntt_kernels_avx512;
+
+/* The kernels ntt_mul uses: KORVEX_NTT_KERNEL=portable|avx2|avx512 forces a
+   set (an unknown name or one the CPU cannot run falls back to portable),
+   otherwise the widest the CPU supports. */
+const ntt_kernels &ntt_select_kernels();
+
+/* Forces a kernel set for the next calls (tests and the bench); nullptr
+   restores the choice above.  Not thread-safe against running products. */
+void ntt_force_kernels(const ntt_kernels *k);
+
+/* 1 when the CPU can run the kernel set. */
+int ntt_kernels_supported(const ntt_kernels &k);
+
+#endif

@@ -1,0 +1,203 @@
+/* Transform kernels written once over a lane type V, included by each
+   instruction-set file (ntt_portable.cpp, ntt_avx2.cpp, ntt_avx512.cpp), which
+   compiles them with its own target options.  Everything here has internal
+   linkage so that the copies never mix at link time.
+
+   V supplies: vec, lanes, load, store, set1, add, sub (wrapping 32-bit),
+   min (unsigned), mont(a, b, p, pinv) = a*b/2^32 mod p in (0, 2p) whenever
+   a*b < p * 2^32 (Montgomery: the low halves of a*b and m*p cancel, so the
+   difference of the high halves plus p is exact and positive), and
+   shoup(y, w, wq, wq_odd, p) = y*w mod p in [0, 2p) for any 32-bit y, with
+   wq = floor(w 2^32 / p) (wq_odd: wq shifted for the odd lanes).  Levels whose
+   butterfly distance is below V::lanes are left to V::forward_rest and
+   V::inverse_rest.
+
+   Ranges (p < 2^30, so 4p < 2^32):
+   - forward butterfly (x, y) -> (x + w y, x - w y + 2p): x is first brought
+     below 2^32 - 2p by one conditional subtraction of 2p, w y lies in (0, 2p)
+     for any 32-bit y, so both outputs are 32-bit words again: forward
+     accepts and returns any 32-bit words;
+   - inverse butterfly (x, y) -> (x + y, (x - y + 2p) w) with inputs in
+     [0, 2p): x + y is reduced to [0, 2p), (x - y + 2p) < 4p times w < p
+     gives (0, 2p): inverse keeps [0, 2p). */
+#ifndef KORVEX_ENGINE_NTT_KERNEL_IMPL_H
+#define KORVEX_ENGINE_NTT_KERNEL_IMPL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ntt.h"
+
+namespace {
+
+/* Blocks at most this big (2^14 words, 64 KiB per operand) are transformed
+   level by level in the second-level cache; bigger ones recurse depth first,
+   so each level of a big transform streams through memory only while its
+   blocks exceed the caches. */
+const int ntt_leaf_log = 14;
+
+template <class V>
+struct ntt_impl {
+    using vec = typename V::vec;
+
+    static inline vec reduce_2p(vec x, vec p2) { return V::min(x, V::sub(x, p2)); }
+
+    static void forward_level(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q)
+    {
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), w = V::set1(q.fwd[node]), wq = V::set1(q.fwdq[node]);
+        uint32_t *y = x + half;
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            vec a = reduce_2p(V::load(x + j), p2);
+            vec t = V::shoup(V::load(y + j), w, wq, wq, p);
+            V::store(x + j, V::add(a, t));
+            V::store(y + j, V::add(V::sub(a, t), p2));
+        }
+    }
+
+    static void inverse_level(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q)
+    {
+        uint32_t ws, wqs;
+        ntt_inverse_root(q, node, ws, wqs);
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), w = V::set1(ws), wq = V::set1(wqs);
+        uint32_t *y = x + half;
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            vec a = V::load(x + j), b = V::load(y + j);
+            V::store(x + j, reduce_2p(V::add(a, b), p2));
+            V::store(y + j, V::shoup(V::add(V::sub(a, b), p2), w, wq, wq, p));
+        }
+    }
+
+    /* All levels of a block of 2^logn words at `node`, level by level. */
+    static void forward_block(uint32_t *x, int logn, size_t node, const ntt_prime &q)
+    {
+        int d = 0;
+        for (; d < logn; ++d) {
+            const size_t half = size_t(1) << (logn - 1 - d);
+            if (half < V::lanes) break;
+            for (size_t j = 0; j < (size_t(1) << d); ++j)
+                forward_level(x + 2 * half * j, half, 0, half, (node << d) + j, q);
+        }
+        if (d < logn) V::forward_rest(x, logn - d, node << d, size_t(1) << d, q);
+    }
+
+    static void inverse_block(uint32_t *x, int logn, size_t node, const ntt_prime &q)
+    {
+        int d = logn - 1;
+        while (d >= 0 && (size_t(1) << (logn - 1 - d)) < V::lanes) --d;
+        if (d < logn - 1) V::inverse_rest(x, logn - 1 - d, node << (d + 1), size_t(1) << (d + 1), q);
+        for (; d >= 0; --d) {
+            const size_t half = size_t(1) << (logn - 1 - d);
+            for (size_t j = 0; j < (size_t(1) << d); ++j)
+                inverse_level(x + 2 * half * j, half, 0, half, (node << d) + j, q);
+        }
+    }
+
+    /* a := inverse(forward(a) * forward(b) / R), all of {a, 2^logn} and
+       {b, 2^logn} at `node`; b == a squares.  Depth first: each block that
+       fits the cache goes through both forward transforms, the pointwise
+       product and the inverse while it stays there, and reads each root
+       once for both operands. */
+    static void convolve(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q)
+    {
+        if (logn <= ntt_leaf_log) {
+            forward_block(a, logn, node, q);
+            if (b != a) forward_block(b, logn, node, q);
+            pointwise(a, b, 0, size_t(1) << logn, q);
+            inverse_block(a, logn, node, q);
+            return;
+        }
+        const size_t half = size_t(1) << (logn - 1);
+        forward_level(a, half, 0, half, node, q);
+        if (b != a) forward_level(b, half, 0, half, node, q);
+        convolve(a, b, logn - 1, 2 * node, q);
+        convolve(a + half, b + half, logn - 1, 2 * node + 1, q);
+        inverse_level(a, half, 0, half, node, q);
+    }
+
+    static void pointwise(uint32_t *a, const uint32_t *b, size_t lo, size_t hi, const ntt_prime &q)
+    {
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), pinv = V::set1(q.pinv);
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            vec x = reduce_2p(reduce_2p(V::load(a + j), p2), p2);
+            vec y = a == b ? x : reduce_2p(reduce_2p(V::load(b + j), p2), p2);
+            V::store(a + j, V::mont(x, y, p, pinv));
+        }
+    }
+
+    /* x[j] := x[j] * k / R mod p in [0, p), x[j] < 2^32. */
+    static void scale(uint32_t *x, size_t lo, size_t hi, uint32_t k, const ntt_prime &q)
+    {
+        const vec p = V::set1(q.p), pinv = V::set1(q.pinv), kv = V::set1(k);
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            vec t = V::mont(V::load(x + j), kv, p, pinv);
+            V::store(x + j, V::min(t, V::sub(t, p)));
+        }
+    }
+
+    /* {x, 3m} holds a polynomial a = a0 + a1 X^m + a2 X^2m.  Replaces it by
+       a mod (X^2m - 1) = (a0 + a2, a1) followed by a mod (X^m - i) =
+       a0 - a2 + i a1, where im = i R mod p; j in [lo, hi) of [0, m). */
+    static void fold(uint32_t *x, size_t m, size_t lo, size_t hi, uint32_t im, const ntt_prime &q)
+    {
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), pinv = V::set1(q.pinv);
+        const vec one = V::set1(q.one), iv = V::set1(im);
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            vec a0 = V::mont(V::load(x + j), one, p, pinv);
+            vec a2 = V::mont(V::load(x + 2 * m + j), one, p, pinv);
+            vec ia1 = V::mont(V::load(x + m + j), iv, p, pinv);
+            V::store(x + j, V::add(a0, a2));
+            V::store(x + 2 * m + j, V::add(reduce_2p(V::add(V::sub(a0, a2), p2), p2), ia1));
+        }
+    }
+
+    /* Inverse of fold after the inverse transforms, with the final scaling:
+       {x, 2m} = u (2m times c mod (X^2m - 1)), {x + 2m, m} = v (m times
+       c mod (X^m - i)), all divided by R.  Writes c0, c1, c2 in [0, p) with
+       4m c0 = u0 + 2v - i u1, 4m c1 = 2 u1, 4m c2 = u0 - 2v + i u1.
+       k = {K, 2K, iK} with K = (4m)^-1 R^2 mod p. */
+    static void unfold(uint32_t *x, size_t m, size_t lo, size_t hi, const uint32_t *k, const ntt_prime &q)
+    {
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), pinv = V::set1(q.pinv);
+        const vec k1 = V::set1(k[0]), k2 = V::set1(k[1]), ki = V::set1(k[2]);
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            vec u0 = V::load(x + j), u1 = V::load(x + m + j), v = V::load(x + 2 * m + j);
+            vec a = V::mont(u0, k1, p, pinv), b = V::mont(v, k2, p, pinv);
+            vec h = V::mont(u1, ki, p, pinv), c1 = V::mont(u1, k2, p, pinv);
+            vec s = reduce_2p(V::add(a, b), p2);         /* [0, 2p) */
+            vec t = reduce_2p(V::add(V::sub(a, b), p2), p2);
+            vec c0 = reduce_2p(V::add(V::sub(s, h), p2), p2);
+            vec c2 = reduce_2p(V::add(t, h), p2);
+            V::store(x + j, V::min(c0, V::sub(c0, p)));
+            V::store(x + m + j, V::min(c1, V::sub(c1, p)));
+            V::store(x + 2 * m + j, V::min(c2, V::sub(c2, p)));
+        }
+    }
+
+    /* p0 < 2 p2 < 2 p1, so one conditional subtraction reduces r0 (and v1)
+       modulo the smaller primes. */
+    static void garner(const uint32_t *r0, uint32_t *r1, uint32_t *r2, size_t lo, size_t hi, const uint32_t *c)
+    {
+        const vec p1 = V::set1(c[0]), p2 = V::set1(c[1]);
+        const vec c01 = V::set1(c[2]), c01q = V::set1(c[3]), c02 = V::set1(c[4]), c02q = V::set1(c[5]);
+        const vec c12 = V::set1(c[6]), c12q = V::set1(c[7]);
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            const vec a = V::load(r0 + j);
+            vec v1 = V::shoup(V::sub(V::add(V::load(r1 + j), p1), V::min(a, V::sub(a, p1))), c01, c01q, c01q, p1);
+            v1 = V::min(v1, V::sub(v1, p1));
+            vec t = V::shoup(V::sub(V::add(V::load(r2 + j), p2), V::min(a, V::sub(a, p2))), c02, c02q, c02q, p2);
+            t = V::min(t, V::sub(t, p2));
+            vec v2 = V::shoup(V::sub(V::add(t, p2), V::min(v1, V::sub(v1, p2))), c12, c12q, c12q, p2);
+            V::store(r1 + j, v1);
+            V::store(r2 + j, V::min(v2, V::sub(v2, p2)));
+        }
+    }
+
+    static constexpr ntt_kernels table(const char *name)
+    {
+        return ntt_kernels{name, convolve, forward_level, inverse_level, scale, fold, unfold, garner};
+    }
+};
+
+}  // namespace
+
+#endif

@@ -1,0 +1,390 @@
+/* {rp, an+bn} := {ap, an} * {bp, bn} by number-theoretic transforms.
+
+   Scheme.  The operands are read as polynomials in X = 2^32 (each limb gives
+   two 32-bit coefficients).  Their product polynomial is formed modulo three
+   primes p < 2^30 with 2^23 | p - 1, in 32-bit lanes (products by roots
+   with Shoup's precomputed quotients, products of two transforms with
+   Montgomery's reduction), and recovered by Chinese remaindering; the coefficients are
+   then added at their 32-bit offsets.  32-bit lanes give eight products per
+   AVX2 instruction (sixteen on AVX-512) against four for 64-bit primes, and
+   p < 2^30 leaves room to keep values lazily below 2p or 4p.
+
+   Exactness.  Coefficient k of the product is a sum of at most
+   min(2an, 2bn) = 2bn <= an + bn terms below (2^32 - 1)^2.  With
+   an + bn <= 2^22 (ntt_mul_max_limbs) it is below 2^22 * 2^64 = 2^86, and
+   p0 p1 p2 > 2^89.3, so the residues determine every coefficient.  The
+   transforms need a root of unity of order equal to the transform length
+   (at most 2^23 = 2 (an + bn) words, and 4m <= 2^23 below), which each prime
+   has.  So ntt_mul is exact for every an + bn <= 2^22; beyond it the prime
+   moduli lack the roots, and the layer must use another method.
+
+   Lengths.  The cyclic product of length 2^k is exact when the product has
+   fewer than 2^k coefficients.  For lengths up to 3m (m a power of two) the
+   product is formed modulo X^2m - 1 and modulo X^m - i (i^2 = -1) instead,
+   two transforms of 2m and m words whose moduli multiply to a polynomial of
+   degree 3m; so a product never pays more than 3/2 of its own length in
+   transform words (a power of two alone could cost twice).  Both are subtrees of one tree of roots (see ntt.h).
+
+   Cache.  Transforms recurse depth first down to blocks of 64 KiB; each
+   such block goes through both forward transforms, the pointwise product and
+   the inverse while it stays in the cache, so only the levels whose blocks
+   exceed the caches stream through memory, and each root is read once for
+   both operands.
+
+   Threads.  See multiply(): the top level and the final passes are split by
+   ranges, the subtrees below the top level are handed out whole; the
+   carries between ranges are added at the end. */
+#include <omp.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "ntt.h"
+
+namespace {
+
+const int prime_count = 3;
+const uint32_t primes[prime_count] = {998244353u, 897581057u, 880803841u};  /* 119, 107, 105 times 2^23, plus 1 */
+const int max_log = 23;
+
+/* Below this many transform words a team costs more in waking and waiting
+   than it saves (about 16 000 limbs in each of two equal operands). */
+const size_t team_words = size_t(1) << 16;
+
+/* The smallest transform (a power of two, or three quarters of one, times 16). */
+const int min_log = 6;
+
+uint32_t pow_mod(uint64_t b, uint64_t e, uint32_t p)
+{
+    uint64_t r = 1;
+    b %= p;
+    for (; e; e >>= 1, b = b * b % p)
+        if (e & 1) r = r * b % p;
+    return uint32_t(r);
+}
+
+uint32_t inv_mod(uint32_t a, uint32_t p) { return pow_mod(a, p - 2, p); }
+
+/* A generator of the multiplicative group modulo p. */
+uint32_t generator(uint32_t p)
+{
+    uint32_t factors[8], n = 0, m = p - 1;
+    for (uint32_t f = 2; f * f <= m; ++f)
+        if (m % f == 0) {
+            factors[n++] = f;
+            while (m % f == 0) m /= f;
+        }
+    if (m > 1) factors[n++] = m;
+    for (uint32_t g = 2;; ++g) {
+        uint32_t k = 0;
+        while (k < n && pow_mod(g, (p - 1) / factors[k], p) != 1) ++k;
+        if (k == n) return g;
+    }
+}
+
+/* Root tables for all trees of up to 2^log words, one set per prime.  Sets
+   only grow; an outgrown set stays allocated, because products running on
+   other threads may still read it. */
+struct table_set {
+    int log;
+    ntt_prime q[prime_count];
+    uint32_t i[prime_count];  /* the fourth root of unity fwd[3] */
+};
+
+std::atomic<const table_set *> tables{nullptr};
+std::mutex tables_lock;
+const table_set *outgrown[max_log + 1];  /* guarded by tables_lock */
+int outgrown_count = 0;
+
+void free_set(const table_set *s)
+{
+    for (int i = 0; i < prime_count; ++i) std::free(const_cast<uint32_t *>(s->q[i].fwd));
+    delete s;
+}
+
+uint32_t *alloc_words(size_t n)
+{
+    uint32_t *p = static_cast<uint32_t *>(std::aligned_alloc(64, (n * sizeof(uint32_t) + 63) & ~size_t(63)));
+    if (!p) std::abort();
+    return p;
+}
+
+/* Root tables: w[2^l + b] = w_(2^(l+1))^bitrev_l(b) and the Shoup quotients. */
+void fill_tables(uint32_t *fwd, uint32_t *fwdq, int log, uint32_t p)
+{
+    const uint32_t g = generator(p);
+    fwd[0] = fwdq[0] = 0;
+    for (int l = 0; l < log; ++l) {
+        const uint32_t w = pow_mod(g, (p - 1) >> (l + 1), p);
+        uint64_t x = 1;  /* w^e */
+        for (size_t e = 0; e < (size_t(1) << l); ++e) {
+            size_t b = 0;
+            for (int k = 0; k < l; ++k) b |= ((e >> k) & 1) << (l - 1 - k);
+            fwd[(size_t(1) << l) + b] = uint32_t(x);
+            fwdq[(size_t(1) << l) + b] = uint32_t((x << 32) / p);
+            x = x * w % p;
+        }
+    }
+}
+
+const table_set *tables_for(int log)
+{
+    const table_set *t = tables.load(std::memory_order_acquire);
+    if (t && t->log >= log) return t;
+    std::lock_guard<std::mutex> hold(tables_lock);
+    t = tables.load(std::memory_order_acquire);
+    if (t && t->log >= log) return t;
+    table_set *s = new table_set;
+    s->log = log;
+#pragma omp parallel for num_threads(prime_count) if (log > 16)
+    for (int i = 0; i < prime_count; ++i) {
+        const uint32_t p = primes[i];
+        uint32_t pinv = p;  /* Newton: p * p = 1 mod 8, each step doubles the bits */
+        for (int k = 0; k < 4; ++k) pinv *= 2 - p * pinv;
+        uint32_t *w = alloc_words(size_t(2) << log);
+        const size_t n = size_t(1) << log;
+        fill_tables(w, w + n, log, p);
+        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n};
+        s->i[i] = w[3];
+    }
+    if (t) outgrown[outgrown_count++] = t;
+    tables.store(s, std::memory_order_release);
+    return s;
+}
+
+std::atomic<const ntt_kernels *> forced{nullptr};
+
+/* Chinese remaindering (Garner): x = r0 + p0 (v1 + p1 v2) < p0 p1 p2, the
+   kernels find v1 and v2 with these inverses. */
+const uint64_t p0 = 998244353u, p1 = 897581057u, p2 = 880803841u;
+
+constexpr uint32_t const_inv(uint64_t a, uint64_t p)
+{
+    uint64_t r = 1, b = a % p;
+    for (uint64_t e = p - 2; e; e >>= 1, b = b * b % p)
+        if (e & 1) r = r * b % p;
+    return uint32_t(r);
+}
+
+constexpr uint32_t quotient(uint32_t w, uint64_t p) { return uint32_t((uint64_t(w) << 32) / p); }
+
+const uint32_t garner_constants[8] = {
+    uint32_t(p1), uint32_t(p2),
+    const_inv(p0, p1), quotient(const_inv(p0, p1), p1),
+    const_inv(p0, p2), quotient(const_inv(p0, p2), p2),
+    const_inv(p1, p2), quotient(const_inv(p1, p2), p2)};
+
+/* [lo, hi): this thread's share of n items, in multiples of 16. */
+void split(size_t n, int tid, int nth, size_t &lo, size_t &hi)
+{
+    const size_t chunk = ((n + nth - 1) / nth + 15) & ~size_t(15);
+    lo = chunk * tid < n ? chunk * tid : n;
+    hi = lo + chunk < n ? lo + chunk : n;
+}
+
+/* One product: the cyclic shape has one transform of 2^log words per
+   operand and prime; the three-quarter shape (quarter != 0) has 3m words,
+   m = 2^log, transformed as 2m at node 1 and m at node 6. */
+struct product {
+    const ntt_kernels *k;
+    const table_set *t;
+    const uint32_t *a, *b;   /* operands as 32-bit words */
+    size_t an, bn;           /* their word counts */
+    uint32_t *rp;            /* 2 (an+bn) result words */
+    size_t rn;
+    bool square, quarter;
+    int log;
+    size_t words;            /* per operand and prime */
+    int operands;            /* 1 when squaring */
+    uint32_t *buf;           /* prime i, operand o at (operands i + o) words */
+    uint32_t scale[prime_count][4];  /* K, 2K, iK (unfold, scale), iR (fold) */
+    uint64_t *carry;         /* one per thread and piece */
+    std::atomic<int> next_unit;  /* phase B's work list */
+};
+
+/* A barrier of our own team.  Never reached with nth == 1: an orphaned
+   barrier would bind to a caller's parallel region and wait there for
+   threads that never come. */
+void team_barrier(int nth)
+{
+    if (nth > 1) {
+#pragma omp barrier
+    }
+}
+
+uint32_t *buffer(const product &pr, int i, int o) { return pr.buf + size_t(pr.operands * i + o) * pr.words; }
+
+/* Adds the coefficients [lo, hi) (clipped to the product) into result
+   words with a running carry; returns the carry out of the range. */
+uint64_t carry_range(const product &pr, size_t lo, size_t hi)
+{
+    if (hi > pr.rn) hi = pr.rn;
+    const uint32_t *r0 = buffer(pr, 0, 0), *r1 = buffer(pr, 1, 0), *r2 = buffer(pr, 2, 0);
+    unsigned __int128 acc = 0;
+    for (size_t j = lo; j < hi; ++j) {
+        acc += r0[j] + (unsigned __int128)p0 * (r1[j] + p1 * r2[j]);
+        pr.rp[j] = uint32_t(acc);
+        acc >>= 32;
+    }
+    return uint64_t(acc);
+}
+
+/* The product in three phases with two barriers, so a team loses little to
+   waiting even on a busy machine:
+   A. per range of the top level: operands copied in (and folded), first
+      forward level of the node-1 transform;
+   B. the halves of the node-1 transforms (and the node-6 transforms), all
+      of one size, handed out one by one: both forward transforms, pointwise
+      product, inverse, depth first;
+   C. per range again: last inverse level, scaling (or unfolding), Garner's
+      steps and the carry pass over the range's pieces of the result. */
+void multiply(product &pr, int tid, int nth)
+{
+    const ntt_kernels &k = *pr.k;
+    const int operands = pr.operands;
+    const size_t half = pr.quarter ? size_t(1) << pr.log : size_t(1) << (pr.log - 1);
+    const int pieces = pr.quarter ? 3 : 2;  /* the result words come in pieces of `half` */
+    size_t lo, hi;
+    split(half, tid, nth, lo, hi);
+    for (int i = 0; i < prime_count && lo < hi; ++i)
+        for (int o = 0; o < operands; ++o) {
+            const uint32_t *src = o ? pr.b : pr.a;
+            const size_t n = o ? pr.bn : pr.an;
+            uint32_t *x = buffer(pr, i, o);
+            for (int c = 0; c < pieces; ++c) {
+                const size_t from = c * half + lo, to = c * half + hi;
+                if (from < n) std::memcpy(x + from, src + from, ((to < n ? to : n) - from) * sizeof(uint32_t));
+                if (to > n) {
+                    const size_t z = from > n ? from : n;
+                    std::memset(x + z, 0, (to - z) * sizeof(uint32_t));
+                }
+            }
+            if (pr.quarter) k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
+            k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
+        }
+    team_barrier(nth);
+    const int units = prime_count * pieces;
+    for (int u = pr.next_unit++; u < units; u = pr.next_unit++) {
+        const int i = u / pieces, c = u % pieces;
+        const size_t offset = size_t(c) * half;
+        const int log = pr.quarter ? pr.log : pr.log - 1;
+        k.convolve(buffer(pr, i, 0) + offset, buffer(pr, i, operands - 1) + offset, log, c == 2 ? 6 : 2 + c,
+                   pr.t->q[i]);
+    }
+    team_barrier(nth);
+    for (int i = 0; i < prime_count && lo < hi; ++i) {
+        uint32_t *x = buffer(pr, i, 0);
+        k.inverse_level(x, half, lo, hi, 1, pr.t->q[i]);
+        if (pr.quarter) {
+            k.unfold(x, half, lo, hi, pr.scale[i], pr.t->q[i]);
+        } else {
+            k.scale(x, lo, hi, pr.scale[i][0], pr.t->q[i]);
+            k.scale(x, half + lo, half + hi, pr.scale[i][0], pr.t->q[i]);
+        }
+    }
+    for (int c = 0; c < pieces && lo < hi; ++c) {
+        const size_t from = c * half + lo;
+        if (from >= pr.rn) break;
+        k.garner(buffer(pr, 0, 0), buffer(pr, 1, 0), buffer(pr, 2, 0), from, c * half + hi, garner_constants);
+        pr.carry[c * nth + tid] = carry_range(pr, from, c * half + hi);
+    }
+}
+
+}  // namespace
+
+const ntt_kernels &ntt_select_kernels()
+{
+    if (const ntt_kernels *k = forced.load(std::memory_order_acquire)) return *k;
+    static const ntt_kernels *chosen = [] {
+        const char *name = std::getenv("KORVEX_NTT_KERNEL");
+        const ntt_kernels *all[] = {&ntt_kernels_avx512, &ntt_kernels_avx2, &ntt_kernels_portable};
+        for (const ntt_kernels *k : all)
+            if (name && *name ? std::strcmp(name, k->name) == 0 : ntt_kernels_supported(*k))
+                return ntt_kernels_supported(*k) ? k : &ntt_kernels_portable;
+        return &ntt_kernels_portable;
+    }();
+    return *chosen;
+}
+
+void ntt_release_tables()
+{
+    std::lock_guard<std::mutex> hold(tables_lock);
+    for (int i = 0; i < outgrown_count; ++i) free_set(outgrown[i]);
+    outgrown_count = 0;
+    if (const table_set *t = tables.exchange(nullptr)) free_set(t);
+}
+
+void ntt_force_kernels(const ntt_kernels *k) { forced.store(k, std::memory_order_release); }
+
+int ntt_kernels_supported(const ntt_kernels &k)
+{
+    __builtin_cpu_init();
+    if (&k == &ntt_kernels_avx512) return __builtin_cpu_supports("avx512f");
+    if (&k == &ntt_kernels_avx2) return __builtin_cpu_supports("avx2");
+    return 1;
+}
+
+void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn, int threads)
+{
+    product pr;
+    pr.k = &ntt_select_kernels();
+    pr.a = reinterpret_cast<const uint32_t *>(ap);
+    pr.b = reinterpret_cast<const uint32_t *>(bp);
+    pr.an = 2 * size_t(an);
+    pr.bn = 2 * size_t(bn);
+    pr.rp = reinterpret_cast<uint32_t *>(rp);
+    pr.rn = pr.an + pr.bn;
+    pr.square = ap == bp && an == bn;
+
+    const size_t coefficients = pr.rn - 1;
+    int log = min_log, qlog = min_log - 2;
+    while ((size_t(1) << log) < coefficients) ++log;
+    while ((size_t(3) << qlog) < coefficients) ++qlog;
+    pr.quarter = (size_t(3) << qlog) < (size_t(1) << log);
+    pr.log = pr.quarter ? qlog : log;
+    pr.words = pr.quarter ? size_t(3) << qlog : size_t(1) << log;
+    pr.t = tables_for(pr.quarter ? qlog + 2 : log);
+
+    const int transform_log = pr.quarter ? qlog + 2 : log;
+    for (int i = 0; i < prime_count; ++i) {
+        const uint32_t p = primes[i];
+        const uint64_t r2 = (uint64_t(1) << 32) % p * ((uint64_t(1) << 32) % p) % p;
+        const uint64_t kk = r2 * inv_mod(pow_mod(2, transform_log, p), p) % p;
+        const uint64_t im = pr.t->i[i];
+        pr.scale[i][0] = uint32_t(kk);
+        pr.scale[i][1] = uint32_t(2 * kk % p);
+        pr.scale[i][2] = uint32_t(im * kk % p);
+        pr.scale[i][3] = uint32_t(im * ((uint64_t(1) << 32) % p) % p);
+    }
+
+    pr.operands = pr.square ? 1 : 2;
+    pr.buf = alloc_words(size_t(prime_count * pr.operands) * pr.words);
+    uint64_t carries[3 * 64] = {0};
+    pr.carry = carries;
+    pr.next_unit = 0;
+    if (threads > 64) threads = 64;
+    int used = 1;
+    if (threads > 1 && pr.words >= team_words) {
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp single
+            used = omp_get_num_threads();
+            multiply(pr, omp_get_thread_num(), omp_get_num_threads());
+        }
+    } else {
+        multiply(pr, 0, 1);
+    }
+    /* The carry out of each range goes in at the range's end. */
+    const size_t half = pr.quarter ? size_t(1) << pr.log : size_t(1) << (pr.log - 1);
+    for (int c = 0; c < (pr.quarter ? 3 : 2); ++c)
+        for (int t = 0; t < used; ++t) {
+            size_t lo, hi;
+            split(half, t, used, lo, hi);
+            const size_t end = c * half + hi;
+            if (lo < hi && end < pr.rn && carries[c * used + t])
+                mpn_add_1(rp + end / 2, rp + end / 2, an + bn - mp_size_t(end / 2), carries[c * used + t]);
+        }
+    std::free(pr.buf);
+}

@@ -1,0 +1,179 @@
+// The transform multiplication against GMP's mpn_mul, for every kernel set the
+// CPU can run, at sizes on both sides of each transform length and shape.
+#include <gtest/gtest.h>
+
+#include <gmp.h>
+
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ntt.h"
+
+namespace {
+
+using limbs = std::vector<mp_limb_t>;
+
+enum class kind { random, ones, power_of_two, sparse };
+
+limbs make_operand(mp_size_t n, kind k, std::mt19937_64 &rng)
+{
+    limbs x(static_cast<size_t>(n), 0);
+    switch (k) {
+    case kind::random:
+        for (auto &l : x) l = rng();
+        x.back() |= 1;  // keep the size exact
+        break;
+    case kind::ones:
+        for (auto &l : x) l = ~mp_limb_t(0);
+        break;
+    case kind::power_of_two:
+        x.back() = mp_limb_t(1) << (rng() % 64);
+        break;
+    case kind::sparse:  // long runs of zero words between full words
+        for (size_t i = 0; i < x.size(); i += 1 + rng() % 97) x[i] = ~mp_limb_t(0) - (rng() & 0xffff);
+        x.back() = ~mp_limb_t(0);
+        break;
+    }
+    return x;
+}
+
+struct kernel_param {
+    const ntt_kernels *kernels;
+};
+
+void PrintTo(const kernel_param &p, std::ostream *os) { *os << p.kernels->name; }
+
+std::string kernel_name(const testing::TestParamInfo<kernel_param> &info) { return info.param.kernels->name; }
+
+class NttMul : public testing::TestWithParam<kernel_param> {
+protected:
+    void SetUp() override
+    {
+        if (!ntt_kernels_supported(*GetParam().kernels)) GTEST_SKIP() << "CPU lacks " << GetParam().kernels->name;
+        ntt_force_kernels(GetParam().kernels);
+    }
+    void TearDown() override { ntt_force_kernels(nullptr); }
+
+    static void expect_product(const limbs &a, const limbs &b, int threads)
+    {
+        const mp_size_t an = mp_size_t(a.size()), bn = mp_size_t(b.size());
+        limbs want(a.size() + b.size()), got(a.size() + b.size(), 0x5a5a5a5a5a5a5a5aULL);
+        mpn_mul(want.data(), a.data(), an, b.data(), bn);
+        ntt_mul(got.data(), a.data(), an, b.data(), bn, threads);
+        ASSERT_EQ(want, got) << "an=" << an << " bn=" << bn << " threads=" << threads;
+        EXPECT_TRUE(product_check(got.data(), a.data(), an, b.data(), bn));
+    }
+
+    static void expect_square(const limbs &a, int threads)
+    {
+        const mp_size_t n = mp_size_t(a.size());
+        limbs want(2 * a.size()), got(2 * a.size(), 1);
+        mpn_sqr(want.data(), a.data(), n);
+        ntt_mul(got.data(), a.data(), n, a.data(), n, threads);
+        ASSERT_EQ(want, got) << "square n=" << n << " threads=" << threads;
+    }
+};
+
+// an + bn limbs give 2 (an + bn) - 1 coefficients; the transform lengths are
+// 2^k and 3 * 2^(k-2) words, so these sums sit just below, at and above them.
+const mp_size_t length_sums[] = {2, 3, 24, 25, 32, 33, 48, 49, 64, 65, 96, 97, 384, 385, 512, 513,
+                                 768, 769, 1536, 1537, 3072, 3073, 4096, 4097, 6144, 6145, 8192, 8193};
+
+TEST_P(NttMul, RandomOperandsAcrossTransformLengths)
+{
+    std::mt19937_64 rng(13);
+    for (mp_size_t sum : length_sums)
+        for (mp_size_t bn : {mp_size_t(1), sum / 3, sum / 2}) {
+            if (bn < 1) continue;
+            const mp_size_t an = sum - bn;
+            if (an < bn) continue;
+            expect_product(make_operand(an, kind::random, rng), make_operand(bn, kind::random, rng), 1);
+        }
+}
+
+TEST_P(NttMul, WorstCaseOperands)
+{
+    std::mt19937_64 rng(7);
+    struct shape {
+        mp_size_t an, bn;
+        kind ka, kb;
+    };
+    const shape shapes[] = {
+        {4000, 4000, kind::ones, kind::ones},          // largest coefficients for the size
+        {6000, 2000, kind::ones, kind::ones},
+        {3000, 3000, kind::power_of_two, kind::ones},
+        {5000, 7, kind::power_of_two, kind::power_of_two},
+        {2048, 2048, kind::sparse, kind::ones},
+        {20000, 1, kind::random, kind::ones},          // very unbalanced, one-limb operand
+        {20000, 3, kind::ones, kind::random},
+        {1, 1, kind::ones, kind::ones},
+        {12289, 4097, kind::sparse, kind::random},
+    };
+    for (const shape &s : shapes)
+        expect_product(make_operand(s.an, s.ka, rng), make_operand(s.bn, s.kb, rng), 1);
+}
+
+TEST_P(NttMul, SquaresMatchGmp)
+{
+    std::mt19937_64 rng(3);
+    for (mp_size_t n : {1, 16, 17, 767, 768, 1025, 3000})
+        for (kind k : {kind::random, kind::ones}) expect_square(make_operand(n, k, rng), 1);
+}
+
+TEST_P(NttMul, TeamOfThreadsGivesTheSameProduct)
+{
+    std::mt19937_64 rng(5);
+    // Big enough that the threads share the top levels and split the carries.
+    for (mp_size_t n : {16384, 24577})
+        for (int threads : {2, 3}) {
+            expect_product(make_operand(n, kind::ones, rng), make_operand(n - 5, kind::ones, rng), threads);
+            expect_product(make_operand(n, kind::random, rng), make_operand(n / 3, kind::random, rng), threads);
+            expect_square(make_operand(n, kind::random, rng), threads);
+        }
+}
+
+// Blocks of the series call the layer from inside their own parallel region,
+// each asking for 1 thread or for the whole machine: the product must neither
+// wait on the callers' team nor share its work with it.
+TEST_P(NttMul, ProductsInsideACallersParallelRegion)
+{
+    std::mt19937_64 rng(19);
+    const mp_size_t n = 20000;
+    const limbs a = make_operand(n, kind::random, rng), b = make_operand(n - 11, kind::random, rng);
+    limbs want(a.size() + b.size());
+    mpn_mul(want.data(), a.data(), n, b.data(), n - 11);
+    std::vector<limbs> got(4, limbs(want.size()));
+#pragma omp parallel for num_threads(2) schedule(static, 1)
+    for (int j = 0; j < 4; ++j) ntt_mul(got[j].data(), a.data(), n, b.data(), n - 11, j % 2 ? 2 : 1);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(want, got[j]) << "call " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, NttMul,
+                         testing::Values(kernel_param{&ntt_kernels_portable}, kernel_param{&ntt_kernels_avx2},
+                                         kernel_param{&ntt_kernels_avx512}),
+                         kernel_name);
+
+TEST(ProductCheck, CatchesAnySingleBitFault)
+{
+    std::mt19937_64 rng(11);
+    const limbs a = make_operand(3000, kind::random, rng), b = make_operand(1000, kind::random, rng);
+    limbs r(a.size() + b.size());
+    mpn_mul(r.data(), a.data(), 3000, b.data(), 1000);
+    ASSERT_TRUE(product_check(r.data(), a.data(), 3000, b.data(), 1000));
+    for (size_t limb : {size_t(0), size_t(1999), r.size() - 1})
+        for (int bit : {0, 31, 63}) {
+            limbs bad = r;
+            bad[limb] ^= mp_limb_t(1) << bit;
+            EXPECT_FALSE(product_check(bad.data(), a.data(), 3000, b.data(), 1000)) << limb << ":" << bit;
+        }
+}
+
+TEST(NttKernels, EnvironmentChoiceIsARunnableSet)
+{
+    EXPECT_TRUE(ntt_kernels_supported(ntt_select_kernels()));
+}
+
+}  // namespace
