@@ -89,7 +89,7 @@ std::uint64_t ThreadStackBytes()
 // What RLIMIT_AS and RLIMIT_DATA leave, the smaller of the two.
 std::optional<std::uint64_t> ProcessLimitHeadroom(unsigned threads)
 {
-    const auto status = ReadSmallFile("/proc/self/status");
+    const auto status = ReadWholeFile("/proc/self/status");
     if (!status) return std::nullopt;
     const std::uint64_t reserve = threads * ThreadStackBytes();
     std::optional<std::uint64_t> headroom;

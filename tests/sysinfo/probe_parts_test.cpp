@@ -1,3 +1,4 @@
+#include "korvex/platform/files.h"
 #include "korvex/probe/collect.h"
 #include "korvex/probe/cpu_clocks.h"
 #include "korvex/probe/file_text.h"
@@ -459,7 +460,7 @@ TEST(FileBytes, ReadUpToTheLimit)
 
 TEST(UdevMemory, InstalledDevicesWithoutTheEmptySlots)
 {
-    const auto record = ReadFileText(kData / "machine-udev-ddr4-two-channels/run/udev/data/+dmi:id");
+    const auto record = platform::ReadWholeFile(kData / "machine-udev-ddr4-two-channels/run/udev/data/+dmi:id");
     ASSERT_TRUE(record);
     const auto devices = ParseUdevMemoryDevices(*record);
     ASSERT_EQ(devices.size(), 2u);

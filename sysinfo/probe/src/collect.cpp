@@ -61,7 +61,7 @@ std::vector<MemoryDevice> ReadMemoryDevices(const ProbeSources& sources, const f
     } else if (auto devices = DevicesFromDmidecode(sources, work_dir); !devices.empty()) {
         return devices;
     }
-    const auto record = ReadFileText(sources.udev_dmi_record);
+    const auto record = platform::ReadWholeFile(sources.udev_dmi_record);
     return record ? ParseUdevMemoryDevices(*record) : std::vector<MemoryDevice>{};
 }
 

@@ -1,6 +1,6 @@
 #include "korvex/probe/udev_memory.h"
 
-#include "korvex/probe/file_text.h"
+#include "korvex/text.h"
 
 #include <charconv>
 #include <map>
@@ -42,8 +42,8 @@ std::uint8_t TypeCode(std::string_view name)
 MemoryDevice DeviceOf(const Fields& fields)
 {
     MemoryDevice device;
-    device.locator = std::string(TrimView(Field(fields, "LOCATOR")));
-    device.bank_locator = std::string(TrimView(Field(fields, "BANK_LOCATOR")));
+    device.locator = Trim(Field(fields, "LOCATOR"));
+    device.bank_locator = Trim(Field(fields, "BANK_LOCATOR"));
     if (const auto bytes = ToNumber<std::uint64_t>(Field(fields, "SIZE")); bytes != 0)
         device.size_mb = bytes >> 20;
     device.type_code = TypeCode(Field(fields, "TYPE"));
