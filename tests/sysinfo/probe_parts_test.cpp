@@ -1,4 +1,3 @@
-#include "korvex/platform/files.h"
 #include "korvex/probe/collect.h"
 #include "korvex/probe/cpu_clocks.h"
 #include "korvex/probe/file_text.h"
@@ -8,6 +7,7 @@
 #include "korvex/probe/smbios.h"
 #include "korvex/probe/spd.h"
 #include "korvex/probe/udev_memory.h"
+#include "korvex/platform/files.h"
 #include "korvex/sysinfo/summary.h"
 #include "korvex/sysinfo/siv_report.h"
 #include "korvex/text.h"
