@@ -85,11 +85,11 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
          "korvex2-cli: --keep-digits: \"/dev/null\" exists and is not a regular file; accepted: a new file or a "
          "regular file"},
         {{"-s", "1M"},
-         "korvex2-cli: The following arguments were not expected: -s 1M; accepted: --size, --cores, --batch, --json, "
-         "--keep-digits, --help"},
+         "korvex2-cli: The following arguments were not expected: -s 1M; accepted: --size, --cores, --batch, "
+         "--stress, --json, --keep-digits, --version, --help"},
         {{"--size", "1M", "a", "b", "a"},
-         "korvex2-cli: The following arguments were not expected: a b a; accepted: --size, --cores, --batch, --json, "
-         "--keep-digits, --help"},
+         "korvex2-cli: The following arguments were not expected: a b a; accepted: --size, --cores, --batch, "
+         "--stress, --json, --keep-digits, --version, --help"},
         {{"--keep-digits", "/tmp"},
          "korvex2-cli: --keep-digits: \"/tmp\" is not a file name; accepted: a path to a new or existing file"},
     };
