@@ -310,18 +310,6 @@ TEST_F(CliProcessTest, FirstInterruptBreaksTheRunCleanly)
     EXPECT_TRUE(TmpdirEmpty());
 }
 
-TEST_F(CliProcessTest, SecondInterruptQuitsAndRemovesTheFiles)
-{
-    const pid_t pid = Start({"--size", "1M"});
-    ASSERT_TRUE(WaitForRunFile());
-    kill(pid, SIGINT);
-    WaitForBreakNote();
-    kill(pid, SIGINT);
-    EXPECT_EQ(Wait(pid), 2);
-    EXPECT_NE(Err().find("interrupted"), std::string::npos) << Err();
-    EXPECT_TRUE(TmpdirEmpty());
-}
-
 // No outside signal can switch off Ctrl-C: after a stray SIGUSR2 the program is
 // either gone or still breaks on Ctrl-C, never a run that ignores it to the end.
 TEST_F(CliProcessTest, StraySignalDoesNotSwitchOffInterrupts)
@@ -426,21 +414,27 @@ TEST_F(CliProcessTest, FirstInterruptEndsTheBatchAfterTheCurrentRun)
     EXPECT_TRUE(TmpdirEmpty());
 }
 
-TEST_F(CliProcessTest, SecondInterruptQuitsTheBatchOrTheStressTest)
+TEST_F(CliProcessTest, SecondInterruptQuitsAtOnceAndRemovesTheFiles)
 {
     struct Case {
         std::vector<std::string> arguments;
-        std::string closing;  // what only an orderly end prints
+        std::string stop_note;  // the answer to the first Ctrl-C
+        std::string closing;    // what only an orderly end prints
     };
     const Case cases[] = {
-        {{"--batch", "8", "--size", "128K"}, "STOP"},
-        {{"--stress", "1h", "--size", "128K"}, "Runs : "},
+        {{"--size", "1M"}, "...try to break...", " Reached "},
+        {{"--batch", "8", "--size", "128K"}, "the batch ends after this run", "STOP"},
+        {{"--stress", "1h", "--size", "128K"}, "the stability test ends after this run", "Runs : "},
     };
     for (const auto& c : cases) {
         const pid_t pid = Start(c.arguments);
         ASSERT_TRUE(WaitForRunFile());
         kill(pid, SIGINT);
-        WaitForBreakNote();
+        // Two signals that are pending together count as one: the second goes
+        // once the first has been answered.
+        for (auto deadline = std::chrono::steady_clock::now() + 20s;
+             Err().find(c.stop_note) == std::string::npos && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(1ms);
         kill(pid, SIGINT);
         EXPECT_EQ(Wait(pid), 2);
         EXPECT_NE(Err().find("interrupted"), std::string::npos) << Err();

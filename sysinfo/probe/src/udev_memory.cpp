@@ -1,6 +1,5 @@
 #include "korvex/probe/udev_memory.h"
 
-#include "korvex/probe/file_text.h"
 #include "korvex/text.h"
 
 #include <charconv>
