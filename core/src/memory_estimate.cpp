@@ -8,21 +8,23 @@ namespace korvex {
 
 namespace {
 
-// Measured peak resident memory per size, KiB, on a 2-core machine:
-//  - 128K to 8M: korvex2-cli as a whole under GNU time (`/usr/bin/time -f %M
-//    korvex2-cli --size S --cores C`), the larger of C = 2 and C = 12;
-//  - 16M to 256M: the bench command's engine process, the larger of its 1- and
-//    2-thread runs (`korvex-bench`), where the program's own few MiB no longer matter.
+// Measured peak resident memory per size, KiB, on a 2-core machine, with the
+// engine's transform multiplication: korvex2-cli as a whole under GNU time
+// (`/usr/bin/time -f %M korvex2-cli --size S --cores C`), the larger of C = 2 and
+// C = 12 up to 8M, the default C = 2 from 16M to 64M. 128M and 256M are the bench
+// command's figures for the engine before the transform multiplication (1393.6
+// and 2526.5 MiB), raised by the ratio 1.036 that 64M shows between the two
+// engines (844756 KiB against 815104), until they are measured again.
 struct MeasuredPeak {
     std::int64_t digits;
     std::uint64_t kib;
 };
 
 constexpr std::array kMeasuredPeaks{
-    MeasuredPeak{131071, 7844},       MeasuredPeak{262143, 10028},      MeasuredPeak{524287, 14644},
-    MeasuredPeak{1048575, 22616},     MeasuredPeak{2097151, 34792},     MeasuredPeak{4194303, 61780},
-    MeasuredPeak{8388607, 112596},    MeasuredPeak{16777215, 194253},   MeasuredPeak{33554431, 404685},
-    MeasuredPeak{67108863, 815104},   MeasuredPeak{134217727, 1427046}, MeasuredPeak{268435455, 2587136},
+    MeasuredPeak{131071, 12504},      MeasuredPeak{262143, 18992},      MeasuredPeak{524287, 24888},
+    MeasuredPeak{1048575, 40604},     MeasuredPeak{2097151, 74376},     MeasuredPeak{4194303, 154504},
+    MeasuredPeak{8388607, 302088},    MeasuredPeak{16777215, 390488},   MeasuredPeak{33554431, 476400},
+    MeasuredPeak{67108863, 844756},   MeasuredPeak{134217727, 1478420}, MeasuredPeak{268435455, 2680273},
 };
 
 // One margin over every measurement: thread counts above 12, allocator behaviour

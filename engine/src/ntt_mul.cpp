@@ -261,8 +261,16 @@ void multiply(product &pr, int tid, int nth)
                     std::memset(x + z, 0, (to - z) * sizeof(uint32_t));
                 }
             }
-            if (pr.quarter) k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
-            k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
+            if (pr.quarter) {
+                k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
+                k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
+            } else if (n <= half + lo) {
+                /* The upper half is zero here: the butterfly with root 1 gives
+                   (x, x), and any 32-bit word is a valid forward input. */
+                std::memcpy(x + half + lo, x + lo, (hi - lo) * sizeof(uint32_t));
+            } else {
+                k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
+            }
         }
     team_barrier(nth);
     const int units = prime_count * pieces;

@@ -118,6 +118,17 @@ protected:
         return false;
     }
 
+    // Two Ctrl-C that arrive before the program has taken the first are one signal
+    // (standard signals do not queue); a person's second press comes after the
+    // note that the first one was taken.
+    void WaitForBreakNote() const
+    {
+        for (auto deadline = std::chrono::steady_clock::now() + 20s;
+             std::chrono::steady_clock::now() < deadline && Err().find("Ctrl-C again") == std::string::npos;
+             std::this_thread::sleep_for(2ms)) {
+        }
+    }
+
     bool TmpdirEmpty() const { return fs::is_empty(tmpdir_.Path()); }
 
     std::string Out() const { return Read(out_); }
@@ -267,7 +278,7 @@ TEST_F(CliProcessTest, KeepDigitsRefusesTargetsThatAreNotRegularFiles)
     const fs::path link = files_.Path() / "link";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_symlink(out_, link);
-    for (const fs::path target : {fs::path("/dev/null"), fifo, link}) {
+    for (const fs::path& target : {fs::path("/dev/null"), fifo, link}) {
         const auto kind = fs::symlink_status(target).type();
         EXPECT_EQ(Run({"--size", "128K", "--keep-digits", target.string()}), 2) << target;
         EXPECT_NE(Err().find("exists and is not a regular file"), std::string::npos) << Err();
@@ -304,7 +315,7 @@ TEST_F(CliProcessTest, SecondInterruptQuitsAndRemovesTheFiles)
     const pid_t pid = Start({"--size", "1M"});
     ASSERT_TRUE(WaitForRunFile());
     kill(pid, SIGINT);
-    std::this_thread::sleep_for(5ms);
+    WaitForBreakNote();
     kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid), 2);
     EXPECT_NE(Err().find("interrupted"), std::string::npos) << Err();
@@ -429,7 +440,7 @@ TEST_F(CliProcessTest, SecondInterruptQuitsTheBatchOrTheStressTest)
         const pid_t pid = Start(c.arguments);
         ASSERT_TRUE(WaitForRunFile());
         kill(pid, SIGINT);
-        std::this_thread::sleep_for(5ms);
+        WaitForBreakNote();
         kill(pid, SIGINT);
         EXPECT_EQ(Wait(pid), 2);
         EXPECT_NE(Err().find("interrupted"), std::string::npos) << Err();

@@ -14,16 +14,16 @@ TEST(MemoryEstimateTest, GrowsWithTheSize)
 }
 
 // Peak resident memory measured per size on a 2-core machine (KiB): korvex2-cli
-// under GNU time up to 8M (2 and 12 blocks), the bench command's engine process
-// from 16M on.
+// under GNU time (2 and 12 blocks up to 8M, 2 from 16M on), the bench command's
+// engine process of the earlier engine from 64M on.
 TEST(MemoryEstimateTest, StaysAboveEveryMeasuredPeak)
 {
     const struct {
         const char* label;
         std::uint64_t peak_kib;
-    } measured[] = {{"128K", 7844},   {"256K", 10028},   {"512K", 14644},   {"1M", 22616},
-                    {"2M", 34792},    {"4M", 61780},     {"8M", 112596},    {"16M", 194253},
-                    {"32M", 404685},  {"64M", 815104},   {"128M", 1427046}, {"256M", 2587136}};
+    } measured[] = {{"128K", 12504},  {"256K", 18992},   {"512K", 24888},   {"1M", 40604},
+                    {"2M", 74376},    {"4M", 154504},    {"8M", 302088},    {"16M", 390488},
+                    {"32M", 476400},  {"64M", 844756},   {"128M", 1427046}, {"256M", 2587136}};
     for (const auto& m : measured) {
         const auto size = *FindDigitSize(m.label);
         EXPECT_GE(EstimatePeakBytes(size.digits), m.peak_kib * 1024) << m.label;
@@ -36,11 +36,11 @@ TEST(MemoryEstimateTest, StaysWithinTheMarginOfTheMeasurement)
 {
     const struct {
         const char* label;
-        double peak_mib;
-    } measured[] = {{"128M", 1393.6}, {"256M", 2526.5}};
+        double peak_kib;
+    } measured[] = {{"8M", 302088}, {"64M", 844756}};
     for (const auto& m : measured) {
         const auto size = *FindDigitSize(m.label);
-        EXPECT_LE(static_cast<double>(EstimatePeakBytes(size.digits)), m.peak_mib * 1.16 * 1024 * 1024) << m.label;
+        EXPECT_LE(static_cast<double>(EstimatePeakBytes(size.digits)), m.peak_kib * 1.16 * 1024) << m.label;
     }
     EXPECT_LT(EstimatePeakBytes(FindDigitSize("256M")->digits), 3200ull * 1024 * 1024);
 }
