@@ -67,6 +67,7 @@ void send_failure(const char *text, int error)
 
 const char *const out_of_memory_text = "**** Not enough memory ******";
 const char *const team_short_text = "**** Not all threads started ******";
+const char *const product_check_text = "**** Product check failed ******";
 
 /* Blocks, join and series timing; returns 0 when the run was stopped or failed. */
 int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, int32_t join_span,
@@ -199,7 +200,13 @@ void final_combination(int32_t digits, const char *path, run_clocks start)
               static_cast<double>(qsize) / digits);
     send_text("---------------------------------------------------------------\n");
 
-    write_digit_file(path, float_q, digits, precision_words(bits) + 1);
+    /* Digits from a machine that multiplied wrongly are never written. */
+    if (mul_check_failures() != 0) {
+        run.file_missing = 1;
+        send_failure(product_check_text, EIO);
+    } else {
+        write_digit_file(path, float_q, digits, precision_words(bits) + 1);
+    }
 
     mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(bits));
     mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(bits));
@@ -214,6 +221,7 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     if (!callback) return;
     c_locale_scope c_locale;
     reset_run_state(callback, 0.0);
+    mul_reset_check_failures();
     if (!digits_in_range(digits)) {
         send_text("Number of digits %ld out of range\n", static_cast<long>(digits));
         return;

@@ -23,10 +23,27 @@ const mp_size_t mul_ntt_max_limbs = mp_size_t(1) << 20;
 static_assert(mp_size_t(1) << 20 <= ntt_mul_max_limbs, "the layer stays within the exactness bound");
 
 static std::atomic<long> check_failures{0};
+static std::atomic<long> checked_products{0};
+static std::atomic<long> injected_fault_every{0};
 
 long mul_check_failures() { return check_failures.load(); }
 
 void mul_reset_check_failures() { check_failures.store(0); }
+
+void mul_inject_faults(long every)
+{
+    checked_products.store(0);
+    injected_fault_every.store(every);
+}
+
+/* Checks a product of a transform method; an injected fault flips its lowest
+   bit first, the way a machine that computes wrongly would. */
+static void check_product(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn)
+{
+    const long every = injected_fault_every.load(std::memory_order_relaxed);
+    if (every > 0 && (checked_products.fetch_add(1) + 1) % every == 0) rp[0] ^= 1;
+    if (!product_check(rp, ap, an, bp, bn)) check_failures.fetch_add(1);
+}
 
 mul_method choose_mul(mp_size_t an, mp_size_t bn, int threads)
 {
@@ -68,12 +85,12 @@ static void run_method(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp
     switch (method) {
     case mul_method_flint:
         mul_flint(rp, ap, an, bp, bn, threads);
-        if (!product_check(rp, ap, an, bp, bn)) check_failures.fetch_add(1);
+        check_product(rp, ap, an, bp, bn);
         break;
     case mul_method_ntt:
         if (an + bn > ntt_mul_max_limbs) std::abort();  /* beyond the bound the scheme is not exact */
         ntt_mul(rp, ap, an, bp, bn, threads);
-        if (!product_check(rp, ap, an, bp, bn)) check_failures.fetch_add(1);
+        check_product(rp, ap, an, bp, bn);
         break;
     case mul_method_gmp:
     default:

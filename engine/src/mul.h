@@ -44,6 +44,10 @@ extern const mp_size_t mul_ntt_max_limbs;
 long mul_check_failures();
 void mul_reset_check_failures();
 
+/* For tests of the check: from now on every `every`-th checked product is
+   spoilt before its check (0 ends that).  Never called by a run. */
+void mul_inject_faults(long every);
+
 /* The method choose_mul picks for an an-by-bn product (an >= bn >= 1) that
    may use `threads` threads (>= 1). */
 mul_method choose_mul(mp_size_t an, mp_size_t bn, int threads);

@@ -123,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"**** File not open ******", 0, "Cannot write the digit file"},
         FailureCase{"**** Not enough memory ******", ENOMEM, "The engine ran out of memory"},
         FailureCase{"**** Not all threads started ******", EAGAIN, "The engine could not start all its threads"},
+        FailureCase{"**** Product check failed ******", EIO,
+                    "A product of the calculation failed its check: the machine computed wrongly, the digits were "
+                    "not written"},
         FailureCase{"***", ENOSPC, ""}));
 
 TEST_F(EngineProgressTest, NoFailureWithoutAFailureText)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_internal.h"
+#include "mul.h"
 #include "engine_recorder.h"
 
 namespace korvex::test {
@@ -164,6 +165,26 @@ TEST(EngineTexts, PartiallyWrittenFileIsRemoved)
     }
     setrlimit(RLIMIT_FSIZE, &previous);
     signal(SIGXFSZ, old_handler);
+}
+
+// A product that fails its check (a fault injected into every checked product)
+// ends the run with the check's text and no digit file; without the fault the
+// same run writes its file.
+TEST(EngineTexts, FailedProductCheckWritesNoDigits)
+{
+    ScratchDir dir;
+    const auto path = dir.Path() / "pi.txt";
+    mul_inject_faults(1);
+    const auto spoilt = RunEngine(100000, path.string(), 2);
+    mul_inject_faults(0);
+    ASSERT_GE(spoilt.texts.size(), 2u);
+    EXPECT_EQ(spoilt.texts.back(), "**** Product check failed ******");
+    EXPECT_EQ(spoilt.texts[spoilt.texts.size() - 2], kDashes);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    const auto sound = RunEngine(100000, path.string(), 2);
+    EXPECT_EQ(sound.texts.back(), kDashes);
+    EXPECT_EQ(ReadFile(path).substr(0, 12), " 3.141592653");
 }
 
 TEST(EngineTexts, RawOnlyForUpperOrLowerCaseEnding)
