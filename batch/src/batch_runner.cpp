@@ -32,9 +32,10 @@ private:
 
 // A score without a usable value (a zero run time gives infinity) cannot be
 // averaged; such a run is treated like one without a result.
-bool Countable(const RunResult& outcome)
+bool Countable(const korvex::RunOutcome& outcome)
 {
-    return outcome.digit_file_produced && std::isfinite(outcome.score) && outcome.score >= 0.0;
+    return outcome.verdict != korvex::Verdict::NoResult && outcome.score && std::isfinite(*outcome.score) &&
+           *outcome.score >= 0.0;
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ BatchReport BatchRunner::Run(const BatchRequest& request)
     BatchStatistics stats;
     bool broken = false;
     for (int i = 1; i <= request.runs && !broken; ++i) {
-        report.runs.push_back(RunOne(i, stats, stop_time));
+        report.runs.push_back(RunOne(request, i, stats, stop_time));
         Progress(i, request.runs);
         hooks_.wait(kPauseBetweenRuns);
         broken = break_flag_.load();
@@ -97,29 +98,30 @@ BatchReport BatchRunner::Run(const BatchRequest& request)
     return report;
 }
 
-RunRecord BatchRunner::RunOne(int number, BatchStatistics& stats, std::string& stop_time)
+RunRecord BatchRunner::RunOne(const BatchRequest& request, int number, BatchStatistics& stats,
+                              std::string& stop_time)
 {
     run_number_ = number;
-    const RunResult outcome = hooks_.run_one(number);
-    const RunLine line = BuildRunLine(outcome.lines, RunNumberPrefix(number));
+    const korvex::RunOutcome outcome = hooks_.run_one(number);
+    const RunLine line = BuildRunLine(outcome, request.size_label, RunNumberPrefix(number));
     Emit(line.text);
 
     RunRecord record;
     record.number = number;
     record.line = line.text;
-    record.digit_file_produced = outcome.digit_file_produced;
+    record.digit_file_produced = outcome.verdict != korvex::Verdict::NoResult;
     record.flagged = line.flagged;
-    record.timing_warning = !outcome.lines.warning.empty();
-    if (outcome.digit_file_produced) {
-        last_score_ = outcome.score;
-        record.score = outcome.score;
+    record.timing_warning = outcome.timing_doubtful;
+    if (record.digit_file_produced) {
+        last_score_ = outcome.score.value_or(std::numeric_limits<double>::quiet_NaN());
+        record.score = last_score_;
     }
     if (Countable(outcome)) {
-        stats.AddRun(outcome.score, line.flagged, record.timing_warning);
+        stats.AddRun(*outcome.score, line.flagged, record.timing_warning);
     } else {
         stats.AddFailedRun(record.timing_warning);
     }
-    stop_time = outcome.finished_at.empty() ? hooks_.now_text() : outcome.finished_at;
+    stop_time = outcome.report.status_time.empty() ? hooks_.now_text() : outcome.report.status_time;
     return record;
 }
 
@@ -133,9 +135,9 @@ void BatchRunner::Progress(int position, int maximum) const
     if (hooks_.progress) hooks_.progress(position, maximum);
 }
 
-std::vector<std::string> SingleRunEntry(const ResultLines& result)
+std::vector<std::string> SingleRunEntry(const korvex::RunOutcome& outcome, std::string_view size_label)
 {
-    return {SeparatorLine(), BuildRunLine(result, kSingleRunPrefix).text, SeparatorLine()};
+    return {SeparatorLine(), BuildRunLine(outcome, size_label, kSingleRunPrefix).text, SeparatorLine()};
 }
 
 }  // namespace korvex::batch

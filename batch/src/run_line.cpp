@@ -1,31 +1,45 @@
 #include "korvex/batch/run_line.h"
 
-#include "korvex/checksum.h"
-#include "korvex/text.h"
-
-#include <array>
-#include <utility>
+#include "korvex/report_text.h"
 
 namespace korvex::batch {
 namespace {
 
-// Applied in this order; each pass sees the result of the previous one.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kReplacements{{
-    {"Reached ", " ["},
-    {"Calculated in: ", " - ["},
-    {"\u00B5s", "]"},
-    {"h ", ":"},
-    {"ms ", ":"},
-    {"s ", ":"},
-    {"m ", ":"},
-    {" : ", ": "},
-    {"K/sec.", "K/sec.] "},
-}};
+// "[1M score: 1234.5 K/sec.]"; without a score the bracket stays open: "[1M score: (none)".
+std::string ScorePart(const korvex::RunOutcome& outcome, std::string_view size_label)
+{
+    std::string part{"["};
+    part += size_label;
+    part += " score: ";
+    part += ScoreText(outcome.score);
+    if (outcome.score) part += "]";
+    return part;
+}
 
-constexpr std::string_view kOk = "[OK!]";
-constexpr std::string_view kOkDoubtful = "[OK?]";
-constexpr std::string_view kError = "*ERROR*";
-constexpr std::string_view kZeroMicroseconds = ":000]";
+// " - [hh:mm:ss:mmm:uuu]", or the time placeholder when the run left no digit file.
+std::string TimePart(const korvex::RunOutcome& outcome)
+{
+    std::string part{" "};
+    if (!outcome.digit_file) return part += kTimePlaceholder;
+    part += "- [";
+    const auto fields = DurationFields(outcome.calc_time_us);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) part += ':';
+        part += fields[i];
+    }
+    return part += ']';
+}
+
+std::string_view VerdictPart(const korvex::RunOutcome& outcome)
+{
+    if (outcome.verdict != korvex::Verdict::Valid) return " - [*ERROR*]";
+    return outcome.timing_doubtful ? " - [OK?]" : " - [OK!]";
+}
+
+bool ZeroMicroseconds(const korvex::RunOutcome& outcome)
+{
+    return outcome.digit_file && outcome.calc_time_us % 1000 == 0;
+}
 
 }  // namespace
 
@@ -37,20 +51,14 @@ std::string RunNumberPrefix(int run_number)
     return prefix;
 }
 
-RunLine BuildRunLine(const ResultLines& result, std::string_view prefix)
+RunLine BuildRunLine(const korvex::RunOutcome& outcome, std::string_view size_label, std::string_view prefix)
 {
-    std::string text = result.score_line + " " + result.time_line;
-    for (const auto& [from, to] : kReplacements) text = ReplaceAll(text, from, to);
-    text = Trim(CollapseSpaces(text));
-
-    const bool valid = result.checksum_line.find(kValidVerdict) != std::string::npos;
-    text += valid ? " - [OK!]" : " - [*ERROR*]";
-    if (!result.warning.empty()) text = ReplaceAll(text, kOk, kOkDoubtful);
-
     RunLine line;
-    line.text = std::string(prefix) + text;
-    line.flagged = line.text.find(kZeroMicroseconds) != std::string::npos ||
-                   line.text.find(kError) != std::string::npos;
+    line.text = prefix;
+    line.text += ScorePart(outcome, size_label);
+    line.text += TimePart(outcome);
+    line.text += VerdictPart(outcome);
+    line.flagged = ZeroMicroseconds(outcome) || outcome.verdict != korvex::Verdict::Valid;
     return line;
 }
 

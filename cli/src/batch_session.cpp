@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "korvex/batch/controller_result.h"
 #include "korvex/cli/batch_output.h"
 #include "korvex/cli/running_mark.h"
 
@@ -52,7 +51,7 @@ batch::BatchHooks BatchSession::Hooks()
     return hooks;
 }
 
-batch::RunResult BatchSession::RunOne(int number)
+RunOutcome BatchSession::RunOne(int number)
 {
     // A stop that came while the runner was still setting up must not be lost.
     if (stop_.load()) runner_.RequestBreak();
@@ -62,16 +61,16 @@ batch::RunResult BatchSession::RunOne(int number)
     RunOutcome outcome =
         controller_.Calculate({settings_.size, settings_.cores, last ? settings_.keep_digits : std::nullopt});
     if (!outcome.error.empty()) err_ << "korvex2-cli: run " << number << ": " << outcome.error << std::endl;
-    batch::RunResult result = batch::FromControllerOutcome(outcome);
     if (settings_.json) {
         const RunRecord record{std::string(settings_.size.label), settings_.size.digits, settings_.cores, &outcome,
                                std::nullopt};
-        const batch::RunLine line = batch::BuildRunLine(result.lines, batch::RunNumberPrefix(number));
+        const batch::RunLine line =
+            batch::BuildRunLine(outcome, settings_.size.label, batch::RunNumberPrefix(number));
         out_ << BatchRunJson(number, line, record).dump() << std::endl;
         if (!out_.good()) runner_.RequestBreak();
     }
-    result_.outcomes.push_back(std::move(outcome));
-    return result;
+    result_.outcomes.push_back(outcome);
+    return outcome;
 }
 
 void BatchSession::Pause(std::chrono::milliseconds duration)

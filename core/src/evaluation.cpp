@@ -46,6 +46,7 @@ void SetAside(const FinishedRun& run)
 RunOutcome EvaluateDigits(const FinishedRun& run, RunReport& report)
 {
     RunOutcome outcome;
+    outcome.digit_file = true;
     try {
         report.pane = DigitPane(run.digit_file);
     } catch (const std::exception& e) {
@@ -67,7 +68,8 @@ RunOutcome EvaluateDigits(const FinishedRun& run, RunReport& report)
     report.checksum = ChecksumLine(outcome.crc, run.size.label);
     outcome.score = Score(run.size.digits, run.calc_time_us);
     report.score = ScoreLine(run.size.label, outcome.score);
-    if (TimingDoubtful(report.calculated, run.size.digits)) report.warning = std::string(kTimingWarning);
+    outcome.timing_doubtful = TimingDoubtful(report.calculated, run.size.digits);
+    if (outcome.timing_doubtful) report.warning = std::string(kTimingWarning);
     const bool valid = !outcome.crc.empty() && ChecksumMatches(outcome.crc, run.size.label);
     outcome.verdict = valid ? Verdict::Valid : Verdict::NotValid;
     return outcome;

@@ -19,7 +19,7 @@ std::string PadZeros(std::string_view text, std::size_t width)
     return padded;
 }
 
-std::string FormatDuration(std::int64_t microseconds)
+std::array<std::string, 5> DurationFields(std::int64_t microseconds)
 {
     std::int64_t t = microseconds;
     const std::int64_t us = t % 1000;
@@ -31,9 +31,14 @@ std::string FormatDuration(std::int64_t microseconds)
     const std::int64_t m = t % 60;
     t /= 60;
     const std::int64_t h = t % 24;
-    return PadZeros(std::to_string(h), 2) + "h " + PadZeros(std::to_string(m), 2) + "m " +
-           PadZeros(std::to_string(s), 2) + "s " + PadZeros(std::to_string(ms), 3) + "ms " +
-           PadZeros(std::to_string(us), 3) + "\u00B5s";
+    return {PadZeros(std::to_string(h), 2), PadZeros(std::to_string(m), 2), PadZeros(std::to_string(s), 2),
+            PadZeros(std::to_string(ms), 3), PadZeros(std::to_string(us), 3)};
+}
+
+std::string FormatDuration(std::int64_t microseconds)
+{
+    const auto f = DurationFields(microseconds);
+    return f[0] + "h " + f[1] + "m " + f[2] + "s " + f[3] + "ms " + f[4] + "\u00B5s";
 }
 
 std::string CalculatedLine(std::int64_t microseconds)
@@ -57,19 +62,21 @@ std::optional<double> Score(std::int64_t digits, std::int64_t calc_time_us)
     return static_cast<double>(digits) / (static_cast<double>(calc_time_us) / 1000000.0) / 1024.0;
 }
 
+std::string ScoreText(std::optional<double> score)
+{
+    if (!score) return "(none)";
+    // to_chars ignores the locale; the comma rule below is kept for the label.
+    std::array<char, 64> buffer{};
+    const auto [end, ec] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), *score, std::chars_format::fixed, 1);
+    std::string text(buffer.data(), ec == std::errc{} ? end : buffer.data());
+    std::replace(text.begin(), text.end(), ',', '.');
+    return text + " K/sec.";
+}
+
 std::string ScoreLine(std::string_view size_label, std::optional<double> score)
 {
-    std::string line = " Reached " + std::string(size_label) + " score : ";
-    if (score) {
-        // to_chars ignores the locale; the comma rule below is kept for the label.
-        std::array<char, 64> buffer{};
-        const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *score,
-                                             std::chars_format::fixed, 1);
-        line.append(buffer.data(), ec == std::errc{} ? end : buffer.data());
-        line += " K/sec.";
-    } else {
-        line += "(none)";
-    }
+    std::string line = " Reached " + std::string(size_label) + " score : " + ScoreText(score);
     std::replace(line.begin(), line.end(), ',', '.');
     return line;
 }

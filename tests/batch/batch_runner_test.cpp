@@ -1,5 +1,6 @@
 #include "korvex/batch/batch_runner.h"
 
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <stdexcept>
@@ -19,30 +20,27 @@ double ScoreOf(double micros)
     return kDigits1M / (micros / 1000000.0) / 1024.0;
 }
 
-RunResult Valid(double score, std::string time_line, std::string finished_at = "")
+// A valid run of 1M digits timed at `micros`.
+RunOutcome Valid(double score, std::int64_t micros, std::string finished_at = "")
 {
-    RunResult outcome;
-    outcome.lines.score_line = " Reached 1M score : " + FormatOneDecimal(score) + " K/sec.";
-    outcome.lines.time_line = std::move(time_line);
-    outcome.lines.checksum_line = "CRC : 0badcafe ( Valid )";
-    outcome.digit_file_produced = true;
+    RunOutcome outcome;
+    outcome.verdict = Verdict::Valid;
+    outcome.digit_file = true;
     outcome.score = score;
-    outcome.finished_at = std::move(finished_at);
+    outcome.calc_time_us = micros;
+    outcome.report.status_time = std::move(finished_at);
     return outcome;
 }
 
-RunResult NoDigitFile()
+// A run that left no digit file.
+RunOutcome NoDigitFile()
 {
-    RunResult outcome;
-    outcome.lines.score_line = " Reached 1M score : (none)";
-    outcome.lines.time_line = std::string(33, '*');
-    outcome.lines.checksum_line = std::string(20, '*');
-    return outcome;
+    return {};
 }
 
 // Plays back prepared outcomes and records what the runner does.
 struct FakeHost {
-    std::deque<RunResult> outcomes;
+    std::deque<RunOutcome> outcomes;
     std::vector<std::string> log;
     std::vector<std::chrono::milliseconds> waits;
     std::vector<std::pair<int, int>> progress;
@@ -55,7 +53,7 @@ struct FakeHost {
         hooks.run_one = [this](int number) {
             run_numbers.push_back(number);
             if (during_run) during_run(number);
-            RunResult next = outcomes.front();
+            RunOutcome next = outcomes.front();
             outcomes.pop_front();
             return next;
         };
@@ -78,9 +76,9 @@ TEST(BatchRunner, ReproducesTheThreeRunLog)
 {
     FakeHost host;
     host.outcomes = {
-        Valid(ScoreOf(829512), "Calculated in: 00h 00m 00s 829ms 512\u00B5s", "11/12/2026 - 23:10:01"),
-        Valid(ScoreOf(825731), "Calculated in: 00h 00m 00s 825ms 731\u00B5s", "11/12/2026 - 23:10:03"),
-        Valid(ScoreOf(832760), "Calculated in: 00h 00m 00s 832ms 760\u00B5s", "11/12/2026 - 23:10:04"),
+        Valid(ScoreOf(829512), 829512, "11/12/2026 - 23:10:01"),
+        Valid(ScoreOf(825731), 825731, "11/12/2026 - 23:10:03"),
+        Valid(ScoreOf(832760), 832760, "11/12/2026 - 23:10:04"),
     };
     BatchRunner runner(host.Hooks());
     const BatchReport report = runner.Run({"1M", 1048575, 3});
@@ -112,7 +110,7 @@ TEST(BatchRunner, ReproducesTheThreeRunLog)
 TEST(BatchRunner, BreakInTheFirstRunEndsAfterIt)
 {
     FakeHost host;
-    for (int i = 0; i < 5; ++i) host.outcomes.push_back(Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"));
+    for (int i = 0; i < 5; ++i) host.outcomes.push_back(Valid(1000.0, 1000001));
     BatchRunner runner(host.Hooks());
     host.during_run = [&runner](int) { runner.RequestBreak(); };
     const BatchReport report = runner.Run({"1M", 1048575, 5});
@@ -131,7 +129,7 @@ TEST(BatchRunner, BreakInTheFirstRunEndsAfterIt)
 TEST(BatchRunner, BreakDuringTheLastRunStillReadsBreak)
 {
     FakeHost host;
-    for (int i = 0; i < 3; ++i) host.outcomes.push_back(Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"));
+    for (int i = 0; i < 3; ++i) host.outcomes.push_back(Valid(1000.0, 1000001));
     BatchRunner runner(host.Hooks());
     host.during_run = [&runner](int n) {
         if (n == 3) runner.RequestBreak();
@@ -145,7 +143,7 @@ TEST(BatchRunner, BreakDuringTheLastRunStillReadsBreak)
 TEST(BatchRunner, BreakFlagIsClearedAtTheNextBatch)
 {
     FakeHost host;
-    for (int i = 0; i < 3; ++i) host.outcomes.push_back(Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"));
+    for (int i = 0; i < 3; ++i) host.outcomes.push_back(Valid(1000.0, 1000001));
     BatchRunner runner(host.Hooks());
     runner.RequestBreak();
     const BatchReport report = runner.Run({"1M", 1048575, 3});
@@ -156,8 +154,8 @@ TEST(BatchRunner, BreakFlagIsClearedAtTheNextBatch)
 TEST(BatchRunner, FailedRunIsLoggedButNotCounted)
 {
     FakeHost host;
-    host.outcomes = {NoDigitFile(), Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"),
-                     Valid(1002.0, "Calculated in: 00h 00m 01s 000ms 002\u00B5s")};
+    host.outcomes = {NoDigitFile(), Valid(1000.0, 1000001),
+                     Valid(1002.0, 1000002)};
     BatchRunner runner(host.Hooks());
     const BatchReport report = runner.Run({"1M", 1048575, 3});
 
@@ -173,7 +171,7 @@ TEST(BatchRunner, FailedRunIsLoggedButNotCounted)
 TEST(BatchRunner, FailedRunKeepsTheLastScore)
 {
     FakeHost host;
-    host.outcomes = {Valid(900.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"), NoDigitFile(), NoDigitFile()};
+    host.outcomes = {Valid(900.0, 1000001), NoDigitFile(), NoDigitFile()};
     BatchRunner runner(host.Hooks());
     runner.Run({"1M", 1048575, 3});
     EXPECT_DOUBLE_EQ(runner.LastScore(), 900.0);
@@ -194,10 +192,10 @@ TEST(BatchRunner, NoSuccessfulRunGivesNoNumber)
 TEST(BatchRunner, NotValidRunCountsButSuppressesTheAccurateLine)
 {
     FakeHost host;
-    host.outcomes = {Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"),
-                     Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s"),
-                     Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s")};
-    host.outcomes[1].lines.checksum_line = "CRC : 12345678 ( NOT Valid! )";
+    host.outcomes = {Valid(1000.0, 1000001),
+                     Valid(1000.0, 1000001),
+                     Valid(1000.0, 1000001)};
+    host.outcomes[1].verdict = Verdict::NotValid;
     BatchRunner runner(host.Hooks());
     const BatchReport report = runner.Run({"1M", 1048575, 3});
     EXPECT_EQ(host.log[3], "[2] - [1M score: 1000.0 K/sec.] - [00:00:01:000:001] - [*ERROR*]");
@@ -210,8 +208,8 @@ TEST(BatchRunner, NotValidRunCountsButSuppressesTheAccurateLine)
 TEST(BatchRunner, ScoreWithoutValueIsNotAveraged)
 {
     FakeHost host;
-    host.outcomes = {Valid(std::numeric_limits<double>::infinity(), "Calculated in: 00h 00m 00s 000ms 000\u00B5s"),
-                     Valid(1000.0, "Calculated in: 00h 00m 01s 000ms 001\u00B5s")};
+    host.outcomes = {Valid(std::numeric_limits<double>::infinity(), 0),
+                     Valid(1000.0, 1000001)};
     BatchRunner runner(host.Hooks());
     const BatchReport report = runner.Run({"1M", 1048575, 2});
     EXPECT_EQ(host.log[5], "Average 1M score: 1000.0 K/sec.");
@@ -222,7 +220,7 @@ TEST(BatchRunner, ScoreWithoutValueIsNotAveraged)
 TEST(BatchRunner, EightRuns)
 {
     FakeHost host;
-    for (int i = 0; i < 8; ++i) host.outcomes.push_back(Valid(500.0, "Calculated in: 00h 00m 02s 000ms 001\u00B5s"));
+    for (int i = 0; i < 8; ++i) host.outcomes.push_back(Valid(500.0, 2000001));
     BatchRunner runner(host.Hooks());
     runner.Run({"1M", 1048575, *ParseRunCount(" x8")});
     EXPECT_EQ(host.run_numbers.size(), 8u);
@@ -286,8 +284,8 @@ TEST(BatchRunner, ParsesCountEntries)
 
 TEST(SingleRunEntry, FramedBySeparators)
 {
-    const RunResult outcome = Valid(1234.5, "Calculated in: 00h 00m 00s 829ms 512\u00B5s");
-    const auto lines = SingleRunEntry(outcome.lines);
+    const RunOutcome outcome = Valid(1234.5, 829512);
+    const auto lines = SingleRunEntry(outcome, "1M");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], SeparatorLine());
     EXPECT_EQ(lines[1], "[S] - [1M score: 1234.5 K/sec.] - [00:00:00:829:512] - [OK!]");

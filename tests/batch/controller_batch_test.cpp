@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "korvex/batch/batch_runner.h"
-#include "korvex/batch/controller_result.h"
 #include "korvex/batch/log_lines.h"
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
@@ -58,7 +57,7 @@ protected:
             RunRequest request;
             request.size = kDigitSizes[0];
             request.cores = platform::LogicalProcessorCount();
-            return FromControllerOutcome(controller_.Calculate(request));
+            return controller_.Calculate(request);
         };
         hooks.wait = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
         hooks.append_line = [this](std::string_view line) { log_.emplace_back(line); };

@@ -56,13 +56,17 @@ TEST_F(EvaluationTest, CorrectDigitsGiveTheValidReport)
     EXPECT_EQ(report_.pane[0].size(), 131077u - 1);
     EXPECT_EQ(outcome.crc, "64830ec6");
     EXPECT_DOUBLE_EQ(*outcome.score, 131071 / 0.312345 / 1024);
+    EXPECT_EQ(outcome.calc_time_us, 312345);
+    EXPECT_TRUE(outcome.digit_file);
+    EXPECT_FALSE(outcome.timing_doubtful);
     EXPECT_FALSE(fs::exists(digits));
 }
 
 TEST_F(EvaluationTest, CoarseTimeOnASmallSizeWarns)
 {
-    EvaluateRun(RunWith(CopyOfPi("a.b"), 312000), report_);
+    const RunOutcome outcome = EvaluateRun(RunWith(CopyOfPi("a.b"), 312000), report_);
     EXPECT_EQ(report_.warning, "(Time measurement was probably faulty)");
+    EXPECT_TRUE(outcome.timing_doubtful);
 }
 
 TEST_F(EvaluationTest, NoCalculationTimeGivesNoScoreButAVerdict)
@@ -121,6 +125,7 @@ TEST_F(EvaluationTest, ChecksumErrorIsNoVerdictAndToldInThePane)
     fs::create_directory(unreadable);
     const RunOutcome outcome = EvaluateRun(RunWith(unreadable, 312345), report_);
     EXPECT_EQ(outcome.verdict, Verdict::NoResult);
+    EXPECT_TRUE(outcome.digit_file);
     EXPECT_EQ(report_.checksum, std::string(20, '*'));
     EXPECT_EQ(report_.score, " Reached 128K score : (none)");
     EXPECT_NE(outcome.error.find("Checksum failed"), std::string::npos) << outcome.error;
@@ -133,6 +138,7 @@ TEST_F(EvaluationTest, MissingFileGivesTheErrorBlockAndKeepsPlaceholders)
     FinishedRun run = RunWith(dir_.Path() / "never.written", 0);
     const RunOutcome outcome = EvaluateRun(run, report_);
     EXPECT_EQ(outcome.verdict, Verdict::NoResult);
+    EXPECT_FALSE(outcome.digit_file);
     EXPECT_EQ(report_.pane, ErrorBlock());
     EXPECT_EQ(report_.calculated, std::string(33, '*'));
     EXPECT_EQ(report_.checksum, std::string(20, '*'));

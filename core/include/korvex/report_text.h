@@ -1,6 +1,7 @@
 // The texts of the report: result lines, placeholders, pane blocks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -20,6 +21,10 @@ inline constexpr std::string_view kTimingWarning = "(Time measurement was probab
 // has the width; otherwise empty.
 std::string PadZeros(std::string_view text, std::size_t width);
 
+// Hours, minutes, seconds (two digits each), milliseconds and microseconds (three
+// digits each); whole days are dropped.
+std::array<std::string, 5> DurationFields(std::int64_t microseconds);
+
 // "01h 02m 03s 004ms 005µs"; whole days are dropped.
 std::string FormatDuration(std::int64_t microseconds);
 
@@ -30,6 +35,9 @@ std::string ChecksumLine(std::string_view crc, std::string_view size_label);
 
 // Thousand (1024) digits per second; none when the time is not positive.
 std::optional<double> Score(std::int64_t digits, std::int64_t calc_time_us);
+
+// "210.2 K/sec.", or "(none)" without a score; the separator is always a point.
+std::string ScoreText(std::optional<double> score);
 
 // " Reached 1M score : 210.2 K/sec.", or " Reached 1M score : (none)" without a score.
 // The decimal separator is always a point, whatever the locale.

@@ -39,6 +39,8 @@ enum class Verdict { Valid, NotValid, NoResult };
 struct RunOutcome {
     Verdict verdict = Verdict::NoResult;
     bool break_requested = false;
+    bool digit_file = false;           // the run left a digit file, so its time is reported
+    bool timing_doubtful = false;      // the report carries the timing warning
     std::int64_t calc_time_us = 0;     // 0 when the engine never reported its total time
     std::int64_t display_time_us = 0;  // 0 without a digit file
     std::optional<double> score;       // unrounded, thousand (1024) digits per second

@@ -119,12 +119,12 @@ void BatchWindow::done(int result)
     QDialog::done(result);
 }
 
-void BatchWindow::RunEvaluated(const RunResult& result)
+void BatchWindow::RunEvaluated(const korvex::RunOutcome& outcome)
 {
-    if (!result.digit_file_produced) return;
-    if (std::isfinite(result.score)) last_score_ = result.score;
+    if (outcome.verdict == korvex::Verdict::NoResult) return;
+    if (outcome.score && std::isfinite(*outcome.score)) last_score_ = *outcome.score;
     if (isVisible()) return;
-    for (const auto& line : SingleRunEntry(result.lines)) addLine(line);
+    for (const auto& line : SingleRunEntry(outcome, host_.sizeText())) addLine(line);
 }
 
 void BatchWindow::addLine(std::string_view line)

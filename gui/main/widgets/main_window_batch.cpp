@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 
-#include "korvex/batch/controller_result.h"
 #include "korvex/batch/window/batch_window.h"
 #include "korvex/window/main_batch_host.h"
 #include "korvex/window/main_window.h"
@@ -20,14 +19,7 @@ void MainWindow::onBatchMode()
 
 void MainWindow::RunEvaluated(const RunOutcome& outcome)
 {
-    // The outcome carries no report yet; the result lines are the controller's.
-    const RunReport& report = controller_->Report();
-    RunOutcome evaluated = outcome;
-    evaluated.report.score = report.score;
-    evaluated.report.calculated = report.calculated;
-    evaluated.report.checksum = report.checksum;
-    evaluated.report.warning = report.warning;
-    batch_window_->RunEvaluated(batch::FromControllerOutcome(evaluated));
+    batch_window_->RunEvaluated(outcome);
 }
 
 QWidget& MainBatchHost::mainWindow()
@@ -55,11 +47,11 @@ std::int64_t MainBatchHost::digitCount() const
     return main_.selectedSize().digits;
 }
 
-batch::RunResult MainBatchHost::runOnce()
+RunOutcome MainBatchHost::runOnce()
 {
     main_.onCalculate();
     const auto& outcome = main_.lastOutcome();
-    return outcome ? batch::FromControllerOutcome(*outcome) : batch::RunResult{};
+    return outcome ? *outcome : RunOutcome{};
 }
 
 void MainBatchHost::showStatusTime(const std::string& text)

@@ -33,11 +33,11 @@ protected:
     {
         host.main.move(100, 80);
         host.main.resize(395, 440);
-        host.results = {ValidRun("1M", "1234.5", "00h 00m 00s 829ms 512µs", "11/12/2026 - 23:10:02"),
-                        ValidRun("1M", "1240.1", "00h 00m 00s 825ms 731µs", "11/12/2026 - 23:10:03"),
-                        ValidRun("1M", "1229.6", "00h 00m 00s 832ms 760µs", "11/12/2026 - 23:10:04")};
+        host.results = {ValidRun(1234.5, 829'512, "11/12/2026 - 23:10:02"),
+                        ValidRun(1240.1, 825'731, "11/12/2026 - 23:10:03"),
+                        ValidRun(1229.6, 832'760, "11/12/2026 - 23:10:04")};
         batch = std::make_unique<BatchWindow>(host, &host.main);
-        host.evaluated = [this](const RunResult& r) { batch->RunEvaluated(r); };
+        host.evaluated = [this](const RunOutcome& r) { batch->RunEvaluated(r); };
     }
 
     // Start is clicked on the showing window.

@@ -27,13 +27,10 @@ using korvex::testing::Child;
 
 using namespace korvex::batch::testing;
 
-RunResult NoResultRun()
+RunOutcome NoResultRun()
 {
-    RunResult r;
-    r.lines.score_line = " Reached 1M score : (none)";
-    r.lines.time_line = std::string(33, '*');
-    r.lines.checksum_line = std::string(20, '*');
-    r.finished_at = "11/12/2026 - 23:11:00";
+    RunOutcome r;
+    r.report.status_time = "11/12/2026 - 23:11:00";
     return r;
 }
 
@@ -331,8 +328,8 @@ TEST_F(BatchWindowTest, ClearAllDuringABatchEmptiesThePaneAndTheBatchGoesOn)
 TEST_F(BatchWindowTest, SingleRunsWhileHiddenAreFramedEntries)
 {
     batch->RunEvaluated(host.results[0]);
-    RunResult doubtful = host.results[1];
-    doubtful.lines.warning = "(Time measurement was probably faulty)";
+    RunOutcome doubtful = host.results[1];
+    doubtful.timing_doubtful = true;
     batch->RunEvaluated(doubtful);
     const Lines expected{kTildes, "[S] - [1M score: 1234.5 K/sec.] - [00:00:00:829:512] - [OK!]", kTildes,
                          kTildes, "[S] - [1M score: 1240.1 K/sec.] - [00:00:00:825:731] - [OK?]", kTildes};

@@ -24,9 +24,9 @@ public:
     bool top_rule = true;
     std::string size = "1M";
     std::int64_t digits = 1048575;
-    std::vector<RunResult> results;              // run i gets results[(i - 1) % size]
+    std::vector<RunOutcome> results;             // run i gets results[(i - 1) % size]
     std::function<void(int run)> during_run;     // while run i is "computing"
-    std::function<void(const RunResult&)> evaluated;  // the evaluation's hooks
+    std::function<void(const RunOutcome&)> evaluated;  // the evaluation's hooks
     std::vector<std::string> status_times;
     int runs = 0;
 
@@ -36,26 +36,25 @@ public:
     std::string sizeText() const override { return size; }
     std::int64_t digitCount() const override { return digits; }
     void showStatusTime(const std::string& text) override { status_times.push_back(text); }
-    RunResult runOnce() override
+    RunOutcome runOnce() override
     {
         ++runs;
         if (during_run) during_run(runs);
-        RunResult result = results.at(static_cast<std::size_t>(runs - 1) % results.size());
+        RunOutcome result = results.at(static_cast<std::size_t>(runs - 1) % results.size());
         if (evaluated) evaluated(result);
         return result;
     }
 };
 
-inline RunResult ValidRun(const std::string& size, const std::string& score, const std::string& time,
-                          const std::string& finished_at = "11/12/2026 - 23:10:04")
+// A valid run with the given score, timed at `micros`.
+inline RunOutcome ValidRun(double score, std::int64_t micros, const std::string& finished_at = "11/12/2026 - 23:10:04")
 {
-    RunResult r;
-    r.lines.score_line = " Reached " + size + " score : " + score + " K/sec.";
-    r.lines.time_line = "Calculated in: " + time;
-    r.lines.checksum_line = "CRC : 1a2b3c4d ( Valid )";
-    r.digit_file_produced = true;
-    r.score = std::stod(score);
-    r.finished_at = finished_at;
+    RunOutcome r;
+    r.verdict = Verdict::Valid;
+    r.digit_file = true;
+    r.score = score;
+    r.calc_time_us = micros;
+    r.report.status_time = finished_at;
     return r;
 }
 

@@ -25,18 +25,12 @@ bool BatchSizeAllowed(std::int64_t digits);
 // The run count of a count-list entry: " x5" gives 5; nullopt when it holds no number.
 std::optional<int> ParseRunCount(std::string_view entry);
 
-// What one complete run left behind.
-struct RunResult {
-    ResultLines lines;
-    bool digit_file_produced = false;
-    double score = 0.0;       // the unrounded score (LastScore); used only with a digit file
-    std::string finished_at;  // date-and-time text the evaluation wrote; may be empty
-};
-
 struct BatchHooks {
     // One complete run of the selected size, evaluation included.  Failures are
-    // reported as an outcome without a digit file, not by throwing.
-    std::function<RunResult(int run_number)> run_one;
+    // reported as an outcome without a verdict, not by throwing.  A run without a
+    // verdict is logged but not counted; a missing score is not averaged.  The
+    // report's status time, when set, is the stop time of the batch.
+    std::function<korvex::RunOutcome(int run_number)> run_one;
     // Waits the given time; a window processes its events meanwhile.
     std::function<void(std::chrono::milliseconds)> wait;
     // Receives every log line in order (UTF-8).
@@ -85,7 +79,7 @@ public:
     double LastScore() const { return last_score_; }
 
 private:
-    RunRecord RunOne(int number, BatchStatistics& stats, std::string& stop_time);
+    RunRecord RunOne(const BatchRequest& request, int number, BatchStatistics& stats, std::string& stop_time);
     void Emit(std::string_view line) const;
     void Progress(int position, int maximum) const;
 
@@ -99,6 +93,6 @@ private:
 
 // The single-run entry for a run started outside a batch: separator, the run
 // line prefixed "[S] - ", separator.
-std::vector<std::string> SingleRunEntry(const ResultLines& result);
+std::vector<std::string> SingleRunEntry(const korvex::RunOutcome& outcome, std::string_view size_label);
 
 }  // namespace korvex::batch

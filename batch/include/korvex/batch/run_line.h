@@ -1,18 +1,12 @@
-// The log line of one finished run, built from the result lines of the main window.
+// The log line of one finished run, built from the run's outcome.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace korvex::batch {
+#include "korvex/run_frontend.h"
 
-// The texts a finished run leaves in the main window (UTF-8).
-struct ResultLines {
-    std::string score_line;     // " Reached 1M score : 1234.5 K/sec." or "... score : (none)"
-    std::string time_line;      // "Calculated in: 00h 00m 00s 829ms 512µs" or its asterisks
-    std::string checksum_line;  // "CRC : <checksum> ( Valid )" / " ( NOT Valid! )" or asterisks
-    std::string warning;        // "" or "(Time measurement was probably faulty)"
-};
+namespace korvex::batch {
 
 struct RunLine {
     std::string text;
@@ -25,7 +19,9 @@ inline constexpr std::string_view kSingleRunPrefix = "[S] - ";
 // "[<number>] - ", the prefix of a run inside a batch.
 std::string RunNumberPrefix(int run_number);
 
-// The run line for the given prefix (RunNumberPrefix or kSingleRunPrefix).
-RunLine BuildRunLine(const ResultLines& result, std::string_view prefix);
+// The run line of a run of `size_label` ("1M") for the given prefix (RunNumberPrefix
+// or kSingleRunPrefix): score, calculation time and verdict, e.g.
+// "[1] - [1M score: 1234.5 K/sec.] - [00:00:00:829:512] - [OK!]".
+RunLine BuildRunLine(const korvex::RunOutcome& outcome, std::string_view size_label, std::string_view prefix);
 
 }  // namespace korvex::batch

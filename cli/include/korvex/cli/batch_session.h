@@ -49,7 +49,7 @@ public:
 
 private:
     batch::BatchHooks Hooks();
-    batch::RunResult RunOne(int number);
+    RunOutcome RunOne(int number);
     void Pause(std::chrono::milliseconds duration);
     void AppendLine(std::string_view line);
 

@@ -16,7 +16,7 @@ public:
     bool topRuleVisible() const override;
     std::string sizeText() const override;
     std::int64_t digitCount() const override;
-    batch::RunResult runOnce() override;
+    RunOutcome runOnce() override;
     void showStatusTime(const std::string& text) override;
 
 private:

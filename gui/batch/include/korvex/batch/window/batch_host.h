@@ -26,7 +26,7 @@ public:
     virtual std::int64_t digitCount() const = 0;
     // One complete run of the selected size, evaluation included; returns when it
     // has ended and the main window shows its result lines.
-    virtual RunResult runOnce() = 0;
+    virtual korvex::RunOutcome runOnce() = 0;
     // Writes the date-and-time panel of the main window's status bar.
     virtual void showStatusTime(const std::string& text) = 0;
 };

@@ -34,7 +34,7 @@ public:
 
     // The evaluation's hooks, after every run that produced a digit file: keeps
     // the score and, while this window is not showing, logs the single-run entry.
-    void RunEvaluated(const RunResult& result);
+    void RunEvaluated(const korvex::RunOutcome& outcome);
 
     // The unrounded score of the last run that produced a digit file.
     double lastScore() const { return last_score_; }
