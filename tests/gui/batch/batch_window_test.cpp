@@ -233,9 +233,12 @@ TEST_F(BatchWindowTest, EightRunsFillAProgressBarOfEight)
     EXPECT_EQ(Child<QProgressBar>(*batch, "progressBar")->value(), 8);
     const Lines pane = Pane();
     ASSERT_GE(pane.size(), 10u);
-    for (int i = 1; i <= 8; ++i)
-        EXPECT_EQ(pane[static_cast<std::size_t>(i + 1)].rfind("[" + std::to_string(i) + "] - [1M score: ", 0), 0u)
-            << pane[static_cast<std::size_t>(i + 1)];
+    for (int i = 1; i <= 8; ++i) {
+        std::string start = "[";
+        start += std::to_string(i);
+        start += "] - [1M score: ";
+        EXPECT_EQ(pane[static_cast<std::size_t>(i + 1)].rfind(start, 0), 0u) << pane[static_cast<std::size_t>(i + 1)];
+    }
 }
 
 struct CloseCase {

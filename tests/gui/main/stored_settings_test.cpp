@@ -65,7 +65,9 @@ TEST(StoredPosition, ClampedSoThatOffsetsCannotOverflowAndOnlyWhenBothAreStored)
         s.top = c.top;
         const auto got = StoredPosition(s);
         EXPECT_EQ(got, c.expected) << c.left.value_or(-1) << "," << c.top.value_or(-1);
-        if (got) EXPECT_LT(got->left, max - 20);
+        if (got) {
+            EXPECT_LT(got->left, max - 20);
+        }
     }
 }
 
