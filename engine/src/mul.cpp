@@ -125,7 +125,8 @@ void mul_integers(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, int threads)
         std::swap(an, bn);
     }
     threads = mul_threads_now(threads);
-    if (bn == 0 || choose_mul(an, bn, threads) == mul_method_gmp) {
+    const mul_method method = bn == 0 ? mul_method_gmp : choose_mul(an, bn, threads);
+    if (method == mul_method_gmp) {
         mpz_mul(r, a, b);
         return;
     }
@@ -134,7 +135,7 @@ void mul_integers(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, int threads)
     mpz_t product;
     mpz_init(product);
     mp_limb_t *rp = mpz_limbs_write(product, an + bn);
-    run_method(choose_mul(an, bn, threads), rp, mpz_limbs_read(a), an, mpz_limbs_read(b), bn, threads);
+    run_method(method, rp, mpz_limbs_read(a), an, mpz_limbs_read(b), bn, threads);
     const mp_size_t size = an + bn - (rp[an + bn - 1] == 0);
     mpz_limbs_finish(product, negative ? -size : size);
     mpz_swap(r, product);
