@@ -1,7 +1,5 @@
 // Batches of real 128K runs through the run controller.
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,37 +11,10 @@
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/run_controller.h"
+#include "recording_frontend.h"
 
 namespace korvex::batch {
 namespace {
-
-// Waits without a window; `on_wait` plays the part of a user clicking during a run.
-class QuietFrontend : public RunFrontend {
-public:
-    std::function<void()> on_wait;
-
-    void ShowReport(const RunReport&) override {}
-    void ShowProgress(int) override {}
-    void SetControls(RunPhase, bool) override {}
-    void WaitDispatching(std::chrono::milliseconds limit) override
-    {
-        if (on_wait) std::exchange(on_wait, nullptr)();
-        std::unique_lock lock(mutex_);
-        woken_.wait_for(lock, limit, [this] { return wake_; });
-        wake_ = false;
-    }
-    void Wake() override
-    {
-        std::lock_guard lock(mutex_);
-        wake_ = true;
-        woken_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable woken_;
-    bool wake_ = false;
-};
 
 class ControllerBatch : public testing::Test {
 protected:
@@ -64,7 +35,7 @@ protected:
         return hooks;
     }
 
-    QuietFrontend frontend_;
+    RecordingFrontend frontend_;
     platform::PrivateTempDir temp_;
     RunController controller_;
     std::function<void(int)> before_run_;

@@ -1,10 +1,12 @@
-// A front end that records what the controller shows and waits plainly.
+// A front end that records what the controller shows and waits plainly;
+// `on_wait`, when set, runs once at the next wait, as a user clicking during a run.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "korvex/run_frontend.h"
@@ -26,6 +28,7 @@ public:
     }
     void WaitDispatching(std::chrono::milliseconds limit) override
     {
+        if (on_wait) std::exchange(on_wait, nullptr)();
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, limit, [this] { return woken_; });
         woken_ = false;
@@ -53,6 +56,7 @@ public:
     int header_refreshes = 0;
     std::vector<std::vector<std::string>> panes;
     std::function<void()> on_pane;
+    std::function<void()> on_wait;
     std::function<void(int)> on_progress;
     std::function<void(RunPhase)> on_controls;
 
