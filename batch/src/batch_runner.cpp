@@ -7,6 +7,7 @@
 
 #include "korvex/batch/log_lines.h"
 #include "korvex/report_text.h"
+#include "korvex/running_mark.h"
 #include "korvex/text.h"
 
 namespace korvex::batch {
@@ -17,18 +18,6 @@ void CheckHooks(const BatchHooks& hooks)
     if (!hooks.run_one || !hooks.wait || !hooks.append_line)
         throw std::invalid_argument("batch runner needs run_one, wait and append_line");
 }
-
-// Clears the running mark however the batch ends.
-class RunningMark {
-public:
-    explicit RunningMark(bool& running) : running_(running) { running_ = true; }
-    ~RunningMark() { running_ = false; }
-    RunningMark(const RunningMark&) = delete;
-    RunningMark& operator=(const RunningMark&) = delete;
-
-private:
-    bool& running_;
-};
 
 // A score without a usable value (a zero run time gives infinity) cannot be
 // averaged; such a run is treated like one without a result.
@@ -64,12 +53,12 @@ BatchRunner::BatchRunner(BatchHooks hooks) : hooks_(std::move(hooks))
 
 BatchReport BatchRunner::Run(const BatchRequest& request)
 {
-    if (running_) throw std::logic_error("a batch is already running");
+    if (running_.load()) throw std::logic_error("a batch is already running");
     if (!BatchSizeAllowed(request.digits))
         throw std::invalid_argument("batch mode runs sizes up to 32M (at most 34000000 digits)");
     if (request.runs < 1) throw std::invalid_argument("a batch needs at least one run");
 
-    RunningMark mark(running_);
+    const RunningMark mark(running_);
     last_score_ = 0.0;
     run_number_ = 0;
     break_flag_.store(false);
@@ -122,6 +111,7 @@ RunRecord BatchRunner::RunOne(const BatchRequest& request, int number, BatchStat
         stats.AddFailedRun(record.timing_warning);
     }
     stop_time = outcome.report.status_time.empty() ? hooks_.now_text() : outcome.report.status_time;
+    if (hooks_.run_logged) hooks_.run_logged(record, outcome);
     return record;
 }
 

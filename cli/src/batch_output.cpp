@@ -1,6 +1,5 @@
 #include "korvex/cli/batch_output.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "korvex/batch/log_lines.h"
@@ -33,11 +32,6 @@ std::string BatchVerdict(const batch::BatchSummary& summary)
 nlohmann::ordered_json MachineJson(const MachineLines& machine)
 {
     return {{"cpu", machine.cpu}, {"memory", machine.memory}, {"os", machine.os}, {"priority", machine.priority}};
-}
-
-bool RunSucceeded(const RunOutcome& outcome)
-{
-    return outcome.verdict == Verdict::Valid && outcome.error.empty() && !outcome.break_requested;
 }
 
 }  // namespace
@@ -76,16 +70,6 @@ nlohmann::ordered_json BatchJson(const BatchRecord& record)
     };
     if (record.machine) json["machine"] = MachineJson(*record.machine);
     return json;
-}
-
-int BatchExitStatus(const std::vector<RunOutcome>& outcomes, bool broken)
-{
-    // As for a single run: wrong digits are 1, a run without a result (or whose
-    // digits could not be kept) and a broken batch are 2.
-    const auto not_valid = [](const RunOutcome& outcome) { return outcome.verdict == Verdict::NotValid; };
-    if (std::any_of(outcomes.begin(), outcomes.end(), not_valid)) return 1;
-    if (broken || !std::all_of(outcomes.begin(), outcomes.end(), RunSucceeded)) return 2;
-    return 0;
 }
 
 }  // namespace korvex::cli

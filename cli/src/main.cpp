@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <iostream>
 #include <string>
@@ -13,7 +14,8 @@
 #include <unistd.h>
 
 #include "korvex/cli/batch_output.h"
-#include "korvex/cli/batch_session.h"
+#include "korvex/batch/batch_session.h"
+#include "korvex/cli/batch_printer.h"
 #include "korvex/cli/interrupts.h"
 #include "korvex/cli/machine.h"
 #include "korvex/cli/options.h"
@@ -73,6 +75,18 @@ bool StandardOutputOpen()
 
 void SayInterrupted() { std::fputs("\nkorvex2-cli: interrupted\n", stderr); }
 
+// What a second Ctrl-C does before the program ends: no child, part file or
+// private folder is left behind.
+std::function<void()> QuitAtOnce(platform::PrivateTempDir& temp, RunController& controller)
+{
+    return [&temp, &controller] {
+        SayInterrupted();
+        platform::KillChildProcessGroups();
+        controller.AbandonCopy();
+        temp.Remove();
+    };
+}
+
 // The machine header and the cores line (not with --json), and the cores note.
 cli::MachineLines Introduce(const platform::PrivateTempDir& temp, const cli::Options& options)
 {
@@ -92,13 +106,7 @@ int RunSingle(const cli::Options& options)
     platform::PrivateTempDir temp;
     cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
     RunController controller(frontend, temp.Path());
-    const cli::InterruptHandler interrupts([&] { return controller.RequestBreak(); },
-                                           [&] {
-                                               SayInterrupted();
-                                               platform::KillChildProcessGroups();
-                                               controller.AbandonCopy();
-                                               temp.Remove();
-                                           },
+    const cli::InterruptHandler interrupts([&] { return controller.RequestBreak(); }, QuitAtOnce(temp, controller),
                                            kNoResult);
 
     const auto machine = Introduce(temp, options);
@@ -133,20 +141,14 @@ int RunBatch(const cli::Options& options)
     platform::PrivateTempDir temp;
     cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
     RunController controller(frontend, temp.Path());
-    cli::BatchSession session(controller, frontend,
-                              {options.size, options.cores, *options.batch_runs, options.json, options.keep_digits},
-                              std::cout, std::cerr);
-    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); },
-                                           [&] {
-                                               SayInterrupted();
-                                               platform::KillChildProcessGroups();
-                                               controller.AbandonCopy();
-                                               temp.Remove();
-                                           },
+    cli::BatchPrinter printer(frontend, {options.size, options.cores, options.json}, std::cout, std::cerr);
+    batch::BatchSession session(batch::ControllerCalculation(controller), printer);
+    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); }, QuitAtOnce(temp, controller),
                                            kNoResult);
 
     const auto machine = Introduce(temp, options);
-    const cli::BatchResult result = session.Run();
+    const batch::SessionResult result =
+        session.Run({{options.size, options.cores, options.keep_digits}, *options.batch_runs});
     CheckOutput();
 
     if (options.json) {
@@ -158,7 +160,7 @@ int RunBatch(const cli::Options& options)
     const bool broken = result.report.summary.broken;
     if (broken) Tell("the batch was broken off after run " + std::to_string(result.outcomes.size()) + "; no batch result");
     TellKeptDigits(result.outcomes);
-    return cli::BatchExitStatus(result.outcomes, broken);
+    return batch::BatchExitStatus(result);
 }
 
 int RunStress(const cli::Options& options)

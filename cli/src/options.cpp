@@ -19,7 +19,6 @@ namespace {
 constexpr const char* kProgram = "korvex2-cli";
 
 // The run counts of the batch window's count list.
-constexpr std::array kBatchRunCounts{3, 5, 8};
 
 CLI::Validator SizeValidator()
 {
@@ -56,7 +55,7 @@ std::optional<int> ParseBatchRuns(const std::string& text)
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() ||
-        std::find(kBatchRunCounts.begin(), kBatchRunCounts.end(), value) == kBatchRunCounts.end())
+        std::find(batch::kBatchRunCounts.begin(), batch::kBatchRunCounts.end(), value) == batch::kBatchRunCounts.end())
         return std::nullopt;
     return value;
 }
@@ -176,7 +175,7 @@ std::string VersionText() { return std::string(kProgram) + " " + std::string(kVe
 std::string AcceptedBatchRuns()
 {
     std::string list;
-    for (int runs : kBatchRunCounts) {
+    for (int runs : batch::kBatchRunCounts) {
         if (!list.empty()) list += ", ";
         list += std::to_string(runs);
     }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "korvex/cli/running_mark.h"
+#include "korvex/running_mark.h"
 
 namespace korvex::cli {
 

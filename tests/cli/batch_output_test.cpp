@@ -97,28 +97,5 @@ TEST(BatchOutputTest, RunRecordCarriesItsNumberAndLogLine)
     EXPECT_EQ(json.begin().key(), "record");
 }
 
-TEST(BatchOutputTest, ExitStatus)
-{
-    RunOutcome kept_failed = Outcome(Verdict::Valid);
-    kept_failed.error = "Cannot keep the digits: disk full";
-    const RunOutcome valid = Outcome(Verdict::Valid);
-    struct Case {
-        std::vector<RunOutcome> outcomes;
-        bool broken;
-        int status;
-    };
-    const Case cases[] = {
-        {{valid, valid, valid}, false, 0},
-        {{valid, Outcome(Verdict::NotValid), valid}, false, 1},
-        {{valid, valid, Outcome(Verdict::NoResult)}, false, 2},
-        {{valid, kept_failed, valid}, false, 2},
-        {{Outcome(Verdict::NoResult), Outcome(Verdict::NotValid)}, false, 1},
-        {{valid}, true, 2},
-        {{Outcome(Verdict::NotValid)}, true, 1},
-    };
-    for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(BatchExitStatus(cases[i].outcomes, cases[i].broken), cases[i].status) << "case " << i;
-}
-
 }  // namespace
 }  // namespace korvex::cli

@@ -39,7 +39,9 @@ BatchWindow::BatchWindow(BatchHost& host, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       host_(host),
-      runner_(std::make_unique<BatchRunner>(runnerHooks()))
+      session_(std::make_unique<BatchSession>(
+          [&host](const korvex::RunRequest& request) { return host.calculate(request); },
+          static_cast<SessionFrontend&>(*this)))
 {
     setWindowTitle(QStringLiteral(" Batchmode"));
     createActions();
@@ -149,8 +151,12 @@ void BatchWindow::createButtonBar(QWidget* bar)
 
     runCountList = new QComboBox(bar);
     runCountList->setGeometry(180, 4, 48, 21);
-    runCountList->addItems({QStringLiteral(" x3"), QStringLiteral(" x5"), QStringLiteral(" x8")});
+    for (const int runs : kBatchRunCounts) runCountList->addItem(QStringLiteral(" x%1").arg(runs));
     runCountList->setCurrentIndex(0);
+    connect(runCountList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(kBatchRunCounts.size()))
+            run_count_ = kBatchRunCounts[static_cast<std::size_t>(index)];
+    });
 
     progressBar = new QProgressBar(bar);
     progressBar->setGeometry(232, 6, 133, 17);

@@ -18,17 +18,6 @@
 #include "korvex/share/message_box.h"
 
 namespace korvex::batch {
-BatchHooks BatchWindow::runnerHooks()
-{
-    BatchHooks hooks;
-    hooks.run_one = [this](int) { return host_.runOnce(); };
-    hooks.wait = [this](std::chrono::milliseconds duration) { delay(duration); };
-    hooks.append_line = [this](std::string_view line) { addLine(line); };
-    hooks.now_text = [this] { return statusTimeNow(); };
-    hooks.progress = [this](int position, int maximum) { ShowProgress(position, maximum); };
-    return hooks;
-}
-
 void BatchWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -64,23 +53,23 @@ void BatchWindow::placeOverMainWindow()
 
 void BatchWindow::refreshFromMainWindow()
 {
-    sizeLabel->setText(Q(host_.sizeText()));
+    const DigitSize size = host_.runRequest().size;
+    sizeLabel->setText(Q(size.label));
     topRule->setVisible(host_.topRuleVisible());
     placeOverMainWindow();
-    const bool allowed = BatchSizeAllowed(host_.digitCount());
+    const bool allowed = BatchSizeAllowed(size.digits);
     sizeLabel->setEnabled(allowed);
     startButton->setEnabled(allowed);
 }
 
 void BatchWindow::onStart()
 {
-    if (runner_->Running() || !BatchSizeAllowed(host_.digitCount())) return;
-    const auto runs = ParseRunCount(runCountList->currentText().toStdString());
-    if (!runs || *runs < 1) return;
+    const korvex::RunRequest run = host_.runRequest();
+    if (session_->Running() || !BatchSizeAllowed(run.size.digits)) return;
     setRunning(true);
     try {
         last_score_ = 0.0;
-        runner_->Run({host_.sizeText(), host_.digitCount(), *runs});
+        session_->Run({run, run_count_});
     } catch (const std::exception& error) {
         share::ShowError(this, std::string("\r  ") + error.what() + "  ");
     }
@@ -90,7 +79,7 @@ void BatchWindow::onStart()
 
 void BatchWindow::onBreak()
 {
-    runner_->RequestBreak();
+    session_->RequestStop();
     breakButton->setEnabled(false);
 }
 
@@ -112,7 +101,7 @@ void BatchWindow::finishBatch()
 
 void BatchWindow::done(int result)
 {
-    if (runner_->Running()) {
+    if (session_->Running()) {
         close_after_batch_ = true;
         return;
     }
@@ -124,7 +113,7 @@ void BatchWindow::RunEvaluated(const korvex::RunOutcome& outcome)
     if (outcome.verdict == korvex::Verdict::NoResult) return;
     if (outcome.score && std::isfinite(*outcome.score)) last_score_ = *outcome.score;
     if (isVisible()) return;
-    for (const auto& line : SingleRunEntry(outcome, host_.sizeText())) addLine(line);
+    for (const auto& line : SingleRunEntry(outcome, host_.runRequest().size.label)) addLine(line);
 }
 
 void BatchWindow::addLine(std::string_view line)
@@ -133,17 +122,26 @@ void BatchWindow::addLine(std::string_view line)
     logPane->appendPlainText(Q(line));
 }
 
+bool BatchWindow::ShowLine(std::string_view line)
+{
+    addLine(line);
+    return true;
+}
+
+void BatchWindow::Pause(std::chrono::milliseconds duration)
+{
+    delay(duration);
+}
+
 void BatchWindow::ShowProgress(int position, int maximum)
 {
     progressBar->setMaximum(maximum);
     progressBar->setValue(position);
 }
 
-std::string BatchWindow::statusTimeNow()
+void BatchWindow::ShowStatusTime(const std::string& text)
 {
-    const std::string text = korvex::StatusTimeNow();
     host_.showStatusTime(text);
-    return text;
 }
 
 void BatchWindow::delay(std::chrono::milliseconds duration)

@@ -1,36 +1,18 @@
 #include "korvex/window/stored_settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include <unistd.h>
 
 #include "korvex/platform/install_layout.h"
+#include "korvex/text.h"
 
 namespace korvex::window {
-namespace {
-
-std::string Upper(std::string_view text)
-{
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
 
 std::optional<bool> ParseIniBool(std::string_view text)
 {
-    const std::string word = Upper(TrimBlanks(text));
+    const std::string word = ToUpperAscii(Trim(text));
     if (word == "TRUE" || word == "YES" || word == "Y") return true;
     if (word == "FALSE" || word == "NO" || word == "N") return false;
     return std::nullopt;
@@ -38,11 +20,12 @@ std::optional<bool> ParseIniBool(std::string_view text)
 
 std::optional<int> ParseIniInt(std::string_view text)
 {
-    text = TrimBlanks(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const std::string trimmed = Trim(text);
+    std::string_view number = trimmed;
+    if (!number.empty() && number.front() == '+') number.remove_prefix(1);
     int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size()) return std::nullopt;
     return value;
 }
 

@@ -1,23 +1,14 @@
 #include "korvex/window/window_texts.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
 #include <charconv>
-#include <cstdio>
 
 #include "korvex/digit_sizes.h"
+#include "korvex/text.h"
 
 namespace korvex::window {
 namespace {
-
-std::string_view TrimSpaces(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 std::optional<std::int64_t> WholeNumber(std::string_view text)
 {
@@ -53,7 +44,7 @@ std::optional<std::int64_t> DigitCountFromEntry(std::string_view entry)
     const std::int64_t factor = entry[unit] == 'K' ? 1024 : 1048576;
     std::string number(entry);
     std::erase(number, entry[unit]);
-    const auto n = WholeNumber(TrimSpaces(number));
+    const auto n = WholeNumber(Trim(number));
     if (!n || *n > (std::int64_t{1} << 40) / factor) return std::nullopt;
     return *n * factor - 1;
 }
@@ -64,14 +55,6 @@ std::vector<std::string_view> OfferedSizeEntries(bool is_64bit)
     for (const auto& size : kDigitSizes) entries.push_back(size.entry);
     if (!is_64bit) entries.pop_back();
     return entries;
-}
-
-std::string StatusTimeText(const std::tm& local)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%d/%d/%04d - %02d:%02d:%02d", local.tm_mday, local.tm_mon + 1,
-                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
 }
 
 std::string PaneText(const std::vector<std::string>& lines, std::size_t row_chars)
@@ -91,9 +74,7 @@ std::string PaneText(const std::vector<std::string>& lines, std::size_t row_char
 
 std::string PriorityRefusedMessage(platform::Priority wanted)
 {
-    std::string caption(platform::PriorityText(wanted));
-    std::transform(caption.begin(), caption.end(), caption.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string caption = ToUpperAscii(platform::PriorityText(wanted));
     return "\r  The system does not allow Priority " + caption + " for this user.  \r  The priority in force stays.  ";
 }
 

@@ -197,6 +197,9 @@ void MainWindow::createRunPanel(QWidget* panel)
     bold.setBold(true);
     sizeList->setFont(bold);
     connect(sizeList, &QComboBox::activated, this, &MainWindow::onSizeChosen);
+    connect(sizeList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(kDigitSizes.size())) size_index_ = static_cast<std::size_t>(index);
+    });
 
     calculateButton = new QPushButton(QStringLiteral("Calculate"), panel);
     calculateButton->setGeometry(88, 3, 68, 21);

@@ -37,21 +37,14 @@ bool MainBatchHost::topRuleVisible() const
     return !main_.topRule->isHidden();
 }
 
-std::string MainBatchHost::sizeText() const
+RunRequest MainBatchHost::runRequest() const
 {
-    return std::string(main_.selectedSize().label);
+    return main_.runRequest();
 }
 
-std::int64_t MainBatchHost::digitCount() const
+RunOutcome MainBatchHost::calculate(const RunRequest& request)
 {
-    return main_.selectedSize().digits;
-}
-
-RunOutcome MainBatchHost::runOnce()
-{
-    main_.onCalculate();
-    const auto& outcome = main_.lastOutcome();
-    return outcome ? *outcome : RunOutcome{};
+    return main_.calculate(request);
 }
 
 void MainBatchHost::showStatusTime(const std::string& text)

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <ctime>
 
+#include "korvex/report_text.h"
 #include "korvex/share/qt_text.h"
 #include "korvex/batch/window/batch_window.h"
 #include "korvex/share/message_box.h"
@@ -35,13 +36,6 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-std::string NowText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return StatusTimeText(local);
-}
 
 }  // namespace
 
@@ -49,7 +43,7 @@ void MainWindow::startUp()
 {
     for (const auto entry : OfferedSizeEntries(services_.is_64bit)) sizeList->addItem(Q(entry));
     readSettings();
-    statusPanels[1]->setText(Q(NowText()));
+    statusPanels[1]->setText(Q(StatusTimeNow()));
 
     if (const auto error = ProcessorCountError(services_.processor_count, statusPanels[0]->text().toStdString())) {
         core_text_ = kCoreCountError;
@@ -86,7 +80,7 @@ void MainWindow::writeSettings()
 {
     settings_.left = pos().x();
     settings_.top = pos().y();
-    settings_.size_index = sizeList->currentIndex();
+    settings_.size_index = static_cast<int>(size_index_);
     SetPriorityFlags(settings_, priority_in_force_);
     settings_.web_host = webHost();
     SettingsStore(services_.settings_file).Save(settings_);
@@ -132,9 +126,7 @@ void MainWindow::onSizeChosen()
 
 DigitSize MainWindow::selectedSize() const
 {
-    const int index = sizeList->currentIndex();
-    if (index < 0 || index >= static_cast<int>(kDigitSizes.size())) return kDigitSizes[kDefaultSizeIndex];
-    return kDigitSizes[static_cast<std::size_t>(index)];
+    return kDigitSizes[size_index_];
 }
 
 void MainWindow::resetReport()

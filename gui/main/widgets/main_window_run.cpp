@@ -20,13 +20,24 @@ namespace korvex::window {
 void MainWindow::onCalculate()
 {
     if (controller_->Phase() != RunPhase::Idle) return;
+    calculate(runRequest());
+}
+
+RunRequest MainWindow::runRequest() const
+{
     RunRequest request;
     request.size = selectedSize();
     request.cores = core_count_ > 0 ? core_count_ : services_.processor_count;
     request.low_priority = priority_in_force_ == platform::Priority::Low;
+    return request;
+}
+
+RunOutcome MainWindow::calculate(const RunRequest& request)
+{
     last_outcome_ = controller_->Calculate(request);
     repaint();
     if (close_after_run_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return *last_outcome_;
 }
 
 void MainWindow::onBreak()

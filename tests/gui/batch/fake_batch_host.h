@@ -30,14 +30,22 @@ public:
     std::vector<std::string> status_times;
     int runs = 0;
 
+    std::vector<RunRequest> requests;            // what each run was asked for
+
     QWidget& mainWindow() override { return main; }
     QSize mainClientSize() const override { return client; }
     bool topRuleVisible() const override { return top_rule; }
-    std::string sizeText() const override { return size; }
-    std::int64_t digitCount() const override { return digits; }
-    void showStatusTime(const std::string& text) override { status_times.push_back(text); }
-    RunOutcome runOnce() override
+    RunRequest runRequest() const override
     {
+        RunRequest request;
+        request.size = DigitSize{size, size, static_cast<std::int32_t>(digits)};
+        request.cores = 4;
+        return request;
+    }
+    void showStatusTime(const std::string& text) override { status_times.push_back(text); }
+    RunOutcome calculate(const RunRequest& request) override
+    {
+        requests.push_back(request);
         ++runs;
         if (during_run) during_run(runs);
         RunOutcome result = results.at(static_cast<std::size_t>(runs - 1) % results.size());

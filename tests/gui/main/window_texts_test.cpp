@@ -51,24 +51,6 @@ TEST(OfferedSizeEntries, TwelveOn64BitElevenOtherwise)
     EXPECT_EQ(without.back(), "   128M");
 }
 
-TEST(StatusTimeText, DayAndMonthWithoutLeadingZero)
-{
-    std::tm t{};
-    t.tm_mday = 5;
-    t.tm_mon = 2;
-    t.tm_year = 109;
-    t.tm_hour = 7;
-    t.tm_min = 4;
-    t.tm_sec = 9;
-    EXPECT_EQ(StatusTimeText(t), "5/3/2009 - 07:04:09");
-    t.tm_mday = 31;
-    t.tm_mon = 11;
-    t.tm_hour = 23;
-    t.tm_min = 59;
-    t.tm_sec = 59;
-    EXPECT_EQ(StatusTimeText(t), "31/12/2009 - 23:59:59");
-}
-
 TEST(PaneText, CutsLongLinesIntoRowsAndKeepsShortOnes)
 {
     EXPECT_EQ(PaneText({"", "  Using 2 cores"}, 60), "\n  Using 2 cores");

@@ -2,6 +2,7 @@
 // and writes the batch's log lines to a sink.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -22,8 +23,20 @@ inline constexpr std::chrono::milliseconds kPauseBetweenRuns{444};
 
 bool BatchSizeAllowed(std::int64_t digits);
 
+// The run counts a batch offers.
+inline constexpr std::array kBatchRunCounts{3, 5, 8};
+
 // The run count of a count-list entry: " x5" gives 5; nullopt when it holds no number.
 std::optional<int> ParseRunCount(std::string_view entry);
+
+struct RunRecord {
+    int number = 0;
+    std::string line;
+    bool digit_file_produced = false;
+    bool flagged = false;
+    bool timing_warning = false;
+    double score = 0.0;
+};
 
 struct BatchHooks {
     // One complete run of the selected size, evaluation included.  Failures are
@@ -40,21 +53,14 @@ struct BatchHooks {
     std::function<std::string()> now_text;
     // Progress position and maximum; optional.
     std::function<void(int position, int maximum)> progress;
+    // After each run, once its line is logged; optional.
+    std::function<void(const RunRecord& record, const korvex::RunOutcome& outcome)> run_logged;
 };
 
 struct BatchRequest {
     std::string size_label;  // trimmed, e.g. "1M"
     std::int64_t digits = 0;
     int runs = 3;
-};
-
-struct RunRecord {
-    int number = 0;
-    std::string line;
-    bool digit_file_produced = false;
-    bool flagged = false;
-    bool timing_warning = false;
-    double score = 0.0;
 };
 
 struct BatchReport {
@@ -74,7 +80,7 @@ public:
     // a signal handler.
     void RequestBreak() noexcept { break_flag_.store(true); }
 
-    bool Running() const { return running_; }
+    bool Running() const { return running_.load(); }
     int RunNumber() const { return run_number_; }
     double LastScore() const { return last_score_; }
 
@@ -86,7 +92,7 @@ private:
     BatchHooks hooks_;
     std::atomic<bool> break_flag_{false};
     static_assert(std::atomic<bool>::is_always_lock_free);
-    bool running_ = false;
+    std::atomic<bool> running_{false};
     int run_number_ = 0;
     double last_score_ = 0.0;
 };

@@ -1,5 +1,4 @@
-// What korvex2-cli prints for a batch besides its log: the JSON records and the
-// exit status.
+// What korvex2-cli prints for a batch besides its log: the JSON records.
 #pragma once
 
 #include <optional>
@@ -30,9 +29,5 @@ struct BatchRecord {
 // The batch: average, deviations (in percent, as the deviations line shows them),
 // flags and the verdict "Accurate", "Not accurate" or "Break".
 nlohmann::ordered_json BatchJson(const BatchRecord& record);
-
-// 1 when a run was NOT Valid; otherwise 2 when a run failed (no result, or its
-// digits could not be kept) or a Break ended the batch, 0 when every run was Valid.
-int BatchExitStatus(const std::vector<RunOutcome>& outcomes, bool broken);
 
 }  // namespace korvex::cli

@@ -14,9 +14,8 @@ public:
     QWidget& mainWindow() override;
     QSize mainClientSize() const override;
     bool topRuleVisible() const override;
-    std::string sizeText() const override;
-    std::int64_t digitCount() const override;
-    RunOutcome runOnce() override;
+    RunRequest runRequest() const override;
+    RunOutcome calculate(const RunRequest& request) override;
     void showStatusTime(const std::string& text) override;
 
 private:

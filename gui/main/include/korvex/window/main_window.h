@@ -60,6 +60,12 @@ public:
     // The digit count of the selected size.
     std::int64_t digitCount() const { return selectedSize().digits; }
 
+    // The run Calculate starts now: the selected size, the cores of the machine
+    // description and the priority in force.
+    RunRequest runRequest() const;
+    // One run through this window's controller; the window shows it as it goes.
+    RunOutcome calculate(const RunRequest& request);
+
 public slots:
     void onSizeChosen();
     void onReset();
@@ -165,6 +171,7 @@ private:
     std::unique_ptr<batch::BatchWindow> batch_window_;  // destroyed first: before its host, while this window exists
     StoredSettings settings_;
     std::optional<RunOutcome> last_outcome_;
+    std::size_t size_index_ = kDefaultSizeIndex;  // of the size list's current entry
     int core_count_ = 0;     // from the machine description; 0 until it is known
     std::string core_text_;  // as the header shows it ("2", or the error mark)
     platform::Priority priority_in_force_ = platform::Priority::Normal;

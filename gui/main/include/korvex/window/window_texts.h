@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +39,6 @@ std::optional<std::int64_t> DigitCountFromEntry(std::string_view entry);
 
 // The size list's entries: all twelve on a 64-bit system, 256M left out otherwise.
 std::vector<std::string_view> OfferedSizeEntries(bool is_64bit);
-
-// "d/m/yyyy - hh:mm:ss" (day and month without leading zero).
-std::string StatusTimeText(const std::tm& local);
 
 // The report pane's text: each line as it is, long lines cut into rows of at most
 // `row_chars` characters, so that the pane never lays out one huge row.

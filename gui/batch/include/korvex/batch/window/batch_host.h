@@ -2,10 +2,9 @@
 #pragma once
 
 #include <QSize>
-#include <cstdint>
 #include <string>
 
-#include "korvex/batch/batch_runner.h"
+#include "korvex/run_controller.h"
 
 class QWidget;
 
@@ -21,12 +20,11 @@ public:
     virtual QSize mainClientSize() const = 0;
     // Whether the thin rule along the top of the main window shows.
     virtual bool topRuleVisible() const = 0;
-    // The selected size, trimmed ("1M"), and its digit count.
-    virtual std::string sizeText() const = 0;
-    virtual std::int64_t digitCount() const = 0;
-    // One complete run of the selected size, evaluation included; returns when it
-    // has ended and the main window shows its result lines.
-    virtual korvex::RunOutcome runOnce() = 0;
+    // The run the main window would start now: selected size, cores, priority.
+    virtual korvex::RunRequest runRequest() const = 0;
+    // One complete run through the main window's run controller, evaluation
+    // included; returns when it has ended and the main window shows its result.
+    virtual korvex::RunOutcome calculate(const korvex::RunRequest& request) = 0;
     // Writes the date-and-time panel of the main window's status bar.
     virtual void showStatusTime(const std::string& text) = 0;
 };

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "korvex/batch/batch_log.h"
-#include "korvex/batch/batch_runner.h"
+#include "korvex/batch/batch_session.h"
 #include "korvex/batch/window/batch_host.h"
 #include "korvex/batch/window/log_dialog.h"
 #include "korvex/share/screenshot.h"
@@ -26,7 +26,9 @@ class QPushButton;
 
 namespace korvex::batch {
 
-class BatchWindow : public QDialog {
+// The window shows what the batch session hands it (SessionFrontend) and passes
+// Start and Break on; the batch itself is the session's.
+class BatchWindow : public QDialog, private SessionFrontend {
     Q_OBJECT
 public:
     BatchWindow(BatchHost& host, QWidget* parent = nullptr);
@@ -38,7 +40,7 @@ public:
 
     // The unrounded score of the last run that produced a digit file.
     double lastScore() const { return last_score_; }
-    bool batchRunning() const { return runner_->Running(); }
+    bool batchRunning() const { return session_->Running(); }
     const BatchLog& Log() const { return log_; }
 
     // Writes the log to `path`; a failure shows the error box. True when written.
@@ -96,12 +98,15 @@ private:
     void createMenus();
     void createLogPane();
     void createButtonBar(QWidget* bar);
-    BatchHooks runnerHooks();
+
+    // SessionFrontend
+    bool ShowLine(std::string_view line) override;
+    void Pause(std::chrono::milliseconds duration) override;
+    void ShowProgress(int position, int maximum) override;
+    void ShowStatusTime(const std::string& text) override;
 
     void placeOverMainWindow();
     void addLine(std::string_view line);
-    void ShowProgress(int position, int maximum);
-    std::string statusTimeNow();
     void setRunning(bool running);
     void finishBatch();
     bool refuseOnEmptyLog(LogCommand command);
@@ -110,7 +115,8 @@ private:
 
     BatchHost& host_;
     BatchLog log_;
-    std::unique_ptr<BatchRunner> runner_;
+    std::unique_ptr<BatchSession> session_;
+    int run_count_ = kBatchRunCounts[0];  // of the run count list's current entry
     double last_score_ = 0.0;
     bool close_after_batch_ = false;
     LogPathChooser choose_log_path_ = AskLogPath;

@@ -1,9 +1,11 @@
-// Marks a session as under way for as long as it runs, however it ends.
+// Marks a session (a batch, a stability test) as under way for as long as it runs,
+// however it ends. The flag is atomic so that a stop request from another thread
+// can ask whether there is anything to stop.
 #pragma once
 
 #include <atomic>
 
-namespace korvex::cli {
+namespace korvex {
 
 class RunningMark {
 public:
@@ -16,4 +18,4 @@ private:
     std::atomic<bool>& running_;
 };
 
-}  // namespace korvex::cli
+}  // namespace korvex

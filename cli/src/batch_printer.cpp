@@ -1,0 +1,49 @@
+#include "korvex/cli/batch_printer.h"
+
+#include "korvex/cli/batch_output.h"
+
+namespace korvex::cli {
+
+namespace {
+
+constexpr const char* kStopNote = " ...the batch ends after this run... (Ctrl-C again quits at once)";
+
+}  // namespace
+
+BatchPrinter::BatchPrinter(TerminalFrontend& frontend, BatchPrintSettings settings, std::ostream& out,
+                           std::ostream& err)
+    : frontend_(frontend), settings_(settings), out_(out), err_(err)
+{
+}
+
+bool BatchPrinter::ShowLine(std::string_view line)
+{
+    if (settings_.json) return true;
+    out_ << line << std::endl;
+    return out_.good();
+}
+
+void BatchPrinter::Pause(std::chrono::milliseconds duration)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + duration;
+    for (auto now = Clock::now(); now < deadline; now = Clock::now())
+        frontend_.WaitDispatching(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+}
+
+bool BatchPrinter::RunLogged(const batch::RunRecord& record, const RunOutcome& outcome)
+{
+    if (!outcome.error.empty()) err_ << "korvex2-cli: run " << record.number << ": " << outcome.error << std::endl;
+    if (!settings_.json) return true;
+    const RunRecord run{std::string(settings_.size.label), settings_.size.digits, settings_.cores, &outcome,
+                        std::nullopt};
+    out_ << BatchRunJson(record.number, {record.line, record.flagged}, run).dump() << std::endl;
+    return out_.good();
+}
+
+void BatchPrinter::StopRequested()
+{
+    frontend_.Announce(kStopNote);
+}
+
+}  // namespace korvex::cli
