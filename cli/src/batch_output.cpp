@@ -18,20 +18,10 @@ nlohmann::ordered_json OneDecimal(const std::optional<double>& value)
     return shown;
 }
 
-nlohmann::ordered_json OrNull(const std::optional<double>& value)
-{
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 std::string BatchVerdict(const batch::BatchSummary& summary)
 {
     if (summary.broken) return "Break";
     return summary.accurate ? "Accurate" : "Not accurate";
-}
-
-nlohmann::ordered_json MachineJson(const MachineLines& machine)
-{
-    return {{"cpu", machine.cpu}, {"memory", machine.memory}, {"os", machine.os}, {"priority", machine.priority}};
 }
 
 }  // namespace

@@ -5,12 +5,13 @@
 
 namespace korvex::cli {
 
-MachineLines DescribeThisMachine(const std::filesystem::path& work_dir, std::string& probe_note)
+sysinfo::HeaderLabels DescribeThisMachine(const std::filesystem::path& work_dir, std::string& probe_note)
 {
     const sysinfo::MachineSummary summary = sysinfo::DescribeMachine(work_dir);
     probe_note = summary.probe_note;
-    return MachineLines{summary.cpu, summary.memory, summary.os,
-                        std::string(platform::PriorityText(platform::CurrentPriority()))};
+    sysinfo::HeaderLabels labels = summary;
+    labels.priority = platform::PriorityText(platform::CurrentPriority());
+    return labels;
 }
 
 }  // namespace korvex::cli

@@ -88,7 +88,7 @@ std::function<void()> QuitAtOnce(platform::PrivateTempDir& temp, RunController& 
 }
 
 // The machine header and the cores line (not with --json), and the cores note.
-cli::MachineLines Introduce(const platform::PrivateTempDir& temp, const cli::Options& options)
+sysinfo::HeaderLabels Introduce(const platform::PrivateTempDir& temp, const cli::Options& options)
 {
     std::string probe_note;
     auto machine = cli::DescribeThisMachine(temp.Path(), probe_note);

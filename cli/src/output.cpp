@@ -19,12 +19,6 @@ nlohmann::ordered_json VerdictJson(Verdict verdict)
     return nullptr;
 }
 
-template <typename T>
-nlohmann::ordered_json OrNull(const std::optional<T>& value)
-{
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 nlohmann::ordered_json OrNull(const std::string& text)
 {
     return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
@@ -32,10 +26,15 @@ nlohmann::ordered_json OrNull(const std::string& text)
 
 }  // namespace
 
-std::vector<std::string> HeaderLines(const MachineLines& machine)
+std::vector<std::string> HeaderLines(const sysinfo::HeaderLabels& machine)
 {
     return {"CPU : " + machine.cpu, "MEMORY : " + machine.memory, "OS : " + machine.os,
             "Priority : " + machine.priority};
+}
+
+nlohmann::ordered_json MachineJson(const sysinfo::HeaderLabels& machine)
+{
+    return {{"cpu", machine.cpu}, {"memory", machine.memory}, {"os", machine.os}, {"priority", machine.priority}};
 }
 
 std::vector<std::string> ResultLines(const RunReport& report)
@@ -78,11 +77,7 @@ nlohmann::ordered_json ToJson(const RunRecord& record)
           {"score", report.score},
           {"warning", report.warning}}},
     };
-    if (record.machine)
-        json["machine"] = {{"cpu", record.machine->cpu},
-                           {"memory", record.machine->memory},
-                           {"os", record.machine->os},
-                           {"priority", record.machine->priority}};
+    if (record.machine) json["machine"] = MachineJson(*record.machine);
     return json;
 }
 

@@ -146,7 +146,7 @@ nlohmann::ordered_json StressRunJson(int number, const StressSettings& settings,
 }
 
 nlohmann::ordered_json StressJson(const StressSettings& settings, const StressResult& result,
-                                  const std::optional<MachineLines>& machine)
+                                  const std::optional<sysinfo::HeaderLabels>& machine)
 {
     const auto scores = ScoresOf(result.outcomes);
     const auto score = [&](double StressScores::*field) {
@@ -169,9 +169,7 @@ nlohmann::ordered_json StressJson(const StressSettings& settings, const StressRe
         {"total_time_us", result.total_us},
         {"summary", StressSummaryLines(result)},
     };
-    if (machine)
-        json["machine"] = {{"cpu", machine->cpu}, {"memory", machine->memory}, {"os", machine->os},
-                           {"priority", machine->priority}};
+    if (machine) json["machine"] = MachineJson(*machine);
     return json;
 }
 

@@ -11,7 +11,7 @@ MachineSummary DescribeMachine(const std::filesystem::path& work_dir)
     MachineDescription machine(work_dir);
     machine.Probe();
     const HeaderLabels labels = machine.Describe(true);
-    return {labels.cpu, labels.memory, labels.os, labels.core, machine.ProcessorCount(), machine.ProbeNote()};
+    return {labels, machine.ProcessorCount(), machine.ProbeNote()};
 }
 
 MachineDescription::MachineDescription(std::filesystem::path work_dir)

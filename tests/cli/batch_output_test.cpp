@@ -25,6 +25,11 @@ RunOutcome Outcome(Verdict verdict, std::int64_t calc_time_us = 829512)
     return outcome;
 }
 
+sysinfo::HeaderLabels Machine()
+{
+    return {.cpu = "cpu", .memory = "mem", .os = "os", .core = "4", .priority = "Low"};
+}
+
 batch::BatchReport Report(const std::vector<double>& scores, bool broken)
 {
     batch::BatchStatistics stats;
@@ -55,7 +60,7 @@ TEST(BatchOutputTest, BatchRecordFromScoreSets)
     for (const auto& c : cases) {
         const batch::BatchReport report = Report(c.scores, c.broken);
         const std::vector<std::string> log{"line one", "line two"};
-        const auto json = BatchJson({"1M", 1048575, 4, 3, &report, log, MachineLines{"cpu", "mem", "os", "Low"}});
+        const auto json = BatchJson({"1M", 1048575, 4, 3, &report, log, Machine()});
         SCOPED_TRACE(c.verdict);
         EXPECT_EQ(json["record"], "batch");
         EXPECT_EQ(json["size"], "1M");
@@ -85,7 +90,7 @@ TEST(BatchOutputTest, RunRecordCarriesItsNumberAndLogLine)
 {
     const RunOutcome outcome = Outcome(Verdict::Valid);
     const batch::RunLine line{"[2] - [1M score: 1234.5 K/sec.] - [00:00:00:829:512] - [OK!]", false};
-    const auto json = BatchRunJson(2, line, {"1M", 1048575, 4, &outcome, MachineLines{"cpu", "mem", "os", "Low"}});
+    const auto json = BatchRunJson(2, line, {"1M", 1048575, 4, &outcome, Machine()});
     EXPECT_EQ(json["record"], "run");
     EXPECT_EQ(json["run"], 2);
     EXPECT_EQ(json["log_line"], line.text);

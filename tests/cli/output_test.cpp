@@ -36,7 +36,11 @@ TEST(OutputTest, ResultLinesAreTheWindowsLines)
 
 TEST(OutputTest, HeaderLines)
 {
-    const MachineLines machine{"Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz", "DDR2-400 (800) MHz", "Win 7", "Low"};
+    const sysinfo::HeaderLabels machine{.cpu = "Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz",
+                                        .memory = "DDR2-400 (800) MHz",
+                                        .os = "Win 7",
+                                        .core = "4",
+                                        .priority = "Low"};
     EXPECT_EQ(HeaderLines(machine), (std::vector<std::string>{"CPU : Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz",
                                                              "MEMORY : DDR2-400 (800) MHz", "OS : Win 7",
                                                              "Priority : Low"}));
@@ -71,7 +75,7 @@ TEST(OutputTest, ExitStatus)
 TEST(OutputTest, JsonRecordOfAValidRun)
 {
     const RunOutcome outcome = ValidOutcome();
-    const MachineLines machine{"cpu", "memory", "os", "Normal"};
+    const sysinfo::HeaderLabels machine{.cpu = "cpu", .memory = "memory", .os = "os", .core = "4", .priority = "Normal"};
     const auto json = ToJson({"1M", 1048575, 4, &outcome, machine});
     EXPECT_EQ(json["size"], "1M");
     EXPECT_EQ(json["digits"], 1048575);

@@ -23,7 +23,7 @@ struct BatchRecord {
     int runs = 0;  // asked for
     const batch::BatchReport* report = nullptr;
     std::vector<std::string> log;
-    std::optional<MachineLines> machine;
+    std::optional<sysinfo::HeaderLabels> machine;
 };
 
 // The batch: average, deviations (in percent, as the deviations line shows them),

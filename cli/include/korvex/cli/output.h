@@ -8,18 +8,22 @@
 #include <nlohmann/json.hpp>
 
 #include "korvex/run_frontend.h"
+#include "korvex/sysinfo/summary.h"
 
 namespace korvex::cli {
 
-// The machine header as the window shows it.
-struct MachineLines {
-    std::string cpu;
-    std::string memory;
-    std::string os;
-    std::string priority;
-};
+// The machine header as the window shows it: "CPU : ...", "MEMORY : ...", "OS : ...", "Priority : ...".
+std::vector<std::string> HeaderLines(const sysinfo::HeaderLabels& machine);
 
-std::vector<std::string> HeaderLines(const MachineLines& machine);  // "CPU : ...", ...
+// The machine of a record: cpu, memory, os and priority.
+nlohmann::ordered_json MachineJson(const sysinfo::HeaderLabels& machine);
+
+// The value, or null when there is none.
+template <typename T>
+nlohmann::ordered_json OrNull(const std::optional<T>& value)
+{
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
 
 // Time, display time, checksum line, score line and, when set, the warning.
 std::vector<std::string> ResultLines(const RunReport& report);
@@ -32,7 +36,7 @@ struct RunRecord {
     int digits = 0;
     int cores = 0;
     const RunOutcome* outcome = nullptr;
-    std::optional<MachineLines> machine;
+    std::optional<sysinfo::HeaderLabels> machine;
 };
 
 nlohmann::ordered_json ToJson(const RunRecord& record);

@@ -78,7 +78,7 @@ int StressExitStatus(const StressResult& result);
 // ("record": "stress").
 nlohmann::ordered_json StressRunJson(int number, const StressSettings& settings, const RunOutcome& outcome);
 nlohmann::ordered_json StressJson(const StressSettings& settings, const StressResult& result,
-                                  const std::optional<MachineLines>& machine);
+                                  const std::optional<sysinfo::HeaderLabels>& machine);
 
 struct StressHooks {
     std::function<RunOutcome(int number)> run_one;  // one complete run through the run controller

@@ -11,11 +11,11 @@
 
 namespace korvex::sysinfo {
 
-struct MachineSummary {
-    std::string cpu;     // "Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz"
-    std::string memory;  // "DDR2-400 (800) MHz , 2-Channel (5-5-5-18) , 4097 MByte"
-    std::string os;      // "Debian GNU/Linux 12 , 6.1.0-18-amd64 , 64bit , Desktop system"
-    std::string core;    // the logical processor count as text, "4"
+// The header lines ("Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz",
+// "DDR2-400 (800) MHz , 2-Channel (5-5-5-18) , 4097 MByte",
+// "Debian GNU/Linux 12 , 6.1.0-18-amd64 , 64bit , Desktop system", "4"), and what
+// the probe learnt besides.
+struct MachineSummary : HeaderLabels {
     unsigned processor_count = 0;
     std::string probe_note;  // why the probe could not run, or ""
 };

@@ -21,13 +21,16 @@ struct SystemFacts {
     bool portable = false;              // the machine runs on a battery
 };
 
-// The header labels. Reset writes the placeholders below before a probe; the OS
-// line is composed only while it still shows its placeholder.
+// The header's machine lines, for the window and the terminal alike. Reset writes
+// the placeholders below before a probe; the OS line is composed only while it
+// still shows its placeholder. The description leaves `priority` to the front
+// end, which knows the priority it has put in force.
 struct HeaderLabels {
     std::string cpu;
     std::string memory;
     std::string os;
-    std::string core;
+    std::string core;      // the logical processor count as text, "4"
+    std::string priority;  // as the header names it, "Normal"
 };
 
 inline constexpr std::string_view kCpuPlaceholder = "***************";                                     // 15
