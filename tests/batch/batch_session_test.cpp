@@ -12,28 +12,19 @@
 #include <gtest/gtest.h>
 
 #include "korvex/batch/log_lines.h"
-#include "korvex/report_text.h"
+#include "run_outcomes.h"
 
 namespace korvex::batch {
 namespace {
 
 const std::filesystem::path kKeepPath = "/kept/pi-1M.txt";
 
-// A run of 1M with the report lines the controller writes for it.
+// A run of 1M that ends at a status time of its own.
 RunOutcome Outcome(Verdict verdict, std::int64_t calc_time_us = 829512)
 {
-    RunOutcome outcome;
-    outcome.verdict = verdict;
-    outcome.report = ResetReport("1M", "4");
-    if (verdict == Verdict::NoResult) return outcome;
-    outcome.digit_file = true;
-    outcome.calc_time_us = calc_time_us;
-    outcome.score = Score(1048575, calc_time_us);
-    outcome.crc = verdict == Verdict::Valid ? "48f34a93" : "00000000";
-    outcome.report.calculated = CalculatedLine(calc_time_us);
-    outcome.report.checksum = ChecksumLine(outcome.crc, "1M");
-    outcome.report.score = ScoreLine("1M", outcome.score);
-    outcome.report.status_time = "11/12/2026 - 23:10:0" + std::to_string(calc_time_us % 10);
+    RunOutcome outcome = testing::Outcome1M(verdict, calc_time_us);
+    if (verdict != Verdict::NoResult)
+        outcome.report.status_time = "11/12/2026 - 23:10:0" + std::to_string(calc_time_us % 10);
     return outcome;
 }
 
@@ -84,7 +75,7 @@ public:
     int stop_notes = 0;
 };
 
-class BatchSessionTest : public testing::Test {
+class BatchSessionTest : public ::testing::Test {
 protected:
     BatchSessionTest()
         : session_([this](const RunRequest& r) { return front_.Calculate(r); }, front_,

@@ -5,25 +5,12 @@
 #include <algorithm>
 
 #include "korvex/batch/batch_statistics.h"
-#include "korvex/report_text.h"
+#include "run_outcomes.h"
 
 namespace korvex::cli {
 namespace {
 
-RunOutcome Outcome(Verdict verdict, std::int64_t calc_time_us = 829512)
-{
-    RunOutcome outcome;
-    outcome.verdict = verdict;
-    outcome.report = ResetReport("1M", "4");
-    if (verdict == Verdict::NoResult) return outcome;
-    outcome.calc_time_us = calc_time_us;
-    outcome.score = Score(1048575, calc_time_us);
-    outcome.crc = verdict == Verdict::Valid ? "48f34a93" : "00000000";
-    outcome.report.calculated = CalculatedLine(calc_time_us);
-    outcome.report.checksum = ChecksumLine(outcome.crc, "1M");
-    outcome.report.score = ScoreLine("1M", outcome.score);
-    return outcome;
-}
+using testing::Outcome1M;
 
 sysinfo::HeaderLabels Machine()
 {
@@ -88,7 +75,7 @@ TEST(BatchOutputTest, BatchRecordFromScoreSets)
 
 TEST(BatchOutputTest, RunRecordCarriesItsNumberAndLogLine)
 {
-    const RunOutcome outcome = Outcome(Verdict::Valid);
+    const RunOutcome outcome = Outcome1M(Verdict::Valid);
     const batch::RunLine line{"[2] - [1M score: 1234.5 K/sec.] - [00:00:00:829:512] - [OK!]", false};
     const auto json = BatchRunJson(2, line, {"1M", 1048575, 4, &outcome, Machine()});
     EXPECT_EQ(json["record"], "run");
