@@ -20,26 +20,28 @@ bool MainWindow::hasScoreLine()
     return !controller_->Report().score.empty();
 }
 
-void MainWindow::onShotToClipboard()
+// The picture of this window; a null image once a box has said why there is none.
+QImage MainWindow::photograph(QMessageBox::StandardButton nothing_button)
 {
     if (!hasScoreLine()) {
-        share::ShowMessage(this, QMessageBox::Information, share::kNothingToSave, QMessageBox::Cancel);
-        return;
+        share::ShowMessage(this, QMessageBox::Information, share::kNothingToSave, nothing_button);
+        return {};
     }
     const QImage picture = share::CaptureWindow(*this);
-    if (picture.isNull()) return share::ShowError(this, "\r  Cannot capture the window  ");
-    share::CopyToClipboard(picture);
+    if (picture.isNull()) share::ShowError(this, "\r  Cannot capture the window  ");
+    return picture;
+}
+
+void MainWindow::onShotToClipboard()
+{
+    const QImage picture = photograph(QMessageBox::Cancel);
+    if (!picture.isNull()) share::CopyToClipboard(picture);
 }
 
 void MainWindow::onShotToFile()
 {
-    if (!hasScoreLine()) {
-        share::ShowMessage(this, QMessageBox::Information, share::kNothingToSave, QMessageBox::Ok);
-        return;
-    }
-    const QImage picture = share::CaptureWindow(*this);
-    if (picture.isNull()) return share::ShowError(this, "\r  Cannot capture the window  ");
-    share::SaveScreenshot(this, picture, choose_shot_path_);
+    const QImage picture = photograph(QMessageBox::Ok);
+    if (!picture.isNull()) share::SaveScreenshot(this, picture, choose_shot_path_);
 }
 
 void MainWindow::onFaq()

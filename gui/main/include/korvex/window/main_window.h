@@ -2,7 +2,9 @@
 // pane, score, progress and status bar; the front end of the run controller.
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,6 +164,7 @@ private:
     void showPane(const std::vector<std::string>& lines);
     std::vector<std::string> preloaded_pane_;  // shown by ShowPane, until the next ShowReport
     bool hasScoreLine();
+    QImage photograph(QMessageBox::StandardButton nothing_button);
     std::string webHost() const;
     DigitSize selectedSize() const;
 
