@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "korvex/batch/window/placement.h"
+#include "korvex/share/title_bar.h"
 
 namespace korvex::batch {
 namespace {
@@ -36,8 +37,7 @@ QPushButton* MakeButton(const QString& caption, QRect place, QWidget* parent)
 }  // namespace
 
 BatchWindow::BatchWindow(BatchHost& host, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, share::kToolWindowFlags),
       host_(host),
       session_(std::make_unique<BatchSession>(
           [&host](const korvex::RunRequest& request) { return host.calculate(request); },
@@ -49,6 +49,7 @@ BatchWindow::BatchWindow(BatchHost& host, QWidget* parent)
     createLogPane();
     setFixedSize(kBatchClientWidth, kBatchClientHeight + menus->sizeHint().height());
     nameChildren();
+    share::DeclareToolWindow(*this);
 }
 
 // Object names let tests find the parts without public members.

@@ -16,6 +16,7 @@
 
 #include "korvex/batch/window/batch_window.h"
 #include "korvex/share/qt_text.h"
+#include "korvex/share/title_bar.h"
 #include "korvex/share/url_label.h"
 #include "korvex/share/web_links.h"
 #include "korvex/window/app_look.h"
@@ -58,8 +59,7 @@ QWidget* FixedHeight(QWidget* widget, int height)
 }  // namespace
 
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, share::kMainWindowFlags),
       services_(std::move(services))
 {
     settings_ = SettingsStore(services_.settings_file).Load();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "korvex/share/title_bar.h"
 #include "korvex/share/url_label.h"
 
 namespace korvex::share {
@@ -34,10 +35,11 @@ std::string AboutSivNotice(const std::string& title)
 }
 
 AboutBox::AboutBox(const AboutTexts& texts, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, kToolWindowFlags)
 {
     setWindowTitle(QStringLiteral("About ..."));
     setFixedSize(kClientWidth, kClientHeight);
+    DeclareToolWindow(*this);
     buildUpperArea(texts);
     buildBottom(texts);
     if (parent) move(parent->frameGeometry().center() - rect().center());

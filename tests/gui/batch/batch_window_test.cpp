@@ -81,6 +81,17 @@ TEST_F(BatchWindowTest, CreatedHiddenAndEmptyWithTheDesignedControls)
     EXPECT_EQ(Captions(Child<QMenu>(*batch, "screenshotMenu")), (QStringList{"... save to Clipboard", "... save to File"}));
 }
 
+TEST_F(BatchWindowTest, TitleBarHasOnlyTheCloseBoxAndTheSizeIsFixed)
+{
+    const Qt::WindowFlags flags = batch->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(batch->minimumSize(), batch->maximumSize());
+}
+
 TEST_F(BatchWindowTest, ShowingPlacesItOverTheMiddleOfTheMainWindowAndCopiesItsState)
 {
     host.main.show();

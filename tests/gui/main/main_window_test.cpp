@@ -84,6 +84,17 @@ TEST_F(WindowTest, StartUpFillsHeaderSizesStatusAndMenus)
     EXPECT_TRUE(Child<QAction>(*w, "priorityNormalAct")->isChecked());
 }
 
+TEST_F(WindowTest, TitleBarOffersMinimizeAndCloseButNeverMaximize)
+{
+    auto w = Start(Services(4));
+    const Qt::WindowFlags flags = w->windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+}
+
 TEST_F(WindowTest, The256MEntryOnlyOn64BitSystems)
 {
     auto services = Services();

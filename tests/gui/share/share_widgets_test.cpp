@@ -11,6 +11,8 @@
 #include <memory>
 #include <fstream>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -19,6 +21,7 @@
 #include "korvex/share/about_box.h"
 #include "korvex/share/message_box.h"
 #include "korvex/share/screenshot.h"
+#include "korvex/share/title_bar.h"
 #include "korvex/share/url_label.h"
 #include "korvex/share/web_open.h"
 #include "gui_children.h"
@@ -76,6 +79,42 @@ TEST(AboutBox, EveryPartKeepsClearOfItsNeighboursAndTheEdges)
     EXPECT_GE(box.bottom() - Child<QPushButton>(about, "okButton")->geometry().bottom(), 2);
     for (const QWidget* part : about.findChildren<QWidget*>())
         EXPECT_TRUE(box.contains(part->geometry())) << part->metaObject()->className();
+}
+
+// Only a close box: no minimize or maximize hint, and a size that cannot change
+// (a window manager offers maximize only to windows it may resize).
+void ExpectCloseBoxOnly(const QWidget& window)
+{
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+}
+
+TEST(AboutBox, TitleBarHasOnlyTheCloseBox)
+{
+    AboutBox about(SampleTexts(), nullptr);
+    ExpectCloseBoxOnly(about);
+    EXPECT_EQ(about.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+}
+
+TEST(TitleBars, ToolWindowsAreToolbarsUnderOpenboxOnly)
+{
+    const std::vector<std::string_view> openbox{"_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_UTILITY",
+                                                "_NET_WM_WINDOW_TYPE_NORMAL"};
+    EXPECT_EQ(ToolWindowTypes("Openbox"), openbox);
+    for (const char* other : {"", "KWin", "GNOME Shell", "Xfwm4", "openbox"})
+        EXPECT_TRUE(ToolWindowTypes(other).empty()) << other;
+}
+
+TEST(TitleBars, TheMainWindowMayMinimizeButNeverMaximize)
+{
+    EXPECT_TRUE(kMainWindowFlags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(kMainWindowFlags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(kMainWindowFlags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(kMainWindowFlags & Qt::WindowMaximizeButtonHint);
 }
 
 TEST(AboutBox, OkCloses)
