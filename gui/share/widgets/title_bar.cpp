@@ -1,10 +1,12 @@
 #include "korvex/share/title_bar.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -44,6 +46,36 @@ std::string WindowManagerName(xcb_connection_t* connection, xcb_window_t root)
                        static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
 }
 
+// Writes the window types on its window before each showing maps it (the show
+// event comes before the map request).
+class TypeKeeper final : public QObject {
+public:
+    TypeKeeper(xcb_connection_t* connection, std::vector<xcb_atom_t> types, QWidget& window)
+        : QObject(&window), connection_(connection), types_(std::move(types)), window_(window)
+    {
+        window_.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::Show) Write();
+        return false;
+    }
+
+private:
+    void Write()
+    {
+        const auto id = static_cast<xcb_window_t>(window_.winId());
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, Atom(connection_, "_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(types_.size()), types_.data());
+        xcb_flush(connection_);
+    }
+
+    xcb_connection_t* connection_;
+    std::vector<xcb_atom_t> types_;
+    QWidget& window_;
+};
+
 }  // namespace
 
 std::vector<std::string_view> ToolWindowTypes(std::string_view window_manager)
@@ -65,10 +97,7 @@ void DeclareToolWindow(QWidget& window)
 
     std::vector<xcb_atom_t> atoms;
     for (const auto type : types) atoms.push_back(Atom(connection, type));
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, Atom(connection, "_NET_WM_WINDOW_TYPE"),
-                        XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()), atoms.data());
-    xcb_flush(connection);
+    new TypeKeeper(connection, std::move(atoms), window);  // owned by the window
 }
 
 }  // namespace korvex::share

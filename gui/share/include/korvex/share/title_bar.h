@@ -25,8 +25,9 @@ inline constexpr Qt::WindowFlags kToolWindowFlags =
 // both off a toolbar window only, which it otherwise treats like a utility window.
 std::vector<std::string_view> ToolWindowTypes(std::string_view window_manager);
 
-// Writes ToolWindowTypes for the running window manager on `window` (created
-// here if need be). Does nothing off X11 or where the list is empty.
+// Writes ToolWindowTypes for the running window manager on `window` each time
+// it is about to be shown: Qt may make the native window anew for a later
+// showing, with its own types. Does nothing off X11 or where the list is empty.
 void DeclareToolWindow(QWidget& window);
 
 }  // namespace korvex::share
