@@ -4,16 +4,32 @@
 set -euo pipefail
 
 packages=(
+  # build: compilers and binutils, CMake and Ninja; pkg-config finds xcb
   build-essential cmake ninja-build pkg-config
+  # the engine: big numbers, and FLINT's threaded FFT for the largest products
   libgmp-dev libflint-dev
+  # korvex2-cli: arguments, and the JSON records (also written by korvex-bench)
   libcli11-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-base-dev libgl1-mesa-dev libjpeg62-turbo-dev
+  # the tests (libgtest-dev brings the googletest sources it is built from)
+  libgtest-dev
+  # the window: Qt Widgets (it brings the OpenGL headers Qt's CMake files ask
+  # for), xcb for the tool windows' types, libjpeg for the screenshots
+  qt6-base-dev libxcb1-dev libjpeg62-turbo-dev
+  # the window's Tahoma faces, and the probe's memory facts (both optional at
+  # run time; the screenshots are taken with Tahoma)
   fonts-wine dmidecode
+  # korvex-bench's references: Arb and MPFR (MPFR also checks the engine's
+  # digits in the tests), and CLN's pi command
   libflint-arb-dev libmpfr-dev pi
-  xvfb xauth openbox xdotool x11-apps netpbm
-  desktop-file-utils appstream librsvg2-bin man-db
-  dpkg-dev file fakeroot
+  # scripts/take-screenshots.sh: a headless display, a window manager, clicks,
+  # and the JPEG-to-PNG conversion
+  xvfb openbox xdotool netpbm
+  # the installed-tree test: desktop entry, AppStream and manual page checks;
+  # rsvg-convert draws the fixed-size icons at build time
+  desktop-file-utils appstream man-db librsvg2-bin
+  # cpack -G DEB: dpkg-shlibdeps for the package's library dependencies, and
+  # file, which CPack uses to find the programs among the files
+  dpkg-dev file
 )
 
 missing=()
