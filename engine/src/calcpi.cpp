@@ -95,7 +95,7 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
         release_upper_slots();
         if (!run.stop_flag.load()) send_text(".\n");
         release_block_lists();
-        /* Only the leaves read the sieve; the joins' big products want its memory. */
+        /* The last leaf has freed the sieve already, unless the run stopped. */
         free_sieve();
         if (!run.stop_flag.load()) send_text(".\n");
         join_passes(cores, join_span);
@@ -245,6 +245,13 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
        thread that memory would stay idle in the block threads' heaps while the
        big products take fresh memory (a third more peak memory at 16M). */
     mallopt(M_ARENA_MAX, 1);
+#endif
+#ifdef M_MMAP_THRESHOLD
+    /* Numbers from 4 MiB up get pages of their own, returned when freed.  By
+       default the threshold follows the largest block freed so far, up to
+       32 MiB, and the series' numbers then fragment the heap: a fifth more
+       peak memory at 32M. */
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
     /* Blocks run side by side; threads a block leaves idle go to its products. */
     run.all_threads = mul_all_threads();

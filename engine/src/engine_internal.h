@@ -31,6 +31,7 @@ struct run_state {
     std::atomic<int64_t> gcd_nanoseconds;   /* thread CPU time in strip_common_factors, all threads */
     int all_threads;                        /* threads of a product that has the machine to itself */
     int block_threads;                      /* threads of a product inside a block */
+    std::atomic<int32_t> blocks_past_leaves; /* blocks whose last leaf is done */
 };
 
 extern run_state run;
@@ -107,6 +108,7 @@ struct block_set {
     int has_lists;
     int32_t live_slots;        /* slots 0 .. live_slots - 1 hold initialised integers */
     uint64_t strip_stamps;     /* strip_stamp() units spent stripping in this block */
+    uint32_t last_term;        /* the block's last term; 0 outside block_series */
 };
 
 extern block_set *blocks;
