@@ -202,7 +202,7 @@ static int bs_node(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t ind
     if (!bs_node(mid, b, gflag, level + 1, index, top + 1, need_pf | (needs & need_gf))) return 0;
 
     block_set *set = &blocks[index];
-    const int threads = run.block_threads;
+    const int threads = block_product_threads();
     if (level > 3) {
         const uint64_t start = strip_stamp();
         strip_common_factors(set->p[top + 1], &set->pf[top + 1], set->g[top], &set->gf[top], index);

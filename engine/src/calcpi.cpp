@@ -5,6 +5,7 @@
 #include <ctime>
 #include <locale.h>
 #include <malloc.h>
+#include <omp.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -305,6 +306,8 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     run.all_threads = mul_all_threads();
     run.block_threads = cores < run.all_threads ? run.all_threads / cores : 1;
     mul_prepare(run.all_threads);
+    /* A product inside a block or a join may open a team of its own. */
+    omp_set_max_active_levels(2);
     const int32_t top_level = cores < 2 ? 0 : ceil_log2(static_cast<uint32_t>(cores));
     const int32_t join_span = 1 << top_level;
     send_text("#terms=%ld, depth=%ld, cores=%ld\n", static_cast<long>(terms), static_cast<long>(depth),
