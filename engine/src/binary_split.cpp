@@ -140,6 +140,14 @@ void release_all_blocks()
     block_count = 0;
 }
 
+/* Only leaves read the sieve: once every block is past its last term it
+   goes, before the blocks' biggest products (at 32M, a quarter of the
+   peak memory). */
+static void leaf_done(const block_set *set, uint32_t b)
+{
+    if (b == set->last_term && run.blocks_past_leaves.fetch_add(1) + 1 == block_count) free_sieve();
+}
+
 /* One term k = b: p = k^3 * 640320^3 / 24, g = (2k-1)(6k-1)(6k-5),
    q = (13591409 + 545140134 k) g, negative for odd k; with their lists. */
 static int leaf(uint32_t b, int32_t index, int32_t top)
@@ -174,6 +182,7 @@ static int leaf(uint32_t b, int32_t index, int32_t top)
     set_from_sieve(gf, static_cast<uint32_t>(b2), 1);
     multiply_by_base(gf, static_cast<uint32_t>(b6a), 1, index);
     multiply_by_base(gf, static_cast<uint32_t>(b6b), 1, index);
+    leaf_done(set, b);
 
     return progress_check(b);
 }
@@ -193,7 +202,7 @@ static int bs_node(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t ind
     if (!bs_node(mid, b, gflag, level + 1, index, top + 1, need_pf | (needs & need_gf))) return 0;
 
     block_set *set = &blocks[index];
-    const int threads = run.block_threads;
+    const int threads = block_product_threads();
     if (level > 3) {
         const uint64_t start = strip_stamp();
         strip_common_factors(set->p[top + 1], &set->pf[top + 1], set->g[top], &set->gf[top], index);
@@ -223,6 +232,7 @@ int block_series(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index
 {
     block_set *set = &blocks[index];
     set->strip_stamps = 0;
+    set->last_term = b;
     const int64_t cpu_start = thread_cpu_nanoseconds();
     const uint64_t stamp_start = strip_stamp();
     const int finished = bs_node(a, b, gflag, level, index, 0, 0);

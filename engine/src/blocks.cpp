@@ -30,10 +30,10 @@ int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size
 #pragma omp parallel
     {
         if (omp_get_num_threads() < promised) team_short.store(1);
+        run.members_busy.fetch_add(1);
 #pragma omp barrier
         int32_t first = 0, last = 0;
         if (!team_short.load()) static_share(cores, &first, &last);
-        static_share(cores, &first, &last);
         for (int32_t i = first; i < last; ++i) {
             const uint32_t a = static_cast<uint32_t>(i) * block_size;
             if (i < cores - 1) {
@@ -44,6 +44,7 @@ int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size
                 run.stop_flag.store(1);
             }
         }
+        run.members_busy.fetch_sub(1);
     }
     return !team_short.load();
 }

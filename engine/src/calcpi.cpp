@@ -5,6 +5,10 @@
 #include <ctime>
 #include <locale.h>
 #include <malloc.h>
+#include <omp.h>
+#include <pthread.h>
+
+#include <atomic>
 
 #include "engine_internal.h"
 #include "mul.h"
@@ -69,11 +73,80 @@ const char *const out_of_memory_text = "**** Not enough memory ******";
 const char *const team_short_text = "**** Not all threads started ******";
 const char *const product_check_text = "**** Product check failed ******";
 
+/* The square root of 640320 depends only on the precision, so it is formed
+   on one of the multiplication layer's workers from the moment the sieve
+   stands: beside the blocks it takes the time a block that finishes early
+   leaves idle, and the division finds it done.  Its processor time is read
+   off its own thread's clock, so the series and division texts leave it out
+   and the sqrt text counts it once. */
+struct root_task {
+    mpf_t root;
+    int32_t precision;
+    int32_t bits;
+    std::atomic<int> state;   /* 0 waiting for a thread, 1 running, 2 done */
+    clockid_t clock;          /* the running thread's CPU clock */
+    int64_t cpu_start;        /* that clock when the task began */
+    int64_t cpu_nanoseconds;  /* its CPU time, once done */
+    mul_side_task side;
+};
+
+void root_beside(void *argument)
+{
+    root_task *task = static_cast<root_task *>(argument);
+    if (pthread_getcpuclockid(pthread_self(), &task->clock) != 0) task->clock = CLOCK_THREAD_CPUTIME_ID;
+    task->cpu_start = thread_cpu_nanoseconds();
+    task->state.store(1, std::memory_order_release);
+    mpf_t approx, correction;
+    mpf_init2(approx, static_cast<mp_bitcnt_t>(task->bits));
+    mpf_init2(correction, static_cast<mp_bitcnt_t>(task->bits));
+    newton_sqrt(task->root, 640320, approx, correction, task->precision, 1);
+    mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(task->bits));
+    mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(task->bits));
+    mpf_clears(approx, correction, nullptr);
+    task->cpu_nanoseconds = thread_cpu_nanoseconds() - task->cpu_start;
+    task->state.store(2, std::memory_order_release);
+}
+
+void start_root(root_task *task, int32_t digits)
+{
+    task->bits = static_cast<int32_t>(digits * bits_per_digit + 16.0);
+    task->precision = precision_bits_reported(task->bits);
+    mpf_init2(task->root, static_cast<mp_bitcnt_t>(task->bits));
+    task->state.store(0);
+    task->cpu_nanoseconds = 0;
+    mul_side_start(&task->side, root_beside, task, 1);
+}
+
+/* Seconds of CPU time the task has had so far (all of it once done). */
+double root_cpu_so_far(root_task *task)
+{
+    switch (task->state.load(std::memory_order_acquire)) {
+    case 1: {
+        timespec t;
+        if (task->clock == CLOCK_THREAD_CPUTIME_ID || clock_gettime(task->clock, &t) != 0) return 0.0;
+        return static_cast<double>(static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec - task->cpu_start) / 1e9;
+    }
+    case 2:
+        return static_cast<double>(task->cpu_nanoseconds) / 1e9;
+    default:
+        return 0.0;
+    }
+}
+
+/* Waits for the task (a stopped run's task ends early) and frees the root. */
+void finish_root(root_task *task)
+{
+    mul_side_wait(&task->side);
+    mpf_set_prec_raw(task->root, static_cast<mp_bitcnt_t>(task->bits));
+    mpf_clear(task->root);
+}
+
 /* Blocks, join and series timing; returns 0 when the run was stopped or failed. */
 int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, int32_t join_span,
-               run_clocks sieve_done)
+               run_clocks sieve_done, root_task *root)
 {
     run_clocks series_start = sieve_done;
+    double root_cpu_before = root_cpu_so_far(root);
     if (terms >= 1) {
         send_text(".\n");
         if (!make_block_lists(cores, depth)) {
@@ -81,6 +154,7 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
             return 0;
         }
         series_start = read_clocks();
+        root_cpu_before = root_cpu_so_far(root);
         const uint32_t block_size = terms / static_cast<uint32_t>(cores);
         send_text(".\n");
         if (cores == 1) {
@@ -95,9 +169,10 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
         release_upper_slots();
         if (!run.stop_flag.load()) send_text(".\n");
         release_block_lists();
-        /* Only the leaves read the sieve; the joins' big products want its memory. */
+        /* The last leaf has freed the sieve already, unless the run stopped. */
         free_sieve();
         if (!run.stop_flag.load()) send_text(".\n");
+        mul_side_reclaim(&root->side);
         join_passes(cores, join_span);
     } else {
         mpz_set_ui(blocks[0].p[0], 1);
@@ -109,8 +184,9 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
     mpz_init(blocks[0].g[0]);
     if (run.stop_flag.load()) return 0;
     const run_clocks done = read_clocks();
+    const double root_cpu = root_cpu_so_far(root) - root_cpu_before;
     send_text("\nbs      cputime = %6.3f  wallclock = %6.3f\n",
-              cpu_between(series_start.cpu, done.cpu), done.wall - series_start.wall);
+              cpu_between(series_start.cpu, done.cpu) - root_cpu, done.wall - series_start.wall);
     send_text("gcd     cputime = %6.3f\n", static_cast<double>(run.gcd_nanoseconds.load()) / 1e9);
     return 1;
 }
@@ -126,38 +202,13 @@ void write_digit_file(const char *path, mpf_t pi, int32_t digits, int32_t words)
     send_failure("**** File not open ******", error);
 }
 
-/* The square root depends only on the precision, so it runs beside the
-   division on one of the multiplication layer's workers, with its own scratch
-   floats and about the share of the threads that its work is of the two. */
-struct sqrt_job {
-    mpf_ptr dest;
-    int32_t precision;
-    int32_t bits;
-    int threads;
-    int64_t cpu_nanoseconds; /* CPU time of the thread that ran it */
-};
-
-void sqrt_beside(void *argument)
-{
-    sqrt_job *job = static_cast<sqrt_job *>(argument);
-    const int64_t start = thread_cpu_nanoseconds();
-    mpf_t approx, correction;
-    mpf_inits(approx, correction, nullptr);
-    newton_sqrt(job->dest, 640320, approx, correction, job->precision, job->threads);
-    mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(job->bits));
-    mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(job->bits));
-    mpf_clears(approx, correction, nullptr);
-    job->cpu_nanoseconds = thread_cpu_nanoseconds() - start;
-}
-
 /* pi = 53360 p sqrt(640320) / (q + 13591409 p), then the file.  The texts keep
-   their order; the division's time is the process's CPU time until both are
-   done less the square root's, which is the CPU time of the thread that took
-   it (its borrowed helpers, from 7 threads up, count towards the division). */
-void final_combination(int32_t digits, const char *path, run_clocks start)
+   their order; the division's time is the process's CPU time over it less the
+   square root's share of that span. */
+void final_combination(int32_t digits, const char *path, run_clocks start, root_task *root)
 {
-    const int32_t bits = static_cast<int32_t>(digits * bits_per_digit + 16.0);
-    const int32_t precision = precision_bits_reported(bits);
+    const int32_t bits = root->bits;
+    const int32_t precision = root->precision;
     mpf_set_default_prec(static_cast<mp_bitcnt_t>(bits));
 
     mpz_ptr p = blocks[0].p[0], q = blocks[0].q[0];
@@ -165,27 +216,25 @@ void final_combination(int32_t digits, const char *path, run_clocks start)
     mpz_addmul_ui(q, p, 13591409UL);
     mpz_mul_ui(p, p, 53360UL);
 
-    mpf_t float_p, float_q, root, approx, correction;
+    mpf_t float_p, float_q, approx, correction;
     mpf_inits(float_p, float_q, nullptr);
     mpf_set_z(float_p, p);
     mpf_set_z(float_q, q);
     release_all_blocks();
-    mpf_inits(root, approx, correction, nullptr);
+    mpf_inits(approx, correction, nullptr);
 
     const int threads = run.all_threads;
-    const int root_threads = threads * 3 / 10 > 1 ? threads * 3 / 10 : 1;
-    sqrt_job job = {root, precision, bits, root_threads, 0};
     const clock_t clock4 = clock();
+    const double root_cpu_before = root_cpu_so_far(root);
     send_text("div     ");
-    mul_side_task side;
-    mul_side_start(&side, sqrt_beside, &job, root_threads);
+    mul_side_reclaim(&root->side);
     newton_divide(float_q, float_p, float_q, approx, correction, precision, threads);
-    mul_side_wait(&side);
+    mul_side_wait(&root->side);
     const clock_t clock5 = clock();
-    const double root_cpu = static_cast<double>(job.cpu_nanoseconds) / 1e9;
-    send_text("cputime = %6.3f\n", cpu_between(clock4, clock5) - root_cpu);
+    const double root_cpu = root_cpu_so_far(root);
+    send_text("cputime = %6.3f\n", cpu_between(clock4, clock5) - (root_cpu - root_cpu_before));
     send_text("sqrt    ");
-    mpf_swap(float_p, root);
+    mpf_swap(float_p, root->root);
     send_text("cputime = %6.3f\n", root_cpu);
     send_text("mul     ");
     const clock_t clock6 = clock();
@@ -210,7 +259,7 @@ void final_combination(int32_t digits, const char *path, run_clocks start)
 
     mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(bits));
     mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(bits));
-    mpf_clears(float_p, float_q, root, approx, correction, nullptr);
+    mpf_clears(float_p, float_q, approx, correction, nullptr);
 }
 
 }  // namespace
@@ -246,10 +295,19 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
        big products take fresh memory (a third more peak memory at 16M). */
     mallopt(M_ARENA_MAX, 1);
 #endif
+#ifdef M_MMAP_THRESHOLD
+    /* Numbers from 4 MiB up get pages of their own, returned when freed.  By
+       default the threshold follows the largest block freed so far, up to
+       32 MiB, and the series' numbers then fragment the heap: a fifth more
+       peak memory at 32M. */
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
     /* Blocks run side by side; threads a block leaves idle go to its products. */
     run.all_threads = mul_all_threads();
     run.block_threads = cores < run.all_threads ? run.all_threads / cores : 1;
     mul_prepare(run.all_threads);
+    /* A product inside a block or a join may open a team of its own. */
+    omp_set_max_active_levels(2);
     const int32_t top_level = cores < 2 ? 0 : ceil_log2(static_cast<uint32_t>(cores));
     const int32_t join_span = 1 << top_level;
     send_text("#terms=%ld, depth=%ld, cores=%ld\n", static_cast<long>(terms), static_cast<long>(depth),
@@ -274,13 +332,12 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     }
     send_text(".\n");
 
-    const int finished = sum_series(terms, cores, depth, top_level, join_span, sieve_done);
+    root_task root;
+    start_root(&root, digits);
+    const int finished = sum_series(terms, cores, depth, top_level, join_span, sieve_done, &root);
     free_sieve();
-    if (!finished) {
-        release_all_blocks();
-        mul_finish();
-        return;
-    }
-    final_combination(digits, path, start);
+    if (finished) final_combination(digits, path, start, &root);
+    finish_root(&root);
+    release_all_blocks();
     mul_finish();
 }

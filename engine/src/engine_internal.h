@@ -31,9 +31,21 @@ struct run_state {
     std::atomic<int64_t> gcd_nanoseconds;   /* thread CPU time in strip_common_factors, all threads */
     int all_threads;                        /* threads of a product that has the machine to itself */
     int block_threads;                      /* threads of a product inside a block */
+    std::atomic<int32_t> members_busy;      /* block team members still evaluating blocks */
+    std::atomic<int32_t> blocks_past_leaves; /* blocks whose last leaf is done */
 };
 
 extern run_state run;
+
+/* Threads for a product inside a block: a share of the run's threads per
+   team member still evaluating blocks, so the members that are done lend
+   their threads to the last blocks' biggest products. */
+inline int block_product_threads()
+{
+    const int32_t busy = run.members_busy.load(std::memory_order_relaxed);
+    const int share = busy > 1 ? run.all_threads / busy : run.all_threads;
+    return share > run.block_threads ? share : run.block_threads;
+}
 
 /* Puts the run state back to its load-time zero values. */
 void reset_run_state(progress_callback callback, double progress_step);
@@ -107,6 +119,7 @@ struct block_set {
     int has_lists;
     int32_t live_slots;        /* slots 0 .. live_slots - 1 hold initialised integers */
     uint64_t strip_stamps;     /* strip_stamp() units spent stripping in this block */
+    uint32_t last_term;        /* the block's last term; 0 outside block_series */
 };
 
 extern block_set *blocks;

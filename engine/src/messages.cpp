@@ -19,6 +19,8 @@ void reset_run_state(progress_callback callback, double progress_step)
     run.gcd_nanoseconds.store(0);
     run.all_threads = 1;
     run.block_threads = 1;
+    run.blocks_past_leaves.store(0);
+    run.members_busy.store(0);
 }
 
 void send_text(const char *format, ...)

@@ -19,8 +19,11 @@ const mp_size_t mul_flint_limbs_threaded = 32000;
    allows for colder caches inside the series. */
 const mp_size_t mul_ntt_limbs_one_thread = 1500;
 const mp_size_t mul_ntt_limbs_threaded = 1500;
-const mp_size_t mul_ntt_max_limbs = mp_size_t(1) << 20;
-static_assert(mp_size_t(1) << 20 <= ntt_mul_max_limbs, "the layer stays within the exactness bound");
+/* Above this the transforms' buffers and root tables (24 bytes per operand
+   limb each, times two operands running side by side) would cost more peak
+   memory than the speed is worth; FLINT's FFT takes the products above. */
+const mp_size_t mul_ntt_max_limbs = mp_size_t(1) << 19;
+static_assert(mp_size_t(1) << 19 <= ntt_mul_max_limbs, "the layer stays within the exactness bound");
 
 static std::atomic<long> check_failures{0};
 static std::atomic<long> checked_products{0};

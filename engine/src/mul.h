@@ -16,6 +16,8 @@
 #ifndef KORVEX_ENGINE_MUL_H
 #define KORVEX_ENGINE_MUL_H
 
+#include <atomic>
+
 #include <gmp.h>
 
 enum mul_method {
@@ -88,10 +90,15 @@ struct mul_side_task {
     void (*task)(void *);
     void *argument;
     int threads;
-    int worker;  /* the pool handle, or -1 when the task runs in mul_side_wait */
+    int worker;  /* the pool handle; -1: runs in mul_side_wait; -2: over */
+    std::atomic<int> finished;
 };
 void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, int threads);
 void mul_side_wait(mul_side_task *side);
+
+/* When the task has finished on its worker, gives the worker back to the
+   products (it is held until then) and returns 1; else returns 0 at once. */
+int mul_side_reclaim(mul_side_task *side);
 
 /* The threads a product asked for `threads` may use now (see mul_side_task). */
 int mul_threads_now(int threads);

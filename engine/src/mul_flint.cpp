@@ -56,6 +56,7 @@ static void run_side(void *argument)
     side->task(side->argument);
     on_side = false;
     if (side->worker >= 0) side_threads.fetch_sub(side->threads);
+    side->finished.store(1, std::memory_order_release);
 }
 
 void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, int threads)
@@ -64,6 +65,7 @@ void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, i
     side->argument = argument;
     side->threads = threads;
     side->worker = -1;
+    side->finished.store(0);
     if (!global_thread_pool_initialized) return;
     thread_pool_handle worker;
     if (thread_pool_request(global_thread_pool, &worker, 1) != 1) return;
@@ -74,11 +76,20 @@ void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, i
 
 void mul_side_wait(mul_side_task *side)
 {
-    if (side->worker < 0) {
+    if (side->worker == -2) return;
+    if (side->worker == -1) {
         run_side(side);
-        return;
+    } else {
+        thread_pool_wait(global_thread_pool, side->worker);
+        thread_pool_give_back(global_thread_pool, side->worker);
     }
-    thread_pool_wait(global_thread_pool, side->worker);
-    thread_pool_give_back(global_thread_pool, side->worker);
-    side->worker = -1;
+    side->worker = -2;
+}
+
+int mul_side_reclaim(mul_side_task *side)
+{
+    if (side->worker < 0) return side->worker == -2;
+    if (!side->finished.load(std::memory_order_acquire)) return 0;
+    mul_side_wait(side);
+    return 1;
 }

@@ -66,7 +66,8 @@ void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction,
     mpf_add(dest, approx, correction);
 }
 
-/* dest := sqrt(u), through the reciprocal square root. */
+/* dest := sqrt(u), through the reciprocal square root.  A stopped run ends
+   it early, with dest meaningless. */
 void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t precision, int threads)
 {
     if (precision <= 53) {
@@ -79,6 +80,7 @@ void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t
     mpf_set_prec_raw(approx, 53);
     mpf_set_d(approx, 1.0 / std::sqrt(static_cast<double>(u)));
     while (2 * n < precision) {
+        if (run.stop_flag.load(std::memory_order_relaxed)) return;
         mpf_set_prec_raw(correction, 2 * n);
         float_mul(correction, approx, approx, threads);
         mpf_mul_ui(correction, correction, u);

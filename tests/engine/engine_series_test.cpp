@@ -188,6 +188,22 @@ TEST_F(Series, BlockWithoutUnreadListsStripsTheSameFactors)
     mpz_clears(p, q, g, nullptr);
 }
 
+// Only leaves read the sieve, so it goes once every block is past its last
+// term, and not before: the second block still reads it.
+TEST_F(Series, SieveGoesWhenEveryBlockIsPastItsLastTerm)
+{
+    const uint32_t n = 2000;
+    reset_run_state(Continue, n / 100.0);
+    fill_sieve(static_cast<int32_t>(6 * n));
+    make_slots(2, 14);
+    make_block_lists(2, 14);
+    ASSERT_EQ(block_series(0, n / 2, 1, 1, 0), 1);
+    EXPECT_NE(sieve, nullptr);
+    ASSERT_EQ(block_series(n / 2, n, 0, 1, 1), 1);
+    EXPECT_EQ(sieve, nullptr);
+    EXPECT_EQ(sieve_size, 0);
+}
+
 TEST_F(Series, NoFactorRemovalWhenEveryNodeIsAtLevelThreeOrLess)
 {
     mpq_t expected;
