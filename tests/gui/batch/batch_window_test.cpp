@@ -233,6 +233,21 @@ TEST_P(BatchBreak, EndsAfterTheCurrentRunWithTheBreakSummary)
 INSTANTIATE_TEST_SUITE_P(Runs, BatchBreak, ::testing::Values(BreakCase{1, 1}, BreakCase{3, 3}),
                          [](const auto& info) { return "run" + std::to_string(info.param.break_in_run); });
 
+TEST_F(BatchWindowTest, EveryRunIsTheMainWindowsRunAndNoneKeepsDigits)
+{
+    Child<QComboBox>(*batch, "runCountList")->setCurrentIndex(1);
+    host.results.push_back(ValidRun(1231.0, 830'000));
+    host.results.push_back(ValidRun(1232.0, 830'100));
+    StartBatch();
+    ASSERT_EQ(host.requests.size(), 5u);
+    for (const RunRequest& request : host.requests) {
+        EXPECT_EQ(request.size.label, "1M");
+        EXPECT_EQ(request.size.digits, 1048575);
+        EXPECT_EQ(request.cores, 4);
+        EXPECT_FALSE(request.keep_digits);
+    }
+}
+
 TEST_F(BatchWindowTest, EightRunsFillAProgressBarOfEight)
 {
     Child<QComboBox>(*batch, "runCountList")->setCurrentIndex(2);
