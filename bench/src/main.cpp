@@ -1,4 +1,4 @@
-// korvex-bench [SIZE...] [--json|--csv] [--no-reference] [--timeout SECONDS]
+// korvex-bench [SIZE...] [--json|--csv] [--no-reference] [--timeout SECONDS] [--repeat N]
 // Times the engine per size with 1 and with all threads beside the reference tools.
 // korvex-bench --mul [--limbs N...] [--repeat N]: times the multiplication layer.
 #include "child_process.h"
@@ -47,6 +47,7 @@ struct Options {
     bool csv = false;
     bool no_reference = false;
     unsigned timeout = 0;
+    int repeat = 1;
 };
 
 // The hidden child mode: one engine measurement in this process.
@@ -85,7 +86,7 @@ int RunBench(const Options& options)
     const platform::PrivateTempDir dir;
     std::vector<SizeResult> results;
     for (const auto& label : options.labels)
-        results.push_back(MeasureSize(*FindDigitSize(label), tools, dir, watch, LogProgress));
+        results.push_back(MeasureSize(*FindDigitSize(label), tools, dir, watch, LogProgress, options.repeat));
     const Machine machine{ProcessorName(), tools.processors};
     if (options.json)
         std::cout << FormatJson(results, machine);
@@ -125,6 +126,9 @@ int BenchMain(int argc, char** argv)
     app.add_flag("--csv", options.csv, "print the results as CSV")->excludes(json);
     app.add_flag("--no-reference", options.no_reference, "time the engine only");
     app.add_option("--timeout", options.timeout, "seconds after which one measurement is stopped (0: no limit)");
+    app.add_option("--repeat", options.repeat,
+                   "rounds per size, engine and arb alternating; each figure is their median (MPFR and CLN run once)")
+        ->check(CLI::Range(1, 100));
     app.set_version_flag("--version", "korvex-bench " + std::string(kVersion), "print the version and exit");
     if (const int status = Parse(app, argc, argv); status >= 0) return status;
     try {
