@@ -244,11 +244,12 @@ TEST(EngineTexts, FinalCombinationTimesEachCountTheirOwnWork)
         const auto texts = RunEngine(1048575, "none", 2, {}, threads).texts;
         const double div = CpuSeconds(texts, "div     "), sqrt = CpuSeconds(texts, "sqrt    "),
                      mul = CpuSeconds(texts, "mul     "), total = CpuSeconds(texts, "total   "),
-                     bs = CpuSeconds(texts, "\nbs      ");
+                     bs = CpuSeconds(texts, "\nbs      "), sieve = CpuSeconds(texts, "sieve   ");
         EXPECT_GT(div, 0.0) << threads;
         EXPECT_GT(sqrt, 0.0) << threads;
         EXPECT_GE(mul, 0.0) << threads;
-        EXPECT_LE(bs + div + sqrt + mul, total + 0.005) << threads;
+        EXPECT_GE(sieve, 0.0) << threads;
+        EXPECT_LE(sieve + bs + div + sqrt + mul, total + 0.005) << threads;
     }
 }
 
