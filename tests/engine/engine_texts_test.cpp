@@ -249,7 +249,10 @@ TEST(EngineTexts, FinalCombinationTimesEachCountTheirOwnWork)
         EXPECT_GT(sqrt, 0.0) << threads;
         EXPECT_GE(mul, 0.0) << threads;
         EXPECT_GE(sieve, 0.0) << threads;
-        EXPECT_LE(sieve + bs + div + sqrt + mul, total + 0.005) << threads;
+        // Slack for six roundings to milliseconds and the process clock's
+        // tick (it catches up with other running threads only then); the
+        // square root counted twice would add about 0.03 s here.
+        EXPECT_LE(sieve + bs + div + sqrt + mul, total + 0.012) << threads;
     }
 }
 
