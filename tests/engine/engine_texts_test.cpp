@@ -236,8 +236,8 @@ double CpuSeconds(const std::vector<std::string>& texts, const std::string& labe
 
 double GcdSeconds(const std::vector<std::string>& texts) { return CpuSeconds(texts, "gcd     "); }
 
-// The square root runs beside the division; each text counts its own work, so
-// the three parts of the final combination add up to no more than the run.
+// The square root runs beside the sieve and the series; each text counts its
+// own work, so the sieve, series and final texts add up to no more than the run.
 TEST(EngineTexts, FinalCombinationTimesEachCountTheirOwnWork)
 {
     for (int threads : {1, 2}) {
