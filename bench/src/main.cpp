@@ -1,4 +1,4 @@
-// korvex-bench [SIZE...] [--json|--csv] [--no-reference] [--timeout SECONDS]
+// korvex-bench [SIZE...] [--json|--csv] [--no-reference|--arb-only] [--timeout SECONDS] [--repeat N]
 // Times the engine per size with 1 and with all threads beside the reference tools.
 // korvex-bench --mul [--limbs N...] [--repeat N]: times the multiplication layer.
 #include "child_process.h"
@@ -46,7 +46,9 @@ struct Options {
     bool json = false;
     bool csv = false;
     bool no_reference = false;
+    bool arb_only = false;
     unsigned timeout = 0;
+    int repeat = 1;
 };
 
 // The hidden child mode: one engine measurement in this process.
@@ -81,11 +83,12 @@ int RunBench(const Options& options)
 {
     InterruptWatch watch;
     BenchTools tools = FindTools(!options.no_reference);
+    if (options.arb_only) tools.mpfr = tools.cln = std::nullopt;
     tools.timeout = std::chrono::seconds(options.timeout);
     const platform::PrivateTempDir dir;
     std::vector<SizeResult> results;
     for (const auto& label : options.labels)
-        results.push_back(MeasureSize(*FindDigitSize(label), tools, dir, watch, LogProgress));
+        results.push_back(MeasureSize(*FindDigitSize(label), tools, dir, watch, LogProgress, options.repeat));
     const Machine machine{ProcessorName(), tools.processors};
     if (options.json)
         std::cout << FormatJson(results, machine);
@@ -123,8 +126,12 @@ int BenchMain(int argc, char** argv)
     app.add_option("sizes", options.labels, "size labels (default 128K to 8M)")->check(CLI::IsMember(SizeLabels()));
     auto* json = app.add_flag("--json", options.json, "print the results as JSON");
     app.add_flag("--csv", options.csv, "print the results as CSV")->excludes(json);
-    app.add_flag("--no-reference", options.no_reference, "time the engine only");
+    auto* engine_only = app.add_flag("--no-reference", options.no_reference, "time the engine only");
+    app.add_flag("--arb-only", options.arb_only, "of the reference tools, run arb only")->excludes(engine_only);
     app.add_option("--timeout", options.timeout, "seconds after which one measurement is stopped (0: no limit)");
+    app.add_option("--repeat", options.repeat,
+                   "rounds per size, engine and arb alternating; each figure is their median (MPFR and CLN run once)")
+        ->check(CLI::Range(1, 100));
     app.set_version_flag("--version", "korvex-bench " + std::string(kVersion), "print the version and exit");
     if (const int status = Parse(app, argc, argv); status >= 0) return status;
     try {

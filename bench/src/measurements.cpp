@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -119,16 +120,22 @@ ChildCommand ReferenceCommand(const fs::path& program, std::vector<std::string> 
     return ChildCommand{program, std::move(arguments), {}, true, tools.timeout};
 }
 
-void MeasureReferences(SizeResult& result, const BenchTools& tools, const platform::PrivateTempDir& dir, const InterruptWatch& watch,
-                       const ProgressLog& log)
+std::optional<ReferenceRun> MeasureArb(const DigitSize& size, int threads, const BenchTools& tools,
+                                       const platform::PrivateTempDir& dir, const InterruptWatch& watch, const ProgressLog& log)
+{
+    const std::string output = (dir.Path() / "reference.txt").string();
+    const std::string what = std::string(size.label) + " arb, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+    return MeasureReference(what, ReferenceCommand(*tools.arb, {std::to_string(size.digits), std::to_string(threads), output}, tools),
+                            dir, watch, log);
+}
+
+// MPFR and CLN, each once.
+void MeasureSlowReferences(SizeResult& result, const BenchTools& tools, const platform::PrivateTempDir& dir,
+                           const InterruptWatch& watch, const ProgressLog& log)
 {
     const std::string label(result.size.label);
     const std::string digits = std::to_string(result.size.digits);
     const std::string output = (dir.Path() / "reference.txt").string();
-    if (tools.arb) {
-        result.arb_one = MeasureReference(label + " arb, 1 thread", ReferenceCommand(*tools.arb, {digits, "1", output}, tools), dir, watch, log);
-        result.arb_two = MeasureReference(label + " arb, 2 threads", ReferenceCommand(*tools.arb, {digits, "2", output}, tools), dir, watch, log);
-    }
     if (tools.mpfr)
         result.mpfr = MeasureReference(label + " mpfr", ReferenceCommand(*tools.mpfr, {digits, output}, tools), dir, watch, log);
     if (tools.cln) {
@@ -161,13 +168,77 @@ BenchTools FindTools(bool with_references)
 }
 
 SizeResult MeasureSize(const DigitSize& size, const BenchTools& tools, const platform::PrivateTempDir& dir,
-                       const InterruptWatch& watch, const ProgressLog& log)
+                       const InterruptWatch& watch, const ProgressLog& log, int rounds)
 {
-    SizeResult result{size, {}, {}, {}, {}, {}, {}};
-    result.engine_one = MeasureEngineRun(size, 1, tools, dir, watch, log);
-    result.engine_all = MeasureEngineRun(size, tools.processors, tools, dir, watch, log);
-    MeasureReferences(result, tools, dir, watch, log);
+    SizeResult result{size, rounds, {}, {}, {}, {}, {}, {}};
+    std::vector<EngineRun> one, all;
+    std::vector<ReferenceRun> arb_one, arb_two;
+    const auto keep = [](auto& runs, const auto& run) {
+        if (run) runs.push_back(*run);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        keep(one, MeasureEngineRun(size, 1, tools, dir, watch, log));
+        keep(all, MeasureEngineRun(size, tools.processors, tools, dir, watch, log));
+        if (tools.arb) {
+            keep(arb_one, MeasureArb(size, 1, tools, dir, watch, log));
+            keep(arb_two, MeasureArb(size, 2, tools, dir, watch, log));
+        }
+        if (round == 0) MeasureSlowReferences(result, tools, dir, watch, log);
+    }
+    result.engine_one = CombineRounds(one);
+    result.engine_all = CombineRounds(all);
+    result.arb_one = CombineRounds(arb_one);
+    result.arb_two = CombineRounds(arb_two);
     return result;
+}
+
+namespace {
+
+template <typename Run, typename Field>
+double MedianOf(const std::vector<Run>& runs, Field field)
+{
+    std::vector<double> values;
+    for (const Run& run : runs) values.push_back(field(run));
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+template <typename Run>
+double LargestPeak(const std::vector<Run>& runs)
+{
+    double peak = 0;
+    for (const Run& run : runs) peak = std::max(peak, run.peak_rss_mib);
+    return peak;
+}
+
+}  // namespace
+
+std::optional<EngineRun> CombineRounds(const std::vector<EngineRun>& runs)
+{
+    if (runs.empty()) return std::nullopt;
+    EngineRun combined = runs.front();
+    combined.calc_wall = MedianOf(runs, [](const EngineRun& r) { return r.calc_wall; });
+    combined.calc_cpu = MedianOf(runs, [](const EngineRun& r) { return r.calc_cpu; });
+    combined.write_wall = MedianOf(runs, [](const EngineRun& r) { return r.write_wall; });
+    combined.series_wall = MedianOf(runs, [](const EngineRun& r) { return r.series_wall; });
+    combined.join_wall = MedianOf(runs, [](const EngineRun& r) { return r.join_wall; });
+    combined.final_wall = MedianOf(runs, [](const EngineRun& r) { return r.final_wall; });
+    combined.peak_rss_mib = LargestPeak(runs);
+    for (const EngineRun& run : runs)
+        if (!run.valid) {
+            combined.valid = false;
+            combined.checksum = run.checksum;
+            break;
+        }
+    return combined;
+}
+
+std::optional<ReferenceRun> CombineRounds(const std::vector<ReferenceRun>& runs)
+{
+    if (runs.empty()) return std::nullopt;
+    return ReferenceRun{MedianOf(runs, [](const ReferenceRun& r) { return r.seconds; }),
+                        MedianOf(runs, [](const ReferenceRun& r) { return r.cpu; }), LargestPeak(runs)};
 }
 
 std::string ProcessorName()

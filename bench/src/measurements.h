@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvex::bench {
 
@@ -34,6 +35,7 @@ struct ReferenceRun {
 
 struct SizeResult {
     DigitSize size;
+    int rounds = 1;  // engine and arb figures are medians over this many runs
     std::optional<EngineRun> engine_one;  // 1 thread, 1 block
     std::optional<EngineRun> engine_all;  // all threads, one block per processor
     std::optional<ReferenceRun> arb_one;
@@ -58,8 +60,18 @@ BenchTools FindTools(bool with_references);
 // Reports each measurement as it starts ("") and ends (a short result or failure).
 using ProgressLog = std::function<void(const std::string& what, const std::string& outcome)>;
 
+// `rounds` rounds of the engine on 1 and all threads and arb on 1 and 2 threads,
+// in that order each round, so a busy machine slows both sides alike; each
+// figure is the median over the rounds, peak memory the largest.  MPFR and
+// CLN run once, in the first round.
 SizeResult MeasureSize(const DigitSize& size, const BenchTools& tools, const platform::PrivateTempDir& dir,
-                       const InterruptWatch& watch, const ProgressLog& log);
+                       const InterruptWatch& watch, const ProgressLog& log, int rounds = 1);
+
+// The median of each timing over the runs that finished, the largest peak
+// memory; valid only when every run was, with the checksum of a run that was
+// not.  Nothing when no run finished.
+std::optional<EngineRun> CombineRounds(const std::vector<EngineRun>& runs);
+std::optional<ReferenceRun> CombineRounds(const std::vector<ReferenceRun>& runs);
 
 // "model name" of /proc/cpuinfo; empty when there is none.
 std::string ProcessorName();

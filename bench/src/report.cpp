@@ -72,6 +72,7 @@ std::vector<std::string> RowValues(const SizeResult& r, const char* missing)
             Number(cpu, "%.3f", missing),
             Number(write, "%.3f", missing),
             Number(PeakRss(r), "%.1f", missing),
+            Number(Field(r.arb_two, [](const ReferenceRun& a) { return a.peak_rss_mib; }), "%.1f", missing),
             Number(ReferenceSeconds(r.arb_one), "%.3f", missing),
             Number(ReferenceSeconds(r.arb_two), "%.3f", missing),
             Number(ReferenceSeconds(r.mpfr), "%.3f", missing),
@@ -138,11 +139,14 @@ std::string FormatTable(const std::vector<SizeResult>& results, const Machine& m
 {
     const std::string all = AllThreads(machine);
     const std::vector<std::string> headers{"eng 1T", "eng " + all, "1T/" + all, "bs " + all, "join " + all,
-                                           "fin " + all, "eng CPU", "file", "eng MiB", "arb 1T", "arb 2T",
+                                           "fin " + all, "eng CPU", "file", "eng MiB", "arb MiB", "arb 1T", "arb 2T",
                                            "mpfr", "cln", all + "/arb2", "1T/mpfr"};
     std::ostringstream out;
     out << "korvex-bench: " << (machine.processor.empty() ? "unknown processor" : machine.processor) << ", "
-        << machine.threads << " threads\n";
+        << machine.threads << " threads";
+    const int rounds = results.empty() ? 1 : results.front().rounds;
+    if (rounds > 1) out << ", medians of " << rounds << " alternating rounds";
+    out << '\n';
     out << Cell("size", 5);
     for (const auto& h : headers) out << Cell(h, 9);
     out << "  checksum\n";
@@ -157,7 +161,8 @@ std::string FormatTable(const std::vector<SizeResult>& results, const Machine& m
         << " run's block evaluation, join passes and\n"
            "final combination (division, square root, product), read off the engine's texts.\n"
            "eng CPU: processor seconds of the " << all << " run over that span; file: its digit-file writing,\n"
-           "timed apart; eng MiB: peak resident memory, the larger of the two engine runs.\n"
+           "timed apart; eng MiB: peak resident memory, the larger of the two engine runs;\n"
+           "arb MiB: arb's on 2 threads.\n"
            "cln: the whole `pi` process, its decimal conversion and output included.\n"
         << all << "/arb2: engine on " << machine.threads
         << " threads over arb on 2 threads; 1T/mpfr: engine on 1 thread over mpfr;\n"
@@ -170,7 +175,7 @@ std::string FormatCsv(const std::vector<SizeResult>& results, const Machine& mac
     std::ostringstream out;
     out << "size,digits,engine_1t_wall,engine_" << machine.threads << "t_wall,speedup_1t_" << machine.threads
         << "t,engine_series,engine_join,engine_final,engine_cpu,engine_write,"
-        << "engine_peak_rss_mib,arb_1t,arb_2t,mpfr,cln_process,ratio_" << machine.threads
+        << "engine_peak_rss_mib,arb_2t_peak_rss_mib,arb_1t,arb_2t,mpfr,cln_process,ratio_" << machine.threads
         << "t_arb2,ratio_1t_mpfr,checksum_1t,checksum_" << machine.threads << "t,verdict\n";
     for (const auto& r : results) {
         out << r.size.label << ',' << r.size.digits;
@@ -196,6 +201,7 @@ std::string FormatJson(const std::vector<SizeResult>& results, const Machine& ma
                          {"speedup_1t_all", OptionalJson(SpeedUp(r))},
                          {"ratio_all_arb2", OptionalJson(RatioAllToArbTwo(r))},
                          {"ratio_1t_mpfr", OptionalJson(RatioOneToMpfr(r))},
+                         {"rounds", r.rounds},
                          {"verdict", Verdict(r)}});
     }
     const json document{{"processor", machine.processor}, {"threads", machine.threads}, {"sizes", sizes}};

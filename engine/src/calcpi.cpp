@@ -74,11 +74,11 @@ const char *const team_short_text = "**** Not all threads started ******";
 const char *const product_check_text = "**** Product check failed ******";
 
 /* The square root of 640320 depends only on the precision, so it is formed
-   on one of the multiplication layer's workers from the moment the sieve
-   stands: beside the blocks it takes the time a block that finishes early
-   leaves idle, and the division finds it done.  Its processor time is read
-   off its own thread's clock, so the series and division texts leave it out
-   and the sqrt text counts it once. */
+   on one of the multiplication layer's workers from the start of the run:
+   beside the sieve, which keeps one thread busy, and the first blocks; the
+   division then finds it done and has every thread.  Its processor time is
+   read off its own thread's clock, so the sieve, series and division texts
+   leave it out and the sqrt text counts it once. */
 struct root_task {
     mpf_t root;
     int32_t precision;
@@ -131,6 +131,16 @@ double root_cpu_so_far(root_task *task)
     default:
         return 0.0;
     }
+}
+
+/* Process CPU time over a span less the root's share of it.  The process
+   clock brings other running threads' time up to date only at the scheduler's
+   ticks while the root's own clock is exact, so a span the root filled can
+   come out a few milliseconds below zero: that reads as 0. */
+double cpu_less_root(clock_t from, clock_t to, double root_share)
+{
+    const double cpu = cpu_between(from, to) - root_share;
+    return cpu > 0.0 ? cpu : 0.0;
 }
 
 /* Waits for the task (a stopped run's task ends early) and frees the root. */
@@ -186,7 +196,7 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
     const run_clocks done = read_clocks();
     const double root_cpu = root_cpu_so_far(root) - root_cpu_before;
     send_text("\nbs      cputime = %6.3f  wallclock = %6.3f\n",
-              cpu_between(series_start.cpu, done.cpu) - root_cpu, done.wall - series_start.wall);
+              cpu_less_root(series_start.cpu, done.cpu, root_cpu), done.wall - series_start.wall);
     send_text("gcd     cputime = %6.3f\n", static_cast<double>(run.gcd_nanoseconds.load()) / 1e9);
     return 1;
 }
@@ -232,7 +242,7 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
     mul_side_wait(&root->side);
     const clock_t clock5 = clock();
     const double root_cpu = root_cpu_so_far(root);
-    send_text("cputime = %6.3f\n", cpu_between(clock4, clock5) - (root_cpu - root_cpu_before));
+    send_text("cputime = %6.3f\n", cpu_less_root(clock4, clock5, root_cpu - root_cpu_before));
     send_text("sqrt    ");
     mpf_swap(float_p, root->root);
     send_text("cputime = %6.3f\n", root_cpu);
@@ -260,6 +270,41 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
     mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(bits));
     mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(bits));
     mpf_clears(float_p, float_q, approx, correction, nullptr);
+}
+
+struct run_shape {
+    uint32_t terms;
+    int32_t cores, depth, top_level, join_span;
+};
+
+/* From the sieve to the digit file.  A failure sends its text and stops the
+   square root at its next step; the caller releases what was made. */
+void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *path, run_clocks start,
+                            root_task *root)
+{
+    const int64_t six_terms = 6 * static_cast<int64_t>(shape.terms);
+    if (!fill_sieve(static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006))) {
+        run.stop_flag.store(1);
+        send_failure(out_of_memory_text, ENOMEM);
+        return;
+    }
+    const run_clocks sieve_done = read_clocks();
+    send_text("sieve   cputime = %6.3f\n", cpu_less_root(start.cpu, sieve_done.cpu, root_cpu_so_far(root)));
+    send_text(".\n");
+
+    if (!make_slots(shape.cores, shape.depth)) {
+        run.stop_flag.store(1);
+        send_failure(out_of_memory_text, ENOMEM);
+        return;
+    }
+    send_text(".\n");
+
+    if (sum_series(shape.terms, shape.cores, shape.depth, shape.top_level, shape.join_span, sieve_done, root)) {
+        free_sieve();
+        final_combination(digits, path, start, root);
+    } else {
+        run.stop_flag.store(1);
+    }
 }
 
 }  // namespace
@@ -314,30 +359,13 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
               static_cast<long>(cores));
 
     const run_clocks start = read_clocks();
-    send_text(".\n");
-    const int64_t six_terms = 6 * static_cast<int64_t>(terms);
-    if (!fill_sieve(static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006))) {
-        send_failure(out_of_memory_text, ENOMEM);
-        return;
-    }
-    const run_clocks sieve_done = read_clocks();
-    send_text("sieve   cputime = %6.3f\n", cpu_between(start.cpu, sieve_done.cpu));
-    send_text(".\n");
-
-    if (!make_slots(cores, depth)) {
-        free_sieve();
-        release_all_blocks();
-        send_failure(out_of_memory_text, ENOMEM);
-        return;
-    }
-    send_text(".\n");
-
     root_task root;
     start_root(&root, digits);
-    const int finished = sum_series(terms, cores, depth, top_level, join_span, sieve_done, &root);
-    free_sieve();
-    if (finished) final_combination(digits, path, start, &root);
+    send_text(".\n");
+    const run_shape shape = {terms, cores, depth, top_level, join_span};
+    sieve_series_and_final(shape, digits, path, start, &root);
     finish_root(&root);
+    free_sieve();
     release_all_blocks();
     mul_finish();
 }

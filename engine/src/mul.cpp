@@ -14,9 +14,9 @@
 const mp_size_t mul_flint_limbs_one_thread = 64000;
 const mp_size_t mul_flint_limbs_threaded = 32000;
 
-/* Measured with korvex-ntt-bench (thread processor time, alternating with
-   GMP): the transforms win from about 800 limbs on 1 thread; the margin
-   allows for colder caches inside the series. */
+/* Measured with `korvex-bench --mul` (alternating with GMP): the transforms
+   win from about 800 limbs on 1 thread; the margin allows for colder caches
+   inside the series. */
 const mp_size_t mul_ntt_limbs_one_thread = 1500;
 const mp_size_t mul_ntt_limbs_threaded = 1500;
 /* Above this the transforms' buffers and root tables (24 bytes per operand

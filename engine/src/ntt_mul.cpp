@@ -41,6 +41,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/mman.h>
+
 #include "ntt.h"
 
 namespace {
@@ -104,10 +106,25 @@ void free_set(const table_set *s)
     delete s;
 }
 
+/* Buffers and tables from 2 MiB up sit on huge pages where the system
+   allows it: the transforms' strided passes then miss the TLB far less, and
+   a fresh buffer costs one fault per 2 MiB instead of one per 4 KiB. */
+const size_t huge_page = size_t(1) << 21;
+
 uint32_t *alloc_words(size_t n)
 {
-    uint32_t *p = static_cast<uint32_t *>(std::aligned_alloc(64, (n * sizeof(uint32_t) + 63) & ~size_t(63)));
+    const size_t bytes = (n * sizeof(uint32_t) + 63) & ~size_t(63);
+    if (bytes < huge_page) {
+        uint32_t *p = static_cast<uint32_t *>(std::aligned_alloc(64, bytes));
+        if (!p) std::abort();
+        return p;
+    }
+    const size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
+    uint32_t *p = static_cast<uint32_t *>(std::aligned_alloc(huge_page, rounded));
     if (!p) std::abort();
+#ifdef MADV_HUGEPAGE
+    madvise(p, rounded, MADV_HUGEPAGE);
+#endif
     return p;
 }
 

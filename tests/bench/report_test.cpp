@@ -15,7 +15,7 @@ EngineRun Engine(double wall, bool valid)
 
 SizeResult Size128K()
 {
-    return SizeResult{*FindDigitSize("128K"), {}, {}, {}, {}, {}, {}};
+    return SizeResult{*FindDigitSize("128K"), 1, {}, {}, {}, {}, {}, {}};
 }
 
 SizeResult Complete()
@@ -69,15 +69,15 @@ TEST(BenchReport, TableShowsEveryColumnAndMissingToolsAsNa)
     const std::string table = FormatTable({Complete(), partial}, Machine{"Test CPU", 2});
     EXPECT_NE(table.find("Test CPU, 2 threads"), std::string::npos);
     EXPECT_NE(table.find(" size   eng 1T   eng 2T    1T/2T    bs 2T  join 2T   fin 2T  eng CPU     file  eng MiB"
-                         "   arb 1T   arb 2T     mpfr      cln  2T/arb2  1T/mpfr  checksum\n"),
+                         "  arb MiB   arb 1T   arb 2T     mpfr      cln  2T/arb2  1T/mpfr  checksum\n"),
               std::string::npos)
         << table;
     EXPECT_NE(table.find(" 128K    0.800    0.500     1.60    0.300    0.050    0.150    0.750    0.010     20.0"
-                         "    0.600    0.400    1.600    2.000     1.25     0.50  Valid\n"),
+                         "     11.0    0.600    0.400    1.600    2.000     1.25     0.50  Valid\n"),
               std::string::npos)
         << table;
     EXPECT_NE(table.find("   1M    0.800    0.500     1.60    0.300    0.050    0.150    0.750    0.010     20.0"
-                         "    0.600    0.400      n/a      n/a     1.25      n/a  Valid\n"),
+                         "     11.0    0.600    0.400      n/a      n/a     1.25      n/a  Valid\n"),
               std::string::npos)
         << table;
 }
@@ -89,6 +89,40 @@ TEST(BenchReport, PeakMemoryIsTheLargerEngineRun)
     EXPECT_NE(FormatTable({r}, Machine{"", 2}).find("    123.5"), std::string::npos);
 }
 
+TEST(BenchReport, RoundsCombineToMediansAndTheLargestPeak)
+{
+    std::vector<EngineRun> runs{Engine(3.0, true), Engine(1.0, true), Engine(2.0, true), Engine(10.0, true)};
+    runs[3].peak_rss_mib = 99.0;
+    const auto even = CombineRounds(runs);
+    ASSERT_TRUE(even);
+    EXPECT_DOUBLE_EQ(even->calc_wall, 2.5);
+    EXPECT_DOUBLE_EQ(even->series_wall, 2.5 * 0.6);
+    EXPECT_DOUBLE_EQ(even->peak_rss_mib, 99.0);
+    EXPECT_TRUE(even->valid);
+    runs.pop_back();
+    EXPECT_DOUBLE_EQ(CombineRounds(runs)->calc_wall, 2.0);
+
+    const auto arb = CombineRounds(std::vector<ReferenceRun>{{5.0, 6.0, 10}, {1.0, 2.0, 30}, {4.0, 4.0, 20}});
+    ASSERT_TRUE(arb);
+    EXPECT_DOUBLE_EQ(arb->seconds, 4.0);
+    EXPECT_DOUBLE_EQ(arb->cpu, 4.0);
+    EXPECT_DOUBLE_EQ(arb->peak_rss_mib, 30.0);
+    EXPECT_FALSE(CombineRounds(std::vector<EngineRun>{}));
+}
+
+TEST(BenchReport, OneWrongRoundMakesTheSizeNotValid)
+{
+    const auto combined = CombineRounds({Engine(1.0, true), Engine(1.1, false), Engine(1.2, true)});
+    ASSERT_TRUE(combined);
+    EXPECT_FALSE(combined->valid);
+    EXPECT_EQ(combined->checksum, "deadbeef");
+    SizeResult r = Complete();
+    r.engine_all = combined;
+    r.rounds = 3;
+    EXPECT_EQ(Verdict(r), "NOT Valid");
+    EXPECT_NE(FormatTable({r}, Machine{"X", 2}).find("X, 2 threads, medians of 3 alternating rounds\n"), std::string::npos);
+}
+
 TEST(BenchReport, CsvLeavesMissingValuesEmpty)
 {
     SizeResult r = Complete();
@@ -96,9 +130,9 @@ TEST(BenchReport, CsvLeavesMissingValuesEmpty)
     const std::string csv = FormatCsv({r}, Machine{"", 4});
     EXPECT_EQ(csv,
               "size,digits,engine_1t_wall,engine_4t_wall,speedup_1t_4t,engine_series,engine_join,engine_final,"
-              "engine_cpu,engine_write,engine_peak_rss_mib,arb_1t,arb_2t,mpfr,cln_process,ratio_4t_arb2,ratio_1t_mpfr,"
+              "engine_cpu,engine_write,engine_peak_rss_mib,arb_2t_peak_rss_mib,arb_1t,arb_2t,mpfr,cln_process,ratio_4t_arb2,ratio_1t_mpfr,"
               "checksum_1t,checksum_4t,verdict\n"
-              "128K,131071,0.800,0.500,1.60,0.300,0.050,0.150,0.750,0.010,20.0,,0.400,1.600,2.000,1.25,0.50,"
+              "128K,131071,0.800,0.500,1.60,0.300,0.050,0.150,0.750,0.010,20.0,11.0,,0.400,1.600,2.000,1.25,0.50,"
               "64830ec6,64830ec6,Valid\n");
 }
 

@@ -236,19 +236,23 @@ double CpuSeconds(const std::vector<std::string>& texts, const std::string& labe
 
 double GcdSeconds(const std::vector<std::string>& texts) { return CpuSeconds(texts, "gcd     "); }
 
-// The square root runs beside the division; each text counts its own work, so
-// the three parts of the final combination add up to no more than the run.
+// The square root runs beside the sieve and the series; each text counts its
+// own work, so the sieve, series and final texts add up to no more than the run.
 TEST(EngineTexts, FinalCombinationTimesEachCountTheirOwnWork)
 {
     for (int threads : {1, 2}) {
         const auto texts = RunEngine(1048575, "none", 2, {}, threads).texts;
         const double div = CpuSeconds(texts, "div     "), sqrt = CpuSeconds(texts, "sqrt    "),
                      mul = CpuSeconds(texts, "mul     "), total = CpuSeconds(texts, "total   "),
-                     bs = CpuSeconds(texts, "\nbs      ");
+                     bs = CpuSeconds(texts, "\nbs      "), sieve = CpuSeconds(texts, "sieve   ");
         EXPECT_GT(div, 0.0) << threads;
         EXPECT_GT(sqrt, 0.0) << threads;
         EXPECT_GE(mul, 0.0) << threads;
-        EXPECT_LE(bs + div + sqrt + mul, total + 0.005) << threads;
+        EXPECT_GE(sieve, 0.0) << threads;
+        // Slack for six roundings to milliseconds and the process clock's
+        // tick (it catches up with other running threads only then); the
+        // square root counted twice would add about 0.03 s here.
+        EXPECT_LE(sieve + bs + div + sqrt + mul, total + 0.012) << threads;
     }
 }
 
