@@ -215,7 +215,8 @@ struct product {
     int log;
     size_t words;            /* per operand and prime */
     int operands;            /* 1 when squaring */
-    uint32_t *buf;           /* prime i, operand o at (operands i + o) words */
+    bool shared_b;           /* one buffer for the second operand (see buffer()) */
+    uint32_t *buf;
     uint32_t scale[prime_count][4];  /* K, 2K, iK (unfold, scale), iR (fold) */
     uint64_t *carry;         /* one per thread and piece */
     std::atomic<int> next_unit;  /* phase B's work list */
@@ -231,7 +232,14 @@ void team_barrier(int nth)
     }
 }
 
-uint32_t *buffer(const product &pr, int i, int o) { return pr.buf + size_t(pr.operands * i + o) * pr.words; }
+/* Operand o's words for prime i.  With a team every prime has both
+   operands' buffers; alone, the primes go one after the other and share
+   one buffer for the second operand (four buffers instead of six). */
+uint32_t *buffer(const product &pr, int i, int o)
+{
+    if (o == 0) return pr.buf + size_t(i) * pr.words;
+    return pr.buf + size_t(pr.shared_b ? prime_count : prime_count + i) * pr.words;
+}
 
 /* Adds the coefficients [lo, hi) (clipped to the product) into result
    words with a running carry; returns the carry out of the range. */
@@ -248,73 +256,109 @@ uint64_t carry_range(const product &pr, size_t lo, size_t hi)
     return uint64_t(acc);
 }
 
-/* The product in three phases with two barriers, so a team loses little to
-   waiting even on a busy machine:
-   A. per range of the top level: operands copied in (and folded), first
-      forward level of the node-1 transform;
-   B. the halves of the node-1 transforms (and the node-6 transforms), all
-      of one size, handed out one by one: both forward transforms, pointwise
-      product, inverse, depth first;
-   C. per range again: last inverse level, scaling (or unfolding), Garner's
-      steps and the carry pass over the range's pieces of the result. */
-void multiply(product &pr, int tid, int nth)
+size_t half_of(const product &pr) { return pr.quarter ? size_t(1) << pr.log : size_t(1) << (pr.log - 1); }
+
+int pieces_of(const product &pr) { return pr.quarter ? 3 : 2; }  /* the result words come in pieces of half */
+
+/* Phase A for prime i over the top level's range [lo, hi): the operands
+   copied in (and folded), then the first forward level of node 1. */
+void load_prime(const product &pr, int i, size_t lo, size_t hi)
 {
     const ntt_kernels &k = *pr.k;
-    const int operands = pr.operands;
-    const size_t half = pr.quarter ? size_t(1) << pr.log : size_t(1) << (pr.log - 1);
-    const int pieces = pr.quarter ? 3 : 2;  /* the result words come in pieces of `half` */
-    size_t lo, hi;
-    split(half, tid, nth, lo, hi);
-    for (int i = 0; i < prime_count && lo < hi; ++i)
-        for (int o = 0; o < operands; ++o) {
-            const uint32_t *src = o ? pr.b : pr.a;
-            const size_t n = o ? pr.bn : pr.an;
-            uint32_t *x = buffer(pr, i, o);
-            for (int c = 0; c < pieces; ++c) {
-                const size_t from = c * half + lo, to = c * half + hi;
-                if (from < n) std::memcpy(x + from, src + from, ((to < n ? to : n) - from) * sizeof(uint32_t));
-                if (to > n) {
-                    const size_t z = from > n ? from : n;
-                    std::memset(x + z, 0, (to - z) * sizeof(uint32_t));
-                }
-            }
-            if (pr.quarter) {
-                k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
-                k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
-            } else if (n <= half + lo) {
-                /* The upper half is zero here: the butterfly with root 1 gives
-                   (x, x), and any 32-bit word is a valid forward input. */
-                std::memcpy(x + half + lo, x + lo, (hi - lo) * sizeof(uint32_t));
-            } else {
-                k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
+    const size_t half = half_of(pr);
+    for (int o = 0; o < pr.operands; ++o) {
+        const uint32_t *src = o ? pr.b : pr.a;
+        const size_t n = o ? pr.bn : pr.an;
+        uint32_t *x = buffer(pr, i, o);
+        for (int c = 0; c < pieces_of(pr); ++c) {
+            const size_t from = c * half + lo, to = c * half + hi;
+            if (from < n) std::memcpy(x + from, src + from, ((to < n ? to : n) - from) * sizeof(uint32_t));
+            if (to > n) {
+                const size_t z = from > n ? from : n;
+                std::memset(x + z, 0, (to - z) * sizeof(uint32_t));
             }
         }
-    team_barrier(nth);
-    const int units = prime_count * pieces;
-    for (int u = pr.next_unit++; u < units; u = pr.next_unit++) {
-        const int i = u / pieces, c = u % pieces;
-        const size_t offset = size_t(c) * half;
-        const int log = pr.quarter ? pr.log : pr.log - 1;
-        k.convolve(buffer(pr, i, 0) + offset, buffer(pr, i, operands - 1) + offset, log, c == 2 ? 6 : 2 + c,
-                   pr.t->q[i]);
-    }
-    team_barrier(nth);
-    for (int i = 0; i < prime_count && lo < hi; ++i) {
-        uint32_t *x = buffer(pr, i, 0);
-        k.inverse_level(x, half, lo, hi, 1, pr.t->q[i]);
         if (pr.quarter) {
-            k.unfold(x, half, lo, hi, pr.scale[i], pr.t->q[i]);
+            k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
+            k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
+        } else if (n <= half + lo) {
+            /* The upper half is zero here: the butterfly with root 1 gives
+               (x, x), and any 32-bit word is a valid forward input. */
+            std::memcpy(x + half + lo, x + lo, (hi - lo) * sizeof(uint32_t));
         } else {
-            k.scale(x, lo, hi, pr.scale[i][0], pr.t->q[i]);
-            k.scale(x, half + lo, half + hi, pr.scale[i][0], pr.t->q[i]);
+            k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
         }
     }
-    for (int c = 0; c < pieces && lo < hi; ++c) {
+}
+
+/* Phase B's unit u = (prime, piece): both forward transforms below the top
+   level, the pointwise product and the inverse, depth first. */
+void convolve_unit(const product &pr, int u)
+{
+    const int i = u / pieces_of(pr), c = u % pieces_of(pr);
+    const size_t offset = size_t(c) * half_of(pr);
+    const int log = pr.quarter ? pr.log : pr.log - 1;
+    pr.k->convolve(buffer(pr, i, 0) + offset, buffer(pr, i, pr.operands - 1) + offset, log, c == 2 ? 6 : 2 + c,
+                   pr.t->q[i]);
+}
+
+/* Phase C for prime i over [lo, hi): the last inverse level and the
+   scaling (or the unfolding). */
+void finish_prime(const product &pr, int i, size_t lo, size_t hi)
+{
+    const ntt_kernels &k = *pr.k;
+    const size_t half = half_of(pr);
+    uint32_t *x = buffer(pr, i, 0);
+    k.inverse_level(x, half, lo, hi, 1, pr.t->q[i]);
+    if (pr.quarter) {
+        k.unfold(x, half, lo, hi, pr.scale[i], pr.t->q[i]);
+    } else {
+        k.scale(x, lo, hi, pr.scale[i][0], pr.t->q[i]);
+        k.scale(x, half + lo, half + hi, pr.scale[i][0], pr.t->q[i]);
+    }
+}
+
+/* Garner's steps and the carry pass over the range's pieces of the result. */
+void combine_range(product &pr, size_t lo, size_t hi, int tid, int nth)
+{
+    const size_t half = half_of(pr);
+    for (int c = 0; c < pieces_of(pr) && lo < hi; ++c) {
         const size_t from = c * half + lo;
         if (from >= pr.rn) break;
-        k.garner(buffer(pr, 0, 0), buffer(pr, 1, 0), buffer(pr, 2, 0), from, c * half + hi, garner_constants);
+        pr.k->garner(buffer(pr, 0, 0), buffer(pr, 1, 0), buffer(pr, 2, 0), from, c * half + hi, garner_constants);
         pr.carry[c * nth + tid] = carry_range(pr, from, c * half + hi);
     }
+}
+
+/* The product in three phases with two barriers, so a team loses little to
+   waiting even on a busy machine:
+   A. per range of the top level: load_prime for every prime;
+   B. the units, all of one size, handed out one by one;
+   C. per range again: finish_prime for every prime, then combine_range. */
+void multiply(product &pr, int tid, int nth)
+{
+    size_t lo, hi;
+    split(half_of(pr), tid, nth, lo, hi);
+    for (int i = 0; i < prime_count && lo < hi; ++i) load_prime(pr, i, lo, hi);
+    team_barrier(nth);
+    const int units = prime_count * pieces_of(pr);
+    for (int u = pr.next_unit++; u < units; u = pr.next_unit++) convolve_unit(pr, u);
+    team_barrier(nth);
+    for (int i = 0; i < prime_count && lo < hi; ++i) finish_prime(pr, i, lo, hi);
+    combine_range(pr, lo, hi, tid, nth);
+}
+
+/* One thread: each prime whole before the next, the second operand's
+   buffer shared by all. */
+void multiply_alone(product &pr)
+{
+    const size_t half = half_of(pr);
+    for (int i = 0; i < prime_count; ++i) {
+        load_prime(pr, i, 0, half);
+        for (int c = 0; c < pieces_of(pr); ++c) convolve_unit(pr, i * pieces_of(pr) + c);
+        finish_prime(pr, i, 0, half);
+    }
+    combine_range(pr, 0, half, 0, 1);
 }
 
 }  // namespace
@@ -385,13 +429,16 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     }
 
     pr.operands = pr.square ? 1 : 2;
-    pr.buf = alloc_words(size_t(prime_count * pr.operands) * pr.words);
+    if (threads > 64) threads = 64;
+    const bool team = threads > 1 && pr.words >= team_words;
+    pr.shared_b = !team && !pr.square;
+    const int buffers = pr.square ? prime_count : pr.shared_b ? prime_count + 1 : 2 * prime_count;
+    pr.buf = alloc_words(size_t(buffers) * pr.words);
     uint64_t carries[3 * 64] = {0};
     pr.carry = carries;
     pr.next_unit = 0;
-    if (threads > 64) threads = 64;
     int used = 1;
-    if (threads > 1 && pr.words >= team_words) {
+    if (team) {
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp single
@@ -399,10 +446,10 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
             multiply(pr, omp_get_thread_num(), omp_get_num_threads());
         }
     } else {
-        multiply(pr, 0, 1);
+        multiply_alone(pr);
     }
     /* The carry out of each range goes in at the range's end. */
-    const size_t half = pr.quarter ? size_t(1) << pr.log : size_t(1) << (pr.log - 1);
+    const size_t half = half_of(pr);
     for (int c = 0; c < (pr.quarter ? 3 : 2); ++c)
         for (int t = 0; t < used; ++t) {
             size_t lo, hi;
