@@ -74,11 +74,11 @@ const char *const team_short_text = "**** Not all threads started ******";
 const char *const product_check_text = "**** Product check failed ******";
 
 /* The square root of 640320 depends only on the precision, so it is formed
-   on one of the multiplication layer's workers from the start of the run:
-   beside the sieve, which keeps one thread busy, and the first blocks; the
-   division then finds it done and has every thread.  Its processor time is
-   read off its own thread's clock, so the sieve, series and division texts
-   leave it out and the sqrt text counts it once. */
+   on one of the multiplication layer's workers from the moment the sieve
+   stands, beside the first blocks; the division then finds it done and has
+   every thread.  Its processor time is read off its own thread's clock, so
+   the series and division texts leave it out and the sqrt text counts it
+   once. */
 struct root_task {
     mpf_t root;
     int32_t precision;
@@ -87,6 +87,7 @@ struct root_task {
     clockid_t clock;          /* the running thread's CPU clock */
     int64_t cpu_start;        /* that clock when the task began */
     int64_t cpu_nanoseconds;  /* its CPU time, once done */
+    int launched;
     mul_side_task side;
 };
 
@@ -107,14 +108,20 @@ void root_beside(void *argument)
     task->state.store(2, std::memory_order_release);
 }
 
-void start_root(root_task *task, int32_t digits)
+void init_root(root_task *task, int32_t digits)
 {
     task->bits = static_cast<int32_t>(digits * bits_per_digit + 16.0);
     task->precision = precision_bits_reported(task->bits);
     mpf_init2(task->root, static_cast<mp_bitcnt_t>(task->bits));
     task->state.store(0);
     task->cpu_nanoseconds = 0;
+    task->launched = 0;
+}
+
+void start_root(root_task *task)
+{
     mul_side_start(&task->side, root_beside, task, 1);
+    task->launched = 1;
 }
 
 /* Seconds of CPU time the task has had so far (all of it once done). */
@@ -146,7 +153,7 @@ double cpu_less_root(clock_t from, clock_t to, double root_share)
 /* Waits for the task (a stopped run's task ends early) and frees the root. */
 void finish_root(root_task *task)
 {
-    mul_side_wait(&task->side);
+    if (task->launched) mul_side_wait(&task->side);
     mpf_set_prec_raw(task->root, static_cast<mp_bitcnt_t>(task->bits));
     mpf_clear(task->root);
 }
@@ -289,7 +296,8 @@ void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *
         return;
     }
     const run_clocks sieve_done = read_clocks();
-    send_text("sieve   cputime = %6.3f\n", cpu_less_root(start.cpu, sieve_done.cpu, root_cpu_so_far(root)));
+    send_text("sieve   cputime = %6.3f\n", cpu_between(start.cpu, sieve_done.cpu));
+    start_root(root);
     send_text(".\n");
 
     if (!make_slots(shape.cores, shape.depth)) {
@@ -341,11 +349,12 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     mallopt(M_ARENA_MAX, 1);
 #endif
 #ifdef M_MMAP_THRESHOLD
-    /* Numbers from 4 MiB up get pages of their own, returned when freed.  By
+    /* Numbers from 8 MiB up get pages of their own, returned when freed.  By
        default the threshold follows the largest block freed so far, up to
-       32 MiB, and the series' numbers then fragment the heap: a fifth more
-       peak memory at 32M. */
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+       32 MiB, and the series' numbers then fragment the heap: a sixth more
+       peak memory at 32M.  Lower thresholds cost more in fresh pages than
+       they save (4 MiB: 15% more time on 1 thread at 8M). */
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
 #endif
     /* Blocks run side by side; threads a block leaves idle go to its products. */
     run.all_threads = mul_all_threads();
@@ -360,7 +369,7 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
 
     const run_clocks start = read_clocks();
     root_task root;
-    start_root(&root, digits);
+    init_root(&root, digits);
     send_text(".\n");
     const run_shape shape = {terms, cores, depth, top_level, join_span};
     sieve_series_and_final(shape, digits, path, start, &root);
