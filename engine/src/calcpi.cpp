@@ -129,9 +129,9 @@ double root_cpu_so_far(root_task *task)
 {
     switch (task->state.load(std::memory_order_acquire)) {
     case 1: {
-        timespec t;
-        if (task->clock == CLOCK_THREAD_CPUTIME_ID || clock_gettime(task->clock, &t) != 0) return 0.0;
-        return static_cast<double>(static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec - task->cpu_start) / 1e9;
+        /* Without the thread's own clock the share reads as 0 until it is done. */
+        const int64_t now = task->clock == CLOCK_THREAD_CPUTIME_ID ? -1 : clock_nanoseconds(task->clock);
+        return now < 0 ? 0.0 : static_cast<double>(now - task->cpu_start) / 1e9;
     }
     case 2:
         return static_cast<double>(task->cpu_nanoseconds) / 1e9;

@@ -67,6 +67,10 @@ double wall_seconds();
 /* CPU time of the calling thread in nanoseconds (a system call). */
 int64_t thread_cpu_nanoseconds();
 
+/* A clock's reading in nanoseconds (another thread's CPU clock, say); -1
+   when it cannot be read. */
+int64_t clock_nanoseconds(clockid_t clock);
+
 /* A cheap stamp around each strip: the processor's time-stamp counter, a plain
    instruction where a system call costs a microsecond; the thread's CPU clock
    where there is no such counter.  Only differences mean anything. */

@@ -19,9 +19,9 @@ const mp_size_t mul_flint_limbs_threaded = 32000;
    inside the series. */
 const mp_size_t mul_ntt_limbs_one_thread = 1500;
 const mp_size_t mul_ntt_limbs_threaded = 1500;
-/* Above this the transforms' buffers and root tables (24 bytes per operand
-   limb each, times two operands running side by side) would cost more peak
-   memory than the speed is worth; FLINT's FFT takes the products above. */
+/* Above this FLINT's FFT takes the products: at 2^20 the transforms' root
+   tables and buffers (two blocks' products side by side) raised the peak at
+   32M by about 50 MiB, above what the reference computation needs. */
 const mp_size_t mul_ntt_max_limbs = mp_size_t(1) << 19;
 static_assert(mp_size_t(1) << 19 <= ntt_mul_max_limbs, "the layer stays within the exactness bound");
 

@@ -113,17 +113,13 @@ const size_t huge_page = size_t(1) << 21;
 
 uint32_t *alloc_words(size_t n)
 {
-    const size_t bytes = (n * sizeof(uint32_t) + 63) & ~size_t(63);
-    if (bytes < huge_page) {
-        uint32_t *p = static_cast<uint32_t *>(std::aligned_alloc(64, bytes));
-        if (!p) std::abort();
-        return p;
-    }
-    const size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
-    uint32_t *p = static_cast<uint32_t *>(std::aligned_alloc(huge_page, rounded));
+    const size_t bytes = n * sizeof(uint32_t);
+    const size_t align = bytes < huge_page ? 64 : huge_page;
+    const size_t size = (bytes + align - 1) & ~(align - 1);
+    uint32_t *p = static_cast<uint32_t *>(std::aligned_alloc(align, size));
     if (!p) std::abort();
 #ifdef MADV_HUGEPAGE
-    madvise(p, rounded, MADV_HUGEPAGE);
+    if (align == huge_page) madvise(p, size, MADV_HUGEPAGE);
 #endif
     return p;
 }

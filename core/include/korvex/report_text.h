@@ -16,6 +16,8 @@ namespace korvex {
 inline constexpr std::string_view kTimePlaceholder = "*********************************";  // 33
 inline constexpr std::string_view kChecksumPlaceholder = "********************";          // 20
 inline constexpr std::string_view kTimingWarning = "(Time measurement was probably faulty)";
+// Shown by a save, copy or screenshot command when there is nothing to keep.
+inline constexpr std::string_view kNothingToSave = "\r  Nothing to save!  ";
 
 // `text` left-padded with zeros to `width` when it is one or two short; itself when it
 // has the width; otherwise empty.

@@ -73,24 +73,25 @@ void BatchWindow::onShotToClipboard()
 {
     if (refuseOnEmptyLog(LogCommand::ScreenshotToClipboard)) return;
     const QImage picture = photograph();
-    if (picture.isNull()) return share::ShowError(this, "\r  Cannot capture the window  ");
-    share::CopyToClipboard(picture);
+    if (!picture.isNull()) share::CopyToClipboard(picture);
 }
 
 void BatchWindow::onShotToFile()
 {
     if (refuseOnEmptyLog(LogCommand::ScreenshotToFile)) return;
     const QImage picture = photograph();
-    if (picture.isNull()) return share::ShowError(this, "\r  Cannot capture the window  ");
-    share::SaveScreenshot(this, picture, choose_shot_path_);
+    if (!picture.isNull()) share::SaveScreenshot(this, picture, choose_shot_path_);
 }
 
-// The main window with this window placed over its middle, once both have repainted.
+// The main window with this window placed over its middle, once both have
+// repainted; a null image once a box has said that there is none.
 QImage BatchWindow::photograph()
 {
     refreshFromMainWindow();
     delay(kRepaintPause);
-    return CaptureWithOverlay(host_.mainWindow(), *this);
+    const QImage picture = CaptureWithOverlay(host_.mainWindow(), *this);
+    if (picture.isNull()) share::ShowError(this, share::kCannotCaptureWindow);
+    return picture;
 }
 
 }  // namespace korvex::batch

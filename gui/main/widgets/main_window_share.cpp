@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include "korvex/report_text.h"
 #include "korvex/share/about_box.h"
 #include "korvex/share/message_box.h"
 #include "korvex/share/qt_text.h"
@@ -24,11 +25,11 @@ bool MainWindow::hasScoreLine()
 QImage MainWindow::photograph(QMessageBox::StandardButton nothing_button)
 {
     if (!hasScoreLine()) {
-        share::ShowMessage(this, QMessageBox::Information, share::kNothingToSave, nothing_button);
+        share::ShowMessage(this, QMessageBox::Information, korvex::kNothingToSave, nothing_button);
         return {};
     }
     const QImage picture = share::CaptureWindow(*this);
-    if (picture.isNull()) share::ShowError(this, "\r  Cannot capture the window  ");
+    if (picture.isNull()) share::ShowError(this, share::kCannotCaptureWindow);
     return picture;
 }
 

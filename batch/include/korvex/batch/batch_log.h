@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "korvex/report_text.h"
+
 namespace korvex::batch {
 
 class BatchLog {
@@ -24,7 +26,6 @@ private:
 
 enum class LogCommand { Save, Copy, ScreenshotToClipboard, ScreenshotToFile };
 
-inline constexpr std::string_view kNothingToSave = "\r  Nothing to save!  ";
 inline constexpr std::string_view kNothingToCopy = "\r  Nothing to copy!  ";
 
 // The message a command shows instead of acting on an empty log; nullopt when

@@ -12,7 +12,7 @@ class QWidget;
 
 namespace korvex::share {
 
-inline constexpr std::string_view kNothingToSave = "\r  Nothing to save!  ";
+inline constexpr std::string_view kCannotCaptureWindow = "\r  Cannot capture the window  ";
 
 // The whole outer rectangle of a top-level window, frame and title bar included,
 // at its on-screen pixel size. Where the window system gives no picture of the
