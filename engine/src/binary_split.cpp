@@ -91,6 +91,12 @@ int make_block_lists(int32_t cores, int32_t depth)
     return 1;
 }
 
+void drop_integer(mpz_ptr z)
+{
+    mpz_clear(z);
+    mpz_init(z);
+}
+
 /* Slots 1 and up are cleared but their arrays stay until the block is released. */
 void release_upper_slots()
 {
@@ -187,6 +193,16 @@ static int leaf(uint32_t b, int32_t index, int32_t top)
     return progress_check(b);
 }
 
+/* The right child's integers are spent once its parent is formed; big ones
+   go at once instead of waiting for the next subtree to reuse the slot, so
+   the dead values of every deeper slot never add up beside the top products. */
+static void drop_spent_slot(block_set *set, int32_t slot)
+{
+    const size_t big = 4096; /* limbs; smaller ones are cheaper kept for reuse */
+    for (mpz_ptr z : {set->p[slot], set->q[slot], set->g[slot]})
+        if (mpz_size(z) >= big) drop_integer(z);
+}
+
 /* Which lists of a node's result a later step reads: a strip reads the right
    child's pf and the left child's g list; a merge reads both children's lists
    only when the parent's list is read in turn. */
@@ -217,6 +233,7 @@ static int bs_node(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t ind
         mul_integers(set->g[top], set->g[top], set->g[top + 1], threads);
         if (needs & need_gf) merge_factors(&set->gf[top], &set->gf[top + 1], index);
     }
+    drop_spent_slot(set, top + 1);
     return 1;
 }
 

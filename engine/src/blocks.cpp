@@ -49,13 +49,6 @@ int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size
     return !team_short.load();
 }
 
-/* Gives back an integer's memory; it stays a valid 0. */
-static void drop_integer(mpz_ptr z)
-{
-    mpz_clear(z);
-    mpz_init(z);
-}
-
 /* The products in the order that lets each operand go right after its last
    use, so the big joins hold the fewest integers at once. */
 void join_blocks(int32_t i, int32_t j, int gflag, int threads)

@@ -143,6 +143,7 @@ void factor_product(mpz_t r, int32_t lo, int32_t hi, int32_t index);
 int make_slots(int32_t cores, int32_t depth);
 int make_block_lists(int32_t cores, int32_t depth);
 void release_upper_slots(); /* slots 1.. of every block */
+void drop_integer(mpz_ptr z); /* gives back z's memory; z stays a valid 0 */
 void release_block_lists();
 void release_block(int32_t index); /* slot 0 and the slot arrays */
 void release_all_blocks();

@@ -19,11 +19,10 @@ const mp_size_t mul_flint_limbs_threaded = 32000;
    inside the series. */
 const mp_size_t mul_ntt_limbs_one_thread = 1500;
 const mp_size_t mul_ntt_limbs_threaded = 1500;
-/* Above this FLINT's FFT takes the products: at 2^20 the transforms' root
-   tables and buffers (two blocks' products side by side) raised the peak at
-   32M by about 50 MiB, above what the reference computation needs. */
-const mp_size_t mul_ntt_max_limbs = mp_size_t(1) << 19;
-static_assert(mp_size_t(1) << 19 <= ntt_mul_max_limbs, "the layer stays within the exactness bound");
+/* Up to the exactness bound; FLINT's FFT takes the bigger products (from
+   64M digits).  With root tables of a fixed size and three buffers per
+   product our transforms need no more memory than FLINT's FFT there. */
+const mp_size_t mul_ntt_max_limbs = ntt_mul_max_limbs;
 
 static std::atomic<long> check_failures{0};
 static std::atomic<long> checked_products{0};

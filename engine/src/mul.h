@@ -35,9 +35,7 @@ extern const mp_size_t mul_flint_limbs_threaded;
    thread, and 2 threads or more), while an + bn <= mul_ntt_max_limbs. */
 extern const mp_size_t mul_ntt_limbs_one_thread;
 extern const mp_size_t mul_ntt_limbs_threaded;
-/* At most ntt_mul_max_limbs (the exactness bound); lower because the root
-   tables and buffers take up to about 100 bytes per product limb (96 MiB at
-   this size), much more than FLINT's FFT needs. */
+/* ntt_mul_max_limbs, the exactness bound. */
 extern const mp_size_t mul_ntt_max_limbs;
 
 /* Products by the transform methods that failed their check modulo a prime

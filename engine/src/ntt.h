@@ -24,8 +24,8 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
              const mp_limb_t *bp, mp_size_t bn, int threads);
 
 /* Frees the root tables, which otherwise stay for the next product (they
-   grow to the largest transform used: 8 bytes per word per prime).  Call
-   only while no product runs. */
+   grow with the transforms up to 2^18 words: 6 MiB).  Call only while no
+   product runs. */
 void ntt_release_tables();
 
 /* Fault check of a product formed by any method: 1 when {rp, an+bn} equals
@@ -43,9 +43,24 @@ struct ntt_prime {
     uint32_t p;
     uint32_t pinv;          /* p^-1 mod 2^32 */
     uint32_t one;           /* R mod p: 1 in Montgomery form */
-    const uint32_t *fwd;    /* fwd[2^l + b] = w_(2^(l+1))^bitrev_l(b) mod p */
+    const uint32_t *fwd;    /* fwd[2^l + b] = w_(2^(l+1))^bitrev_l(b) mod p, l < table_log */
     const uint32_t *fwdq;   /* floor(fwd[i] 2^32 / p) */
+    int table_log;          /* the tables hold the nodes of levels below this */
+    uint32_t top_root;      /* a root of unity of order 2^ntt_top_log */
 };
+
+/* The largest transform has 2^ntt_top_log words; each prime has a root of
+   unity of that order. */
+const int ntt_top_log = 23;
+
+inline uint32_t ntt_pow_mod(uint64_t b, uint64_t e, uint32_t p)
+{
+    uint64_t r = 1;
+    b %= p;
+    for (; e; e >>= 1, b = b * b % p)
+        if (e & 1) r = r * b % p;
+    return uint32_t(r);
+}
 
 /* The inverse transforms read the forward table: for node 2^l + b, b >= 1,
    with e = bitrev_l(b), w^-e = -w^(2^l - e), and bitrev_l(2^l - e) is b with

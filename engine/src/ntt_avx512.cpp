@@ -3,9 +3,10 @@
    reports AVX-512F.  The levels of distance 8 and below run on the AVX2
    lanes. */
 /* GCC 12's AVX-512 headers fill unused mask operands from
-   _mm512_undefined_epi32(), which -Wmaybe-uninitialized reports at every
-   inlined use. */
+   _mm512_undefined_epi32(), which -Wmaybe-uninitialized (or, once inlined
+   deep enough, -Wuninitialized) reports at every use. */
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 #include "ntt_lanes_avx2.h"
 

@@ -100,6 +100,10 @@ struct ntt_impl {
     static void convolve(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q)
     {
         if (logn <= ntt_leaf_log) {
+            if (node_level(node) + logn > q.table_log) {
+                convolve_twisted(a, b, logn, node, q);
+                return;
+            }
             forward_block(a, logn, node, q);
             if (b != a) forward_block(b, logn, node, q);
             pointwise(a, b, 0, size_t(1) << logn, q);
@@ -112,6 +116,59 @@ struct ntt_impl {
         convolve(a, b, logn - 1, 2 * node, q);
         convolve(a + half, b + half, logn - 1, 2 * node + 1, q);
         inverse_level(a, half, 0, half, node, q);
+    }
+
+    static int node_level(size_t node) { return 63 - __builtin_clzll(node); }
+
+    /* A leaf block whose nodes lie below the root tables.  Its modulus is
+       X^n - z^n (n = 2^logn); substituting X = z Y turns it into z^n (Y^n - 1),
+       so coefficient j times z^j gives a cyclic block that node 1's tables
+       transform, and the inverse's coefficient j times z^-j is the block's
+       own result.  Costs two products per word and operand, in the cache. */
+    static void convolve_twisted(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q)
+    {
+        const int level = node_level(node);
+        const size_t b_index = node - (size_t(1) << level);
+        size_t e = 0;
+        for (int k = 0; k < level; ++k) e |= ((b_index >> k) & 1) << (level - 1 - k);
+        const uint32_t z = ntt_pow_mod(q.top_root, uint64_t(e) << (ntt_top_log - level - logn), q.p);
+        const int h = (logn + 1) / 2;
+        alignas(64) uint32_t lo[2][size_t(1) << ((ntt_leaf_log + 1) / 2)];
+        alignas(64) uint32_t hi[2][size_t(1) << ((ntt_leaf_log + 1) / 2)];
+        twist_powers(z, logn, h, lo[0], hi[0], q);
+        twist_powers(ntt_pow_mod(z, q.p - 2, q.p), logn, h, lo[1], hi[1], q);
+        twist(a, logn, h, lo[0], hi[0], q);
+        if (b != a) twist(b, logn, h, lo[0], hi[0], q);
+        forward_block(a, logn, 1, q);
+        if (b != a) forward_block(b, logn, 1, q);
+        pointwise(a, b, 0, size_t(1) << logn, q);
+        inverse_block(a, logn, 1, q);
+        twist(a, logn, h, lo[1], hi[1], q);
+    }
+
+    /* lo[j] = z^j R, hi[j] = z^(j 2^h) R mod p: Montgomery forms of z's powers. */
+    static void twist_powers(uint32_t z, int logn, int h, uint32_t *lo, uint32_t *hi, const ntt_prime &q)
+    {
+        uint64_t x = q.one;
+        for (size_t j = 0; j < (size_t(1) << h); ++j, x = x * z % q.p) lo[j] = uint32_t(x);
+        const uint64_t step = ntt_pow_mod(z, uint64_t(1) << h, q.p);
+        x = q.one;
+        for (size_t j = 0; j < (size_t(1) << (logn - h)); ++j, x = x * step % q.p) hi[j] = uint32_t(x);
+    }
+
+    /* x[j] := x[j] z^j in (0, 2p) for any 32-bit x[j], j = jh 2^h + jl, by
+       Montgomery products with lo[jl] and hi[jh] (both below p, so each
+       product stays below p 2^32). */
+    static void twist(uint32_t *x, int logn, int h, const uint32_t *lo, const uint32_t *hi, const ntt_prime &q)
+    {
+        const vec p = V::set1(q.p), pinv = V::set1(q.pinv);
+        const size_t nl = size_t(1) << h;
+        for (size_t jh = 0; jh < (size_t(1) << (logn - h)); ++jh) {
+            const vec t = V::set1(hi[jh]);
+            uint32_t *y = x + jh * nl;
+            for (size_t jl = 0; jl < nl; jl += V::lanes)
+                V::store(y + jl, V::mont(V::mont(V::load(y + jl), V::load(lo + jl), p, pinv), t, p, pinv));
+        }
     }
 
     static void pointwise(uint32_t *a, const uint32_t *b, size_t lo, size_t hi, const ntt_prime &q)

@@ -29,11 +29,16 @@
    such block goes through both forward transforms, the pointwise product and
    the inverse while it stays in the cache, so only the levels whose blocks
    exceed the caches stream through memory, and each root is read once for
-   both operands.
+   both operands.  Blocks deeper than the root tables reach are twisted onto
+   them (table_max_log).
 
-   Threads.  See multiply(): the top level and the final passes are split by
-   ranges, the subtrees below the top level are handed out whole; the
-   carries between ranges are added at the end. */
+   Memory.  A product alone, or a team's big product, forms the primes one
+   after the other in three buffers of the transform's length (see struct
+   product); smaller team products run the primes side by side in six.
+
+   Threads.  See multiply() and multiply_serial(): the top levels and the
+   final passes are split by ranges, the subtrees below them are handed out
+   whole; the carries between ranges are added at the end. */
 #include <omp.h>
 
 #include <atomic>
@@ -49,25 +54,28 @@ namespace {
 
 const int prime_count = 3;
 const uint32_t primes[prime_count] = {998244353u, 897581057u, 880803841u};  /* 119, 107, 105 times 2^23, plus 1 */
-const int max_log = 23;
+static_assert(ntt_top_log == 23, "each prime has roots of unity of order 2^23, no more");
+
+/* Root tables stop at this level: 6 MiB for the three primes.  Leaf blocks
+   of bigger transforms are twisted onto the tables (see the kernels), which
+   costs them a few per cent and saves the tables' growth with the products
+   (192 MiB at the bound) and their streaming through the caches. */
+const int table_max_log = 18;
+static_assert(table_max_log >= 16, "a transform beyond the tables has leaf blocks of 2^14 words");
 
 /* Below this many transform words a team costs more in waking and waiting
    than it saves (about 16 000 limbs in each of two equal operands). */
 const size_t team_words = size_t(1) << 16;
 
+/* From this many words per buffer a team also forms the primes one after
+   the other, in three buffers instead of six (the caches gain nothing from
+   running them side by side at this size). */
+const size_t serial_team_words = size_t(1) << 20;
+
 /* The smallest transform (a power of two, or three quarters of one, times 16). */
 const int min_log = 6;
 
-uint32_t pow_mod(uint64_t b, uint64_t e, uint32_t p)
-{
-    uint64_t r = 1;
-    b %= p;
-    for (; e; e >>= 1, b = b * b % p)
-        if (e & 1) r = r * b % p;
-    return uint32_t(r);
-}
-
-uint32_t inv_mod(uint32_t a, uint32_t p) { return pow_mod(a, p - 2, p); }
+uint32_t inv_mod(uint32_t a, uint32_t p) { return ntt_pow_mod(a, p - 2, p); }
 
 /* A generator of the multiplicative group modulo p. */
 uint32_t generator(uint32_t p)
@@ -81,7 +89,7 @@ uint32_t generator(uint32_t p)
     if (m > 1) factors[n++] = m;
     for (uint32_t g = 2;; ++g) {
         uint32_t k = 0;
-        while (k < n && pow_mod(g, (p - 1) / factors[k], p) != 1) ++k;
+        while (k < n && ntt_pow_mod(g, (p - 1) / factors[k], p) != 1) ++k;
         if (k == n) return g;
     }
 }
@@ -97,7 +105,7 @@ struct table_set {
 
 std::atomic<const table_set *> tables{nullptr};
 std::mutex tables_lock;
-const table_set *outgrown[max_log + 1];  /* guarded by tables_lock */
+const table_set *outgrown[ntt_top_log + 1];  /* guarded by tables_lock */
 int outgrown_count = 0;
 
 void free_set(const table_set *s)
@@ -130,7 +138,7 @@ void fill_tables(uint32_t *fwd, uint32_t *fwdq, int log, uint32_t p)
     const uint32_t g = generator(p);
     fwd[0] = fwdq[0] = 0;
     for (int l = 0; l < log; ++l) {
-        const uint32_t w = pow_mod(g, (p - 1) >> (l + 1), p);
+        const uint32_t w = ntt_pow_mod(g, (p - 1) >> (l + 1), p);
         uint64_t x = 1;  /* w^e */
         for (size_t e = 0; e < (size_t(1) << l); ++e) {
             size_t b = 0;
@@ -159,7 +167,8 @@ const table_set *tables_for(int log)
         uint32_t *w = alloc_words(size_t(2) << log);
         const size_t n = size_t(1) << log;
         fill_tables(w, w + n, log, p);
-        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n};
+        const uint32_t top_root = ntt_pow_mod(generator(p), (p - 1) >> ntt_top_log, p);
+        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n, log, top_root};
         s->i[i] = w[3];
     }
     if (t) outgrown[outgrown_count++] = t;
@@ -199,7 +208,12 @@ void split(size_t n, int tid, int nth, size_t &lo, size_t &hi)
 
 /* One product: the cyclic shape has one transform of 2^log words per
    operand and prime; the three-quarter shape (quarter != 0) has 3m words,
-   m = 2^log, transformed as 2m at node 1 and m at node 6. */
+   m = 2^log, transformed as 2m at node 1 and m at node 6.
+
+   Buffers.  With the primes side by side (a team, below serial_team_words)
+   each prime has a buffer per operand.  One prime after another needs only
+   the working buffers of the second and third primes and one for the second
+   operand: the first prime's residue waits in the result's own words. */
 struct product {
     const ntt_kernels *k;
     const table_set *t;
@@ -211,12 +225,32 @@ struct product {
     int log;
     size_t words;            /* per operand and prime */
     int operands;            /* 1 when squaring */
-    bool shared_b;           /* one buffer for the second operand (see buffer()) */
-    uint32_t *buf;
+    bool serial;             /* the primes one after another */
+    uint32_t *slot[prime_count];      /* where prime i transforms the first operand */
+    uint32_t *b_slot[prime_count];    /* ... and the second (the first's when squaring) */
+    uint32_t *residue[prime_count];   /* where Chinese remaindering reads prime i */
     uint32_t scale[prime_count][4];  /* K, 2K, iK (unfold, scale), iR (fold) */
     uint64_t *carry;         /* one per thread and piece */
-    std::atomic<int> next_unit;  /* phase B's work list */
+    std::atomic<int> next_unit[prime_count];  /* phase B's work lists (one per prime when serial) */
 };
+
+/* Buffer count and the slots within buf (see struct product). */
+int buffers_needed(const product &pr)
+{
+    if (pr.serial) return pr.square ? prime_count - 1 : prime_count;
+    return pr.square ? prime_count : 2 * prime_count;
+}
+
+void assign_slots(product &pr, uint32_t *buf)
+{
+    for (int i = 0; i < prime_count; ++i) {
+        const int own = pr.serial ? (i == 0 ? 0 : i - 1) : i;
+        pr.slot[i] = buf + size_t(own) * pr.words;
+        const int second = pr.serial ? prime_count - 1 : prime_count + i;
+        pr.b_slot[i] = pr.square ? pr.slot[i] : buf + size_t(second) * pr.words;
+        pr.residue[i] = pr.serial && i == 0 ? pr.rp : pr.slot[i];
+    }
+}
 
 /* A barrier of our own team.  Never reached with nth == 1: an orphaned
    barrier would bind to a caller's parallel region and wait there for
@@ -228,21 +262,12 @@ void team_barrier(int nth)
     }
 }
 
-/* Operand o's words for prime i.  With a team every prime has both
-   operands' buffers; alone, the primes go one after the other and share
-   one buffer for the second operand (four buffers instead of six). */
-uint32_t *buffer(const product &pr, int i, int o)
-{
-    if (o == 0) return pr.buf + size_t(i) * pr.words;
-    return pr.buf + size_t(pr.shared_b ? prime_count : prime_count + i) * pr.words;
-}
-
 /* Adds the coefficients [lo, hi) (clipped to the product) into result
    words with a running carry; returns the carry out of the range. */
 uint64_t carry_range(const product &pr, size_t lo, size_t hi)
 {
     if (hi > pr.rn) hi = pr.rn;
-    const uint32_t *r0 = buffer(pr, 0, 0), *r1 = buffer(pr, 1, 0), *r2 = buffer(pr, 2, 0);
+    const uint32_t *r0 = pr.residue[0], *r1 = pr.residue[1], *r2 = pr.residue[2];
     unsigned __int128 acc = 0;
     for (size_t j = lo; j < hi; ++j) {
         acc += r0[j] + (unsigned __int128)p0 * (r1[j] + p1 * r2[j]);
@@ -256,6 +281,8 @@ size_t half_of(const product &pr) { return pr.quarter ? size_t(1) << pr.log : si
 
 int pieces_of(const product &pr) { return pr.quarter ? 3 : 2; }  /* the result words come in pieces of half */
 
+size_t piece_node(int c) { return c == 2 ? 6 : 2 + size_t(c); }
+
 /* Phase A for prime i over the top level's range [lo, hi): the operands
    copied in (and folded), then the first forward level of node 1. */
 void load_prime(const product &pr, int i, size_t lo, size_t hi)
@@ -265,7 +292,7 @@ void load_prime(const product &pr, int i, size_t lo, size_t hi)
     for (int o = 0; o < pr.operands; ++o) {
         const uint32_t *src = o ? pr.b : pr.a;
         const size_t n = o ? pr.bn : pr.an;
-        uint32_t *x = buffer(pr, i, o);
+        uint32_t *x = o ? pr.b_slot[i] : pr.slot[i];
         for (int c = 0; c < pieces_of(pr); ++c) {
             const size_t from = c * half + lo, to = c * half + hi;
             if (from < n) std::memcpy(x + from, src + from, ((to < n ? to : n) - from) * sizeof(uint32_t));
@@ -287,15 +314,33 @@ void load_prime(const product &pr, int i, size_t lo, size_t hi)
     }
 }
 
-/* Phase B's unit u = (prime, piece): both forward transforms below the top
-   level, the pointwise product and the inverse, depth first. */
-void convolve_unit(const product &pr, int u)
+/* Unit u of prime i at depth 1 (u = piece) or 2 (u = 2 piece + half of it):
+   both forward transforms below that depth, the pointwise product and the
+   inverse, depth first. */
+void convolve_unit(const product &pr, int i, int u, int depth)
 {
-    const int i = u / pieces_of(pr), c = u % pieces_of(pr);
-    const size_t offset = size_t(c) * half_of(pr);
-    const int log = pr.quarter ? pr.log : pr.log - 1;
-    pr.k->convolve(buffer(pr, i, 0) + offset, buffer(pr, i, pr.operands - 1) + offset, log, c == 2 ? 6 : 2 + c,
-                   pr.t->q[i]);
+    const int c = depth == 1 ? u : u / 2;
+    const int log = (pr.quarter ? pr.log : pr.log - 1) - (depth - 1);
+    size_t node = piece_node(c), offset = size_t(c) * half_of(pr);
+    if (depth == 2) {
+        node = 2 * node + size_t(u % 2);
+        offset += size_t(u % 2) << log;
+    }
+    pr.k->convolve(pr.slot[i] + offset, pr.b_slot[i] + offset, log, node, pr.t->q[i]);
+}
+
+/* The second forward level (before depth-2 units) or the second-to-last
+   inverse level (after them) of every piece, over the range [lo, hi) of
+   half a piece. */
+void second_level(const product &pr, int i, size_t lo, size_t hi, bool forward)
+{
+    const size_t quarter = half_of(pr) / 2;
+    for (int c = 0; c < pieces_of(pr); ++c)
+        for (int o = 0; o < (forward ? pr.operands : 1); ++o) {
+            uint32_t *x = (o ? pr.b_slot[i] : pr.slot[i]) + size_t(c) * half_of(pr);
+            if (forward) pr.k->forward_level(x, quarter, lo, hi, piece_node(c), pr.t->q[i]);
+            else pr.k->inverse_level(x, quarter, lo, hi, piece_node(c), pr.t->q[i]);
+        }
 }
 
 /* Phase C for prime i over [lo, hi): the last inverse level and the
@@ -304,7 +349,7 @@ void finish_prime(const product &pr, int i, size_t lo, size_t hi)
 {
     const ntt_kernels &k = *pr.k;
     const size_t half = half_of(pr);
-    uint32_t *x = buffer(pr, i, 0);
+    uint32_t *x = pr.slot[i];
     k.inverse_level(x, half, lo, hi, 1, pr.t->q[i]);
     if (pr.quarter) {
         k.unfold(x, half, lo, hi, pr.scale[i], pr.t->q[i]);
@@ -314,20 +359,36 @@ void finish_prime(const product &pr, int i, size_t lo, size_t hi)
     }
 }
 
-/* Garner's steps and the carry pass over the range's pieces of the result. */
+/* The first prime's residue over [lo, hi) of every piece into the result
+   words, which hold it until the remaindering. */
+void park_first_residue(const product &pr, size_t lo, size_t hi)
+{
+    const size_t half = half_of(pr);
+    for (int c = 0; c < pieces_of(pr); ++c) {
+        const size_t from = c * half + lo, to = c * half + hi < pr.rn ? c * half + hi : pr.rn;
+        if (from < to) std::memcpy(pr.rp + from, pr.slot[0] + from, (to - from) * sizeof(uint32_t));
+    }
+}
+
+/* Garner's steps and the carry pass over the range's pieces of the result.
+   The vector kernels stop before the result's end (the first residue may
+   sit there); the last words take the one-lane kernel. */
 void combine_range(product &pr, size_t lo, size_t hi, int tid, int nth)
 {
     const size_t half = half_of(pr);
     for (int c = 0; c < pieces_of(pr) && lo < hi; ++c) {
         const size_t from = c * half + lo;
         if (from >= pr.rn) break;
-        pr.k->garner(buffer(pr, 0, 0), buffer(pr, 1, 0), buffer(pr, 2, 0), from, c * half + hi, garner_constants);
-        pr.carry[c * nth + tid] = carry_range(pr, from, c * half + hi);
+        const size_t to = c * half + hi < pr.rn ? c * half + hi : pr.rn;
+        const size_t whole = from + ((to - from) & ~size_t(15));
+        pr.k->garner(pr.residue[0], pr.residue[1], pr.residue[2], from, whole, garner_constants);
+        ntt_kernels_portable.garner(pr.residue[0], pr.residue[1], pr.residue[2], whole, to, garner_constants);
+        pr.carry[c * nth + tid] = carry_range(pr, from, to);
     }
 }
 
-/* The product in three phases with two barriers, so a team loses little to
-   waiting even on a busy machine:
+/* The primes side by side, in three phases with two barriers, so a team
+   loses little to waiting even on a busy machine:
    A. per range of the top level: load_prime for every prime;
    B. the units, all of one size, handed out one by one;
    C. per range again: finish_prime for every prime, then combine_range. */
@@ -338,23 +399,41 @@ void multiply(product &pr, int tid, int nth)
     for (int i = 0; i < prime_count && lo < hi; ++i) load_prime(pr, i, lo, hi);
     team_barrier(nth);
     const int units = prime_count * pieces_of(pr);
-    for (int u = pr.next_unit++; u < units; u = pr.next_unit++) convolve_unit(pr, u);
+    for (int u = pr.next_unit[0]++; u < units; u = pr.next_unit[0]++)
+        convolve_unit(pr, u / pieces_of(pr), u % pieces_of(pr), 1);
     team_barrier(nth);
     for (int i = 0; i < prime_count && lo < hi; ++i) finish_prime(pr, i, lo, hi);
     combine_range(pr, lo, hi, tid, nth);
 }
 
-/* One thread: each prime whole before the next, the second operand's
-   buffer shared by all. */
-void multiply_alone(product &pr)
+/* The primes one after another, each through the same phases.  A team
+   splits every piece once more, so that two or three pieces still give
+   each member an equal share of units. */
+void multiply_serial(product &pr, int tid, int nth)
 {
-    const size_t half = half_of(pr);
+    const int depth = nth > 1 ? 2 : 1;
+    const int units = pieces_of(pr) << (depth - 1);
+    size_t lo, hi, lo2, hi2;
+    split(half_of(pr), tid, nth, lo, hi);
+    split(half_of(pr) / 2, tid, nth, lo2, hi2);
     for (int i = 0; i < prime_count; ++i) {
-        load_prime(pr, i, 0, half);
-        for (int c = 0; c < pieces_of(pr); ++c) convolve_unit(pr, i * pieces_of(pr) + c);
-        finish_prime(pr, i, 0, half);
+        if (lo < hi) load_prime(pr, i, lo, hi);
+        if (depth == 2) {
+            team_barrier(nth);
+            if (lo2 < hi2) second_level(pr, i, lo2, hi2, true);
+        }
+        team_barrier(nth);
+        for (int u = pr.next_unit[i]++; u < units; u = pr.next_unit[i]++) convolve_unit(pr, i, u, depth);
+        team_barrier(nth);
+        if (depth == 2) {
+            if (lo2 < hi2) second_level(pr, i, lo2, hi2, false);
+            team_barrier(nth);
+        }
+        if (lo < hi) finish_prime(pr, i, lo, hi);
+        if (i == 0 && lo < hi) park_first_residue(pr, lo, hi);
+        team_barrier(nth);
     }
-    combine_range(pr, 0, half, 0, 1);
+    if (lo < hi) combine_range(pr, lo, hi, tid, nth);
 }
 
 }  // namespace
@@ -410,13 +489,13 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     pr.quarter = (size_t(3) << qlog) < (size_t(1) << log);
     pr.log = pr.quarter ? qlog : log;
     pr.words = pr.quarter ? size_t(3) << qlog : size_t(1) << log;
-    pr.t = tables_for(pr.quarter ? qlog + 2 : log);
-
     const int transform_log = pr.quarter ? qlog + 2 : log;
+    pr.t = tables_for(transform_log < table_max_log ? transform_log : table_max_log);
+
     for (int i = 0; i < prime_count; ++i) {
         const uint32_t p = primes[i];
         const uint64_t r2 = (uint64_t(1) << 32) % p * ((uint64_t(1) << 32) % p) % p;
-        const uint64_t kk = r2 * inv_mod(pow_mod(2, transform_log, p), p) % p;
+        const uint64_t kk = r2 * inv_mod(ntt_pow_mod(2, transform_log, p), p) % p;
         const uint64_t im = pr.t->i[i];
         pr.scale[i][0] = uint32_t(kk);
         pr.scale[i][1] = uint32_t(2 * kk % p);
@@ -427,22 +506,23 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     pr.operands = pr.square ? 1 : 2;
     if (threads > 64) threads = 64;
     const bool team = threads > 1 && pr.words >= team_words;
-    pr.shared_b = !team && !pr.square;
-    const int buffers = pr.square ? prime_count : pr.shared_b ? prime_count + 1 : 2 * prime_count;
-    pr.buf = alloc_words(size_t(buffers) * pr.words);
+    pr.serial = !team || pr.words >= serial_team_words;
+    uint32_t *buf = alloc_words(size_t(buffers_needed(pr)) * pr.words);
+    assign_slots(pr, buf);
     uint64_t carries[3 * 64] = {0};
     pr.carry = carries;
-    pr.next_unit = 0;
+    for (std::atomic<int> &u : pr.next_unit) u = 0;
     int used = 1;
     if (team) {
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp single
             used = omp_get_num_threads();
-            multiply(pr, omp_get_thread_num(), omp_get_num_threads());
+            if (pr.serial) multiply_serial(pr, omp_get_thread_num(), omp_get_num_threads());
+            else multiply(pr, omp_get_thread_num(), omp_get_num_threads());
         }
     } else {
-        multiply_alone(pr);
+        multiply_serial(pr, 0, 1);
     }
     /* The carry out of each range goes in at the range's end. */
     const size_t half = half_of(pr);
@@ -454,5 +534,5 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
             if (lo < hi && end < pr.rn && carries[c * used + t])
                 mpn_add_1(rp + end / 2, rp + end / 2, an + bn - mp_size_t(end / 2), carries[c * used + t]);
         }
-    std::free(pr.buf);
+    std::free(buf);
 }

@@ -135,6 +135,31 @@ TEST_P(NttMul, TeamOfThreadsGivesTheSameProduct)
         }
 }
 
+// Past 2^18 transform words the leaf blocks are twisted onto the root tables'
+// top, and from 2^20 words per buffer a team forms the primes one after the
+// other with the first residue parked in the result: both shapes of each.
+TEST_P(NttMul, BeyondTheRootTablesAndPrimeByPrimeInATeam)
+{
+    std::mt19937_64 rng(23);
+    struct shape {
+        mp_size_t an, bn;
+        int threads;
+        kind k;
+    };
+    const shape shapes[] = {
+        {65537, 65536, 1, kind::ones},               // 2^19 words, cyclic
+        {(3 << 15) + 5, 3 << 15, 1, kind::random},   // 3 * 2^17 words
+        {500000, 3, 1, kind::random},                // very unbalanced
+        {262144, 262143, 2, kind::ones},             // 2^20 words, a team prime by prime
+        {3 << 17, (3 << 17) - 7, 2, kind::random},   // 3 * 2^19 words
+        {300001, 200000, 3, kind::random},           // a team of three
+    };
+    for (const shape &s : shapes)
+        expect_product(make_operand(s.an, s.k, rng), make_operand(s.bn, s.k, rng), s.threads);
+    expect_square(make_operand(262144, kind::ones, rng), 2);
+    expect_square(make_operand(70000, kind::random, rng), 1);
+}
+
 // Blocks of the series call the layer from inside their own parallel region,
 // each asking for 1 thread or for the whole machine: the product must neither
 // wait on the callers' team nor share its work with it.
