@@ -154,28 +154,34 @@ static void leaf_done(const block_set *set, uint32_t b)
     if (b == set->last_term && run.blocks_past_leaves.fetch_add(1) + 1 == block_count) free_sieve();
 }
 
+static_assert(GMP_NUMB_BITS == 64, "a term's integers are assembled from 64-bit limbs");
+
+/* z := x * y (x < 2^128, y < 2^64: at most three limbs), negated if asked. */
+static void set_product(mpz_ptr z, unsigned __int128 x, uint64_t y, bool negative)
+{
+    const unsigned __int128 low = static_cast<unsigned __int128>(static_cast<uint64_t>(x)) * y;
+    const unsigned __int128 high = static_cast<unsigned __int128>(static_cast<uint64_t>(x >> 64)) * y + (low >> 64);
+    mp_limb_t *d = mpz_limbs_write(z, 3);
+    d[0] = static_cast<mp_limb_t>(low);
+    d[1] = static_cast<mp_limb_t>(high);
+    d[2] = static_cast<mp_limb_t>(high >> 64);
+    mp_size_t size = d[2] ? 3 : d[1] ? 2 : d[0] ? 1 : 0;
+    mpz_limbs_finish(z, negative ? -size : size);
+}
+
 /* One term k = b: p = k^3 * 640320^3 / 24, g = (2k-1)(6k-1)(6k-5),
-   q = (13591409 + 545140134 k) g, negative for odd k; with their lists. */
+   q = (13591409 + 545140134 k) g, negative for odd k; with their lists.
+   For any 32-bit k, k^3 < 2^96 and g < 2^103, so each is one 128-bit
+   product by a word. */
 static int leaf(uint32_t b, int32_t index, int32_t top)
 {
     block_set *set = &blocks[index];
-    mpz_ptr p = set->p[top], q = set->q[top], g = set->g[top];
-    mpz_set_ui(p, b);
-    mpz_mul_ui(p, p, b);
-    mpz_mul_ui(p, p, b);
-    mpz_mul_ui(p, p, 711822400UL);
-    mpz_mul_ui(p, p, 15367680UL);
-
-    const unsigned long b2 = 2UL * b - 1, b6a = 6UL * b - 1, b6b = 6UL * b - 5;
-    mpz_set_ui(g, b2);
-    mpz_mul_ui(g, g, b6a);
-    mpz_mul_ui(g, g, b6b);
-
-    mpz_set_ui(q, b);
-    mpz_mul_ui(q, q, 545140134UL);
-    mpz_add_ui(q, q, 13591409UL);
-    mpz_mul(q, q, g);
-    if (b & 1) mpz_neg(q, q);
+    const uint64_t k = b;
+    const uint64_t b2 = 2 * k - 1, b6a = 6 * k - 1, b6b = 6 * k - 5;
+    set_product(set->p[top], static_cast<unsigned __int128>(k * k) * k, 10939058860032000ULL, false);
+    const unsigned __int128 g = static_cast<unsigned __int128>(b2) * b6a * b6b;
+    set_product(set->g[top], g, 1, false);
+    set_product(set->q[top], g, 13591409ULL + 545140134ULL * k, (b & 1) != 0);
 
     uint32_t base = b;
     while ((base & 1) == 0) base >>= 1;

@@ -98,6 +98,18 @@ static void compact_factors(factor_list *f)
     f->used_facs = k;
 }
 
+/* 1 with *word = the list's product when it fits in an unsigned long (most
+   strips low in the tree), else 0. */
+static int product_in_word(const factor_list *f, unsigned long *word)
+{
+    unsigned long r = 1;
+    for (int32_t i = 0; i < f->used_facs; ++i)
+        for (int32_t e = 0; e < f->powers[i]; ++e)
+            if (__builtin_mul_overflow(r, static_cast<unsigned long>(f->primes[i]), &r)) return 0;
+    *word = r;
+    return 1;
+}
+
 /* Divides p and g by the common factor their lists show; fmul receives it. */
 void strip_common_factors(mpz_t p, factor_list *pf, mpz_t g, factor_list *gf, int32_t index)
 {
@@ -123,9 +135,15 @@ void strip_common_factors(mpz_t p, factor_list *pf, mpz_t g, factor_list *gf, in
     common->used_facs = k;
     assert(k <= common->max_facs);
     if (k == 0) return;
-    factor_product(set->gcd_value, 0, k, index);
-    mpz_divexact(p, p, set->gcd_value);
-    mpz_divexact(g, g, set->gcd_value);
+    unsigned long word;
+    if (product_in_word(common, &word)) {
+        mpz_divexact_ui(p, p, word);
+        mpz_divexact_ui(g, g, word);
+    } else {
+        factor_product(set->gcd_value, 0, k, index);
+        mpz_divexact(p, p, set->gcd_value);
+        mpz_divexact(g, g, set->gcd_value);
+    }
     compact_factors(pf);
     compact_factors(gf);
 }
@@ -136,10 +154,20 @@ void factor_product(mpz_t r, int32_t lo, int32_t hi, int32_t index)
 {
     const factor_list *f = &blocks[index].fmul;
     if (hi - lo <= 32) {
+        /* Primes gather in a word until the next would overflow it. */
         mpz_set_ui(r, 1);
+        unsigned long word = 1;
         for (int32_t i = lo; i < hi; ++i)
-            for (int32_t e = 0; e < f->powers[i]; ++e)
-                mpz_mul_ui(r, r, static_cast<unsigned long>(f->primes[i]));
+            for (int32_t e = 0; e < f->powers[i]; ++e) {
+                const unsigned long prime = static_cast<unsigned long>(f->primes[i]);
+                unsigned long next;
+                if (__builtin_mul_overflow(word, prime, &next)) {
+                    mpz_mul_ui(r, r, word);
+                    next = prime;
+                }
+                word = next;
+            }
+        mpz_mul_ui(r, r, word);
         return;
     }
     int32_t mid = (lo + hi) / 2;

@@ -129,14 +129,17 @@ struct ntt_impl {
     {
         const int level = node_level(node);
         const size_t b_index = node - (size_t(1) << level);
-        size_t e = 0;
-        for (int k = 0; k < level; ++k) e |= ((b_index >> k) & 1) << (level - 1 - k);
-        const uint32_t z = ntt_pow_mod(q.top_root, uint64_t(e) << (ntt_top_log - level - logn), q.p);
+        uint64_t e = 0;
+        for (int k = 0; k < level; ++k) e |= uint64_t((b_index >> k) & 1) << (level - 1 - k);
+        /* z = top_root^(e s) and z^-1 = top_root^(2^top_log - e s), top_root of order 2^top_log */
+        const uint64_t exponent = e << (ntt_top_log - level - logn);
+        const uint32_t z = ntt_pow_mod(q.top_root, exponent, q.p);
+        const uint32_t z_inverse = ntt_pow_mod(q.top_root, (uint64_t(1) << ntt_top_log) - exponent, q.p);
         const int h = (logn + 1) / 2;
         alignas(64) uint32_t lo[2][size_t(1) << ((ntt_leaf_log + 1) / 2)];
         alignas(64) uint32_t hi[2][size_t(1) << ((ntt_leaf_log + 1) / 2)];
         twist_powers(z, logn, h, lo[0], hi[0], q);
-        twist_powers(ntt_pow_mod(z, q.p - 2, q.p), logn, h, lo[1], hi[1], q);
+        twist_powers(z_inverse, logn, h, lo[1], hi[1], q);
         twist(a, logn, h, lo[0], hi[0], q);
         if (b != a) twist(b, logn, h, lo[0], hi[0], q);
         forward_block(a, logn, 1, q);
@@ -146,14 +149,25 @@ struct ntt_impl {
         twist(a, logn, h, lo[1], hi[1], q);
     }
 
-    /* lo[j] = z^j R, hi[j] = z^(j 2^h) R mod p: Montgomery forms of z's powers. */
+    /* a b / R mod p in [0, p) for a, b < p. */
+    static uint32_t mont_one(uint32_t a, uint32_t b, const ntt_prime &q)
+    {
+        const uint64_t t = uint64_t(a) * b;
+        const uint32_t m = uint32_t(t) * q.pinv;
+        const uint32_t r = uint32_t(t >> 32) - uint32_t((uint64_t(m) * q.p) >> 32) + q.p;
+        return r >= q.p ? r - q.p : r;
+    }
+
+    /* lo[j] = z^j R, hi[j] = z^(j 2^h) R mod p, in [0, p): Montgomery forms
+       of z's powers, each from the last by one Montgomery product. */
     static void twist_powers(uint32_t z, int logn, int h, uint32_t *lo, uint32_t *hi, const ntt_prime &q)
     {
-        uint64_t x = q.one;
-        for (size_t j = 0; j < (size_t(1) << h); ++j, x = x * z % q.p) lo[j] = uint32_t(x);
-        const uint64_t step = ntt_pow_mod(z, uint64_t(1) << h, q.p);
-        x = q.one;
-        for (size_t j = 0; j < (size_t(1) << (logn - h)); ++j, x = x * step % q.p) hi[j] = uint32_t(x);
+        const uint32_t zr = uint32_t((uint64_t(z) << 32) % q.p);
+        lo[0] = q.one;
+        for (size_t j = 1; j < (size_t(1) << h); ++j) lo[j] = mont_one(lo[j - 1], zr, q);
+        const uint32_t step = mont_one(lo[(size_t(1) << h) - 1], zr, q);
+        hi[0] = q.one;
+        for (size_t j = 1; j < (size_t(1) << (logn - h)); ++j) hi[j] = mont_one(hi[j - 1], step, q);
     }
 
     /* x[j] := x[j] z^j in (0, 2p) for any 32-bit x[j], j = jh 2^h + jl, by

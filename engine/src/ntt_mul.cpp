@@ -70,7 +70,7 @@ const size_t team_words = size_t(1) << 16;
 /* From this many words per buffer a team also forms the primes one after
    the other, in three buffers instead of six (the caches gain nothing from
    running them side by side at this size). */
-const size_t serial_team_words = size_t(1) << 20;
+const size_t serial_team_words = size_t(1) << 22;
 
 /* The smallest transform (a power of two, or three quarters of one, times 16). */
 const int min_log = 6;
