@@ -61,16 +61,19 @@ void merge_factors(factor_list *f, factor_list *h, int32_t index)
     factor_list *out = &blocks[index].fmul;
     reserve_factors(out, f->used_facs + h->used_facs);
     int32_t i = 0, j = 0, k = 0;
-    while (i < f->used_facs && j < h->used_facs) {
-        if (f->primes[i] == h->primes[j]) {
-            out->primes[k] = f->primes[i];
-            out->powers[k++] = f->powers[i++] + h->powers[j++];
-        } else if (f->primes[i] < h->primes[j]) {
-            out->primes[k] = f->primes[i];
-            out->powers[k++] = f->powers[i++];
-        } else {
-            out->primes[k] = h->primes[j];
-            out->powers[k++] = h->powers[j++];
+    /* Without branches on the comparison: which list moves on is data, and
+       the interleaving of two prime lists defeats any branch predictor. */
+    {
+        const int32_t *fp = f->primes, *fw = f->powers, *hp = h->primes, *hw = h->powers;
+        int32_t *op = out->primes, *ow = out->powers;
+        const int32_t fn = f->used_facs, hn = h->used_facs;
+        while (i < fn && j < hn) {
+            const int32_t a = fp[i], b = hp[j];
+            const int32_t take_f = a <= b, take_h = b <= a;
+            op[k] = a < b ? a : b;
+            ow[k++] = (fw[i] & -take_f) + (hw[j] & -take_h);
+            i += take_f;
+            j += take_h;
         }
     }
     for (; i < f->used_facs; ++i, ++k) {
@@ -117,19 +120,23 @@ void strip_common_factors(mpz_t p, factor_list *pf, mpz_t g, factor_list *gf, in
     factor_list *common = &set->fmul;
     reserve_factors(common, pf->used_facs < gf->used_facs ? pf->used_facs : gf->used_facs);
     int32_t i = 0, j = 0, k = 0;
-    while (i < pf->used_facs && j < gf->used_facs) {
-        if (pf->primes[i] == gf->primes[j]) {
-            int32_t t = pf->powers[i] < gf->powers[j] ? pf->powers[i] : gf->powers[j];
-            pf->powers[i] -= t;
-            gf->powers[j] -= t;
-            common->primes[k] = pf->primes[i];
-            common->powers[k++] = t;
-            ++i;
-            ++j;
-        } else if (pf->primes[i] < gf->primes[j]) {
-            ++i;
-        } else {
-            ++j;
+    {
+        /* Branch-free as in merge_factors; an entry is written at k every
+           step and kept only on a match (k < both lengths inside the loop). */
+        const int32_t *pp = pf->primes, *gp = gf->primes;
+        int32_t *pw = pf->powers, *gw = gf->powers, *cp = common->primes, *cw = common->powers;
+        const int32_t pn = pf->used_facs, gn = gf->used_facs;
+        while (i < pn && j < gn) {
+            const int32_t a = pp[i], b = gp[j];
+            const int32_t match = a == b;
+            const int32_t t = (pw[i] < gw[j] ? pw[i] : gw[j]) & -match;
+            pw[i] -= t;
+            gw[j] -= t;
+            cp[k] = a;
+            cw[k] = t;
+            k += match;
+            i += a <= b;
+            j += b <= a;
         }
     }
     common->used_facs = k;

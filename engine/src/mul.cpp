@@ -17,8 +17,8 @@ const mp_size_t mul_flint_limbs_threaded = 32000;
 /* Measured with `korvex-bench --mul` (alternating with GMP): the transforms
    win from about 800 limbs on 1 thread; the margin allows for colder caches
    inside the series. */
-const mp_size_t mul_ntt_limbs_one_thread = 1500;
-const mp_size_t mul_ntt_limbs_threaded = 1500;
+const mp_size_t mul_ntt_limbs_one_thread = 1000;
+const mp_size_t mul_ntt_limbs_threaded = 1000;
 /* Up to the exactness bound; FLINT's FFT takes the bigger products (from
    64M digits).  With root tables of a fixed size and three buffers per
    product our transforms need no more memory than FLINT's FFT there. */
