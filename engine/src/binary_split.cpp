@@ -230,8 +230,7 @@ static int bs_node(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t ind
         strip_common_factors(set->p[top + 1], &set->pf[top + 1], set->g[top], &set->gf[top], index);
         set->strip_stamps += strip_stamp() - start;
     }
-    mul_integers(set->p[top], set->p[top], set->p[top + 1], threads);
-    mul_integers(set->q[top], set->q[top], set->p[top + 1], threads);
+    mul_integers_by(set->p[top], set->p[top], set->q[top], set->q[top], set->p[top + 1], threads);
     mul_integers(set->q[top + 1], set->q[top + 1], set->g[top], threads);
     mpz_add(set->q[top], set->q[top], set->q[top + 1]);
     if (needs & need_pf) merge_factors(&set->pf[top], &set->pf[top + 1], index);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine_internal.h"
+#include "mul.h"
 
 static int allocate_factors(factor_list *f, int32_t capacity)
 {
@@ -148,8 +149,7 @@ void strip_common_factors(mpz_t p, factor_list *pf, mpz_t g, factor_list *gf, in
         mpz_divexact_ui(g, g, word);
     } else {
         factor_product(set->gcd_value, 0, k, index);
-        mpz_divexact(p, p, set->gcd_value);
-        mpz_divexact(g, g, set->gcd_value);
+        divexact_pair(p, g, set->gcd_value);
     }
     compact_factors(pf);
     compact_factors(gf);

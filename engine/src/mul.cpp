@@ -23,12 +23,21 @@ const mp_size_t mul_ntt_limbs_threaded = 1000;
    64M digits).  With root tables of a fixed size and three buffers per
    product our transforms need no more memory than FLINT's FFT there. */
 const mp_size_t mul_ntt_max_limbs = ntt_mul_max_limbs;
+/* A prepared operand holds three transforms besides each product's two
+   buffers; above this the pair of products runs one after the other, so
+   the biggest products of the series need no more memory than before. */
+const mp_size_t mul_prepared_max_limbs = mp_size_t(1) << 19;
 
 static std::atomic<long> check_failures{0};
 static std::atomic<long> checked_products{0};
 static std::atomic<long> injected_fault_every{0};
 
 long mul_check_failures() { return check_failures.load(); }
+
+void mul_record_check(int passed)
+{
+    if (!passed) check_failures.fetch_add(1);
+}
 
 void mul_reset_check_failures() { check_failures.store(0); }
 
@@ -119,6 +128,17 @@ void mul_limbs(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t
     run_method(choose_mul(an, bn, threads), rp, ap, an, bp, bn, threads);
 }
 
+/* r := the product in `product` (an + bn limbs, the top one possibly 0),
+   negated if asked; product is left cleared. */
+static void take_product(mpz_ptr r, mpz_ptr product, mp_size_t limbs, bool negative)
+{
+    const mp_limb_t *p = mpz_limbs_read(product);
+    const mp_size_t size = limbs - (p[limbs - 1] == 0);
+    mpz_limbs_finish(product, negative ? -size : size);
+    mpz_swap(r, product);
+    mpz_clear(product);
+}
+
 void mul_integers(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, int threads)
 {
     mp_size_t an = mpz_size(a), bn = mpz_size(b);
@@ -138,8 +158,37 @@ void mul_integers(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, int threads)
     mpz_init(product);
     mp_limb_t *rp = mpz_limbs_write(product, an + bn);
     run_method(method, rp, mpz_limbs_read(a), an, mpz_limbs_read(b), bn, threads);
-    const mp_size_t size = an + bn - (rp[an + bn - 1] == 0);
-    mpz_limbs_finish(product, negative ? -size : size);
-    mpz_swap(r, product);
-    mpz_clear(product);
+    take_product(r, product, an + bn, negative);
+}
+
+/* r := a * b with b prepared; a nonzero. */
+static void mul_integer_prepared(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, const ntt_operand *prepared)
+{
+    const mp_size_t an = mpz_size(a), bn = mpz_size(b);
+    mpz_t product;
+    mpz_init(product);
+    mp_limb_t *rp = mpz_limbs_write(product, an + bn);
+    ntt_mul_prepared(rp, mpz_limbs_read(a), an, prepared);
+    check_product(rp, mpz_limbs_read(a), an, mpz_limbs_read(b), bn);
+    take_product(r, product, an + bn, (mpz_sgn(a) < 0) != (mpz_sgn(b) < 0));
+}
+
+void mul_integers_by(mpz_ptr r1, mpz_srcptr a1, mpz_ptr r2, mpz_srcptr a2, mpz_srcptr b, int threads)
+{
+    threads = mul_threads_now(threads);
+    const mp_size_t bn = mpz_size(b), n1 = mpz_size(a1), n2 = mpz_size(a2);
+    const mp_size_t most = n1 > n2 ? n1 : n2, least = n1 < n2 ? n1 : n2;
+    const bool transforms = threads == 1 && least > 0 && bn > 0 && most + bn <= mul_prepared_max_limbs &&
+                            choose_mul(least > bn ? least : bn, least < bn ? least : bn, 1) == mul_method_ntt &&
+                            choose_mul(most > bn ? most : bn, most < bn ? most : bn, 1) == mul_method_ntt;
+    if (!transforms) {
+        mul_integers(r1, a1, b, threads);
+        mul_integers(r2, a2, b, threads);
+        return;
+    }
+    ntt_operand prepared;
+    ntt_prepare(&prepared, mpz_limbs_read(b), bn, most + bn);
+    mul_integer_prepared(r1, a1, b, &prepared);
+    mul_integer_prepared(r2, a2, b, &prepared);
+    ntt_release(&prepared);
 }

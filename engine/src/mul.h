@@ -43,6 +43,8 @@ extern const mp_size_t mul_ntt_max_limbs;
    computed wrongly, and the run's digits cannot be trusted. */
 long mul_check_failures();
 void mul_reset_check_failures();
+/* Counts a failed check made elsewhere in the layer (divexact.cpp). */
+void mul_record_check(int passed);
 
 /* For tests of the check: from now on every `every`-th checked product is
    spoilt before its check (0 ends that).  Never called by a run. */
@@ -64,6 +66,17 @@ void mul_limbs(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t
 
 /* r := a * b for integers of any sign and size; r may be a or b. */
 void mul_integers(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, int threads);
+
+/* r1 := a1 * b and r2 := a2 * b, b's transforms formed once when both
+   products go to our transforms on one thread and the longer one has at
+   most mul_prepared_max_limbs limbs.  r1 may be a1 and r2 a2; neither may be b. */
+void mul_integers_by(mpz_ptr r1, mpz_srcptr a1, mpz_ptr r2, mpz_srcptr a2, mpz_srcptr b, int threads);
+extern const mp_size_t mul_prepared_max_limbs;
+
+/* a := a / d and b := b / d, both divisions exact, d > 0 (divexact.cpp):
+   by our transforms from divexact_min_limbs limbs in d, else by GMP. */
+void divexact_pair(mpz_ptr a, mpz_ptr b, mpz_srcptr d);
+extern const mp_size_t divexact_min_limbs;
 
 /* The method entries.  Operands must not overlap rp; an >= bn >= 1. */
 void mul_gmp(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn);

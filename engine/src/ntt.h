@@ -23,6 +23,24 @@ const mp_size_t ntt_mul_max_limbs = mp_size_t(1) << 22;
 void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
              const mp_limb_t *bp, mp_size_t bn, int threads);
 
+/* An operand transformed once for several products by it, each on one
+   thread: {bp, bn} (which must stay unchanged meanwhile) at the transform
+   length of a product of product_limbs limbs.  Holds three transforms of
+   that length (12 bytes per word). */
+struct ntt_operand {
+    const mp_limb_t *bp;
+    mp_size_t bn;
+    mp_size_t product_limbs;
+    const void *tables;
+    size_t words;
+    uint32_t *buf;
+};
+void ntt_prepare(ntt_operand *b, const mp_limb_t *bp, mp_size_t bn, mp_size_t product_limbs);
+/* {rp, an + bn} := {ap, an} * b, an >= 1, an + bn <= b->product_limbs; rp
+   must not overlap ap. */
+void ntt_mul_prepared(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const ntt_operand *b);
+void ntt_release(ntt_operand *b);
+
 /* Frees the root tables, which otherwise stay for the next product (they
    grow with the transforms up to 2^18 words: 6 MiB).  Call only while no
    product runs. */
@@ -97,8 +115,10 @@ inline void ntt_inverse_root(const ntt_prime &q, size_t node, uint32_t &w, uint3
 struct ntt_kernels {
     const char *name;
     /* a := inverse(forward(a) * forward(b) / R) at `node`, in [0, 2p); b == a
-       squares; b is left transformed. */
-    void (*convolve)(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q);
+       squares; b is left transformed, or was already (b_ready: only read). */
+    void (*convolve)(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q, int b_ready);
+    /* x := forward(x) at `node`, as convolve leaves b. */
+    void (*forward)(uint32_t *x, int logn, size_t node, const ntt_prime &q);
     /* One level of one block of 2*half words, butterflies [lo, hi). */
     void (*forward_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
     void (*inverse_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);

@@ -93,57 +93,86 @@ struct ntt_impl {
     }
 
     /* a := inverse(forward(a) * forward(b) / R), all of {a, 2^logn} and
-       {b, 2^logn} at `node`; b == a squares.  Depth first: each block that
-       fits the cache goes through both forward transforms, the pointwise
-       product and the inverse while it stays there, and reads each root
-       once for both operands. */
-    static void convolve(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q)
+       {b, 2^logn} at `node`; b == a squares; b_ready: b holds forward(b)
+       already (and is only read).  Depth first: each block that fits the
+       cache goes through both forward transforms, the pointwise product and
+       the inverse while it stays there, and reads each root once for both
+       operands. */
+    static void convolve(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q, int b_ready)
     {
+        const bool forward_b = b != a && !b_ready;
         if (logn <= ntt_leaf_log) {
             if (node_level(node) + logn > q.table_log) {
-                convolve_twisted(a, b, logn, node, q);
+                convolve_twisted(a, b, logn, node, q, forward_b);
                 return;
             }
             forward_block(a, logn, node, q);
-            if (b != a) forward_block(b, logn, node, q);
+            if (forward_b) forward_block(b, logn, node, q);
             pointwise(a, b, 0, size_t(1) << logn, q);
             inverse_block(a, logn, node, q);
             return;
         }
         const size_t half = size_t(1) << (logn - 1);
         forward_level(a, half, 0, half, node, q);
-        if (b != a) forward_level(b, half, 0, half, node, q);
-        convolve(a, b, logn - 1, 2 * node, q);
-        convolve(a + half, b + half, logn - 1, 2 * node + 1, q);
+        if (forward_b) forward_level(b, half, 0, half, node, q);
+        convolve(a, b, logn - 1, 2 * node, q, b_ready);
+        convolve(a + half, b + half, logn - 1, 2 * node + 1, q, b_ready);
         inverse_level(a, half, 0, half, node, q);
     }
 
+    /* x := forward(x) at `node`, all of {x, 2^logn}, in the order convolve
+       reads a ready operand. */
+    static void forward(uint32_t *x, int logn, size_t node, const ntt_prime &q)
+    {
+        if (logn <= ntt_leaf_log) {
+            if (node_level(node) + logn > q.table_log) {
+                const int h = (logn + 1) / 2;
+                alignas(64) uint32_t lo[size_t(1) << ((ntt_leaf_log + 1) / 2)];
+                alignas(64) uint32_t hi[size_t(1) << ((ntt_leaf_log + 1) / 2)];
+                twist_powers(twist_root(logn, node, q, false), logn, h, lo, hi, q);
+                twist(x, logn, h, lo, hi, q);
+                forward_block(x, logn, 1, q);
+            } else {
+                forward_block(x, logn, node, q);
+            }
+            return;
+        }
+        const size_t half = size_t(1) << (logn - 1);
+        forward_level(x, half, 0, half, node, q);
+        forward(x, logn - 1, 2 * node, q);
+        forward(x + half, logn - 1, 2 * node + 1, q);
+    }
+
     static int node_level(size_t node) { return 63 - __builtin_clzll(node); }
+
+    /* z with z^(2^logn) the modulus constant of `node` (fwd[node]^2), or its
+       inverse: top_root^(e s) and top_root^(2^top_log - e s). */
+    static uint32_t twist_root(int logn, size_t node, const ntt_prime &q, bool inverse)
+    {
+        const int level = node_level(node);
+        const size_t b_index = node - (size_t(1) << level);
+        uint64_t e = 0;
+        for (int k = 0; k < level; ++k) e |= uint64_t((b_index >> k) & 1) << (level - 1 - k);
+        const uint64_t exponent = e << (ntt_top_log - level - logn);
+        return ntt_pow_mod(q.top_root, inverse ? (uint64_t(1) << ntt_top_log) - exponent : exponent, q.p);
+    }
 
     /* A leaf block whose nodes lie below the root tables.  Its modulus is
        X^n - z^n (n = 2^logn); substituting X = z Y turns it into z^n (Y^n - 1),
        so coefficient j times z^j gives a cyclic block that node 1's tables
        transform, and the inverse's coefficient j times z^-j is the block's
        own result.  Costs two products per word and operand, in the cache. */
-    static void convolve_twisted(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q)
+    static void convolve_twisted(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q, bool forward_b)
     {
-        const int level = node_level(node);
-        const size_t b_index = node - (size_t(1) << level);
-        uint64_t e = 0;
-        for (int k = 0; k < level; ++k) e |= uint64_t((b_index >> k) & 1) << (level - 1 - k);
-        /* z = top_root^(e s) and z^-1 = top_root^(2^top_log - e s), top_root of order 2^top_log */
-        const uint64_t exponent = e << (ntt_top_log - level - logn);
-        const uint32_t z = ntt_pow_mod(q.top_root, exponent, q.p);
-        const uint32_t z_inverse = ntt_pow_mod(q.top_root, (uint64_t(1) << ntt_top_log) - exponent, q.p);
         const int h = (logn + 1) / 2;
         alignas(64) uint32_t lo[2][size_t(1) << ((ntt_leaf_log + 1) / 2)];
         alignas(64) uint32_t hi[2][size_t(1) << ((ntt_leaf_log + 1) / 2)];
-        twist_powers(z, logn, h, lo[0], hi[0], q);
-        twist_powers(z_inverse, logn, h, lo[1], hi[1], q);
+        twist_powers(twist_root(logn, node, q, false), logn, h, lo[0], hi[0], q);
+        twist_powers(twist_root(logn, node, q, true), logn, h, lo[1], hi[1], q);
         twist(a, logn, h, lo[0], hi[0], q);
-        if (b != a) twist(b, logn, h, lo[0], hi[0], q);
+        if (forward_b) twist(b, logn, h, lo[0], hi[0], q);
         forward_block(a, logn, 1, q);
-        if (b != a) forward_block(b, logn, 1, q);
+        if (forward_b) forward_block(b, logn, 1, q);
         pointwise(a, b, 0, size_t(1) << logn, q);
         inverse_block(a, logn, 1, q);
         twist(a, logn, h, lo[1], hi[1], q);
@@ -265,7 +294,7 @@ struct ntt_impl {
 
     static constexpr ntt_kernels table(const char *name)
     {
-        return ntt_kernels{name, convolve, forward_level, inverse_level, scale, fold, unfold, garner};
+        return ntt_kernels{name, convolve, forward, forward_level, inverse_level, scale, fold, unfold, garner};
     }
 };
 

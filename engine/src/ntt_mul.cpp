@@ -225,6 +225,7 @@ struct product {
     int log;
     size_t words;            /* per operand and prime */
     int operands;            /* 1 when squaring */
+    bool b_ready;            /* the second operand comes transformed (ntt_prepare) */
     bool serial;             /* the primes one after another */
     uint32_t *slot[prime_count];      /* where prime i transforms the first operand */
     uint32_t *b_slot[prime_count];    /* ... and the second (the first's when squaring) */
@@ -283,35 +284,39 @@ int pieces_of(const product &pr) { return pr.quarter ? 3 : 2; }  /* the result w
 
 size_t piece_node(int c) { return c == 2 ? 6 : 2 + size_t(c); }
 
-/* Phase A for prime i over the top level's range [lo, hi): the operands
-   copied in (and folded), then the first forward level of node 1. */
-void load_prime(const product &pr, int i, size_t lo, size_t hi)
+/* Operand o for prime i over the top level's range [lo, hi): copied in
+   (and folded), then the first forward level of node 1. */
+void load_operand(const product &pr, int i, int o, size_t lo, size_t hi)
 {
     const ntt_kernels &k = *pr.k;
     const size_t half = half_of(pr);
-    for (int o = 0; o < pr.operands; ++o) {
-        const uint32_t *src = o ? pr.b : pr.a;
-        const size_t n = o ? pr.bn : pr.an;
-        uint32_t *x = o ? pr.b_slot[i] : pr.slot[i];
-        for (int c = 0; c < pieces_of(pr); ++c) {
-            const size_t from = c * half + lo, to = c * half + hi;
-            if (from < n) std::memcpy(x + from, src + from, ((to < n ? to : n) - from) * sizeof(uint32_t));
-            if (to > n) {
-                const size_t z = from > n ? from : n;
-                std::memset(x + z, 0, (to - z) * sizeof(uint32_t));
-            }
-        }
-        if (pr.quarter) {
-            k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
-            k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
-        } else if (n <= half + lo) {
-            /* The upper half is zero here: the butterfly with root 1 gives
-               (x, x), and any 32-bit word is a valid forward input. */
-            std::memcpy(x + half + lo, x + lo, (hi - lo) * sizeof(uint32_t));
-        } else {
-            k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
+    const uint32_t *src = o ? pr.b : pr.a;
+    const size_t n = o ? pr.bn : pr.an;
+    uint32_t *x = o ? pr.b_slot[i] : pr.slot[i];
+    for (int c = 0; c < pieces_of(pr); ++c) {
+        const size_t from = c * half + lo, to = c * half + hi;
+        if (from < n) std::memcpy(x + from, src + from, ((to < n ? to : n) - from) * sizeof(uint32_t));
+        if (to > n) {
+            const size_t z = from > n ? from : n;
+            std::memset(x + z, 0, (to - z) * sizeof(uint32_t));
         }
     }
+    if (pr.quarter) {
+        k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
+        k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
+    } else if (n <= half + lo) {
+        /* The upper half is zero here: the butterfly with root 1 gives
+           (x, x), and any 32-bit word is a valid forward input. */
+        std::memcpy(x + half + lo, x + lo, (hi - lo) * sizeof(uint32_t));
+    } else {
+        k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
+    }
+}
+
+/* Phase A for prime i: the operands that still need it. */
+void load_prime(const product &pr, int i, size_t lo, size_t hi)
+{
+    for (int o = 0; o < (pr.b_ready ? 1 : pr.operands); ++o) load_operand(pr, i, o, lo, hi);
 }
 
 /* Unit u of prime i at depth 1 (u = piece) or 2 (u = 2 piece + half of it):
@@ -326,7 +331,7 @@ void convolve_unit(const product &pr, int i, int u, int depth)
         node = 2 * node + size_t(u % 2);
         offset += size_t(u % 2) << log;
     }
-    pr.k->convolve(pr.slot[i] + offset, pr.b_slot[i] + offset, log, node, pr.t->q[i]);
+    pr.k->convolve(pr.slot[i] + offset, pr.b_slot[i] + offset, log, node, pr.t->q[i], pr.b_ready);
 }
 
 /* The second forward level (before depth-2 units) or the second-to-last
@@ -336,7 +341,7 @@ void second_level(const product &pr, int i, size_t lo, size_t hi, bool forward)
 {
     const size_t quarter = half_of(pr) / 2;
     for (int c = 0; c < pieces_of(pr); ++c)
-        for (int o = 0; o < (forward ? pr.operands : 1); ++o) {
+        for (int o = 0; o < (forward && !pr.b_ready ? pr.operands : 1); ++o) {
             uint32_t *x = (o ? pr.b_slot[i] : pr.slot[i]) + size_t(c) * half_of(pr);
             if (forward) pr.k->forward_level(x, quarter, lo, hi, piece_node(c), pr.t->q[i]);
             else pr.k->inverse_level(x, quarter, lo, hi, piece_node(c), pr.t->q[i]);
@@ -470,19 +475,12 @@ int ntt_kernels_supported(const ntt_kernels &k)
     return 1;
 }
 
-void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn, int threads)
-{
-    product pr;
-    pr.k = &ntt_select_kernels();
-    pr.a = reinterpret_cast<const uint32_t *>(ap);
-    pr.b = reinterpret_cast<const uint32_t *>(bp);
-    pr.an = 2 * size_t(an);
-    pr.bn = 2 * size_t(bn);
-    pr.rp = reinterpret_cast<uint32_t *>(rp);
-    pr.rn = pr.an + pr.bn;
-    pr.square = ap == bp && an == bn;
+namespace {
 
-    const size_t coefficients = pr.rn - 1;
+/* The transform shape for a product of `limbs` limbs, its tables and scales. */
+void set_shape(product &pr, mp_size_t limbs, const table_set *tables)
+{
+    const size_t coefficients = 2 * size_t(limbs) - 1;
     int log = min_log, qlog = min_log - 2;
     while ((size_t(1) << log) < coefficients) ++log;
     while ((size_t(3) << qlog) < coefficients) ++qlog;
@@ -490,7 +488,7 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     pr.log = pr.quarter ? qlog : log;
     pr.words = pr.quarter ? size_t(3) << qlog : size_t(1) << log;
     const int transform_log = pr.quarter ? qlog + 2 : log;
-    pr.t = tables_for(transform_log < table_max_log ? transform_log : table_max_log);
+    pr.t = tables ? tables : tables_for(transform_log < table_max_log ? transform_log : table_max_log);
 
     for (int i = 0; i < prime_count; ++i) {
         const uint32_t p = primes[i];
@@ -502,18 +500,32 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
         pr.scale[i][2] = uint32_t(im * kk % p);
         pr.scale[i][3] = uint32_t(im * ((uint64_t(1) << 32) % p) % p);
     }
+}
 
+void set_operands(product &pr, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp,
+                  mp_size_t bn)
+{
+    pr.k = &ntt_select_kernels();
+    pr.a = reinterpret_cast<const uint32_t *>(ap);
+    pr.b = reinterpret_cast<const uint32_t *>(bp);
+    pr.an = 2 * size_t(an);
+    pr.bn = 2 * size_t(bn);
+    pr.rp = reinterpret_cast<uint32_t *>(rp);
+    pr.rn = pr.an + pr.bn;
+    pr.square = ap == bp && an == bn && bp;
     pr.operands = pr.square ? 1 : 2;
-    if (threads > 64) threads = 64;
-    const bool team = threads > 1 && pr.words >= team_words;
-    pr.serial = !team || pr.words >= serial_team_words;
-    uint32_t *buf = alloc_words(size_t(buffers_needed(pr)) * pr.words);
-    assign_slots(pr, buf);
+    pr.b_ready = false;
+}
+
+/* Runs the product on `threads` threads (its buffers in place) and adds the
+   carry out of each range at the range's end. */
+void run_product(product &pr, int threads)
+{
     uint64_t carries[3 * 64] = {0};
     pr.carry = carries;
     for (std::atomic<int> &u : pr.next_unit) u = 0;
     int used = 1;
-    if (team) {
+    if (threads > 1) {
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp single
@@ -524,15 +536,76 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     } else {
         multiply_serial(pr, 0, 1);
     }
-    /* The carry out of each range goes in at the range's end. */
+    mp_limb_t *rp = reinterpret_cast<mp_limb_t *>(pr.rp);
+    const mp_size_t rn = mp_size_t(pr.rn / 2);
     const size_t half = half_of(pr);
-    for (int c = 0; c < (pr.quarter ? 3 : 2); ++c)
+    for (int c = 0; c < pieces_of(pr); ++c)
         for (int t = 0; t < used; ++t) {
             size_t lo, hi;
             split(half, t, used, lo, hi);
             const size_t end = c * half + hi;
             if (lo < hi && end < pr.rn && carries[c * used + t])
-                mpn_add_1(rp + end / 2, rp + end / 2, an + bn - mp_size_t(end / 2), carries[c * used + t]);
+                mpn_add_1(rp + end / 2, rp + end / 2, rn - mp_size_t(end / 2), carries[c * used + t]);
         }
+}
+
+}  // namespace
+
+void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn, int threads)
+{
+    product pr;
+    set_operands(pr, rp, ap, an, bp, bn);
+    set_shape(pr, an + bn, nullptr);
+    if (threads > 64) threads = 64;
+    const bool team = threads > 1 && pr.words >= team_words;
+    pr.serial = !team || pr.words >= serial_team_words;
+    uint32_t *buf = alloc_words(size_t(buffers_needed(pr)) * pr.words);
+    assign_slots(pr, buf);
+    run_product(pr, team ? threads : 1);
     std::free(buf);
+}
+
+void ntt_prepare(ntt_operand *b, const mp_limb_t *bp, mp_size_t bn, mp_size_t product_limbs)
+{
+    product pr;
+    set_operands(pr, nullptr, nullptr, 0, bp, bn);
+    set_shape(pr, product_limbs, nullptr);
+    b->bp = bp;
+    b->bn = bn;
+    b->product_limbs = product_limbs;
+    b->tables = pr.t;
+    b->words = pr.words;
+    b->buf = alloc_words(prime_count * pr.words);
+    for (int i = 0; i < prime_count; ++i) {
+        pr.b_slot[i] = b->buf + size_t(i) * pr.words;
+        load_operand(pr, i, 1, 0, half_of(pr));
+        const int log = pr.quarter ? pr.log : pr.log - 1;
+        for (int c = 0; c < pieces_of(pr); ++c)
+            pr.k->forward(pr.b_slot[i] + size_t(c) * half_of(pr), log, piece_node(c), pr.t->q[i]);
+    }
+}
+
+void ntt_mul_prepared(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const ntt_operand *b)
+{
+    if (an + b->bn > b->product_limbs) std::abort();
+    product pr;
+    set_operands(pr, rp, ap, an, b->bp, b->bn);
+    set_shape(pr, b->product_limbs, static_cast<const table_set *>(b->tables));
+    pr.b_ready = true;
+    pr.serial = true;
+    /* The first operand's slots as for a square (two buffers); the second's
+       are the prepared transforms. */
+    pr.square = true;
+    uint32_t *buf = alloc_words(size_t(buffers_needed(pr)) * pr.words);
+    assign_slots(pr, buf);
+    pr.square = false;
+    for (int i = 0; i < prime_count; ++i) pr.b_slot[i] = b->buf + size_t(i) * pr.words;
+    run_product(pr, 1);
+    std::free(buf);
+}
+
+void ntt_release(ntt_operand *b)
+{
+    std::free(b->buf);
+    b->buf = nullptr;
 }

@@ -226,3 +226,71 @@ TEST_F(MulLayer, SideTaskHoldsItsThreadsBackWhileItRuns)
 }
 
 }  // namespace
+
+namespace {
+
+// Pairs of products by one operand, as the series forms p p' and q p': the
+// shared transforms must give GMP's products, signs included, for sizes on
+// both sides of the prepared and transform limits.
+TEST_F(MulLayer, ProductsByOneOperandMatchGmp)
+{
+    RandomLimbs random;
+    mpz_t a1, a2, b, r1, r2, want1, want2;
+    mpz_inits(a1, a2, b, r1, r2, want1, want2, nullptr);
+    const mp_size_t shapes[][3] = {
+        {3000, 2900, 1500}, {1200, 5000, 1100}, {300000, 290000, 200000}, {999, 5000, 2000}, {20, 30, 10}};
+    for (const auto &s : shapes) {
+        random.Fill(a1, s[0]);
+        random.Fill(a2, s[1], true);
+        random.Fill(b, s[2], s[0] % 2 == 1);
+        mpz_mul(want1, a1, b);
+        mpz_mul(want2, a2, b);
+        mul_integers_by(r1, a1, r2, a2, b, 1);
+        EXPECT_EQ(0, mpz_cmp(r1, want1)) << s[0] << " x " << s[2];
+        EXPECT_EQ(0, mpz_cmp(r2, want2)) << s[1] << " x " << s[2];
+        mul_integers_by(a1, a1, a2, a2, b, 1);  // results over their operands
+        EXPECT_EQ(0, mpz_cmp(a1, want1));
+        EXPECT_EQ(0, mpz_cmp(a2, want2));
+    }
+    mpz_clears(a1, a2, b, r1, r2, want1, want2, nullptr);
+}
+
+// Exact division of two dividends by one odd divisor against mpz_divexact:
+// divisors below and above the size where the transforms take over,
+// quotients whose length is a multiple of the divisor's, one more or one
+// less, all-ones divisors, and a negative dividend.
+TEST_F(MulLayer, ExactDivisionMatchesGmp)
+{
+    RandomLimbs random;
+    mpz_t d, q1, q2, a, b, want_a, want_b;
+    mpz_inits(d, q1, q2, a, b, want_a, want_b, nullptr);
+    struct Case {
+        mp_size_t dn, q1n, q2n;
+        bool ones;
+    };
+    const Case cases[] = {{1499, 12000, 9000, false}, {1500, 3000, 3001, false}, {1500, 4499, 1, false},
+                          {2048, 16384, 16385, true}, {4000, 32001, 12000, false}, {6800, 47000, 54000, false}};
+    const long failures = mul_check_failures();
+    for (const Case &c : cases) {
+        random.Fill(d, c.dn);
+        if (c.ones) {
+            mpz_set_ui(d, 1);
+            mpz_mul_2exp(d, d, static_cast<mp_bitcnt_t>(c.dn) * GMP_NUMB_BITS);
+            mpz_sub_ui(d, d, 1);
+        }
+        mpz_setbit(d, 0);
+        random.Fill(q1, c.q1n);
+        random.Fill(q2, c.q2n, true);
+        mpz_mul(a, q1, d);
+        mpz_mul(b, q2, d);
+        mpz_divexact(want_a, a, d);
+        mpz_divexact(want_b, b, d);
+        divexact_pair(a, b, d);
+        EXPECT_EQ(0, mpz_cmp(a, want_a)) << "dn=" << c.dn << " qn=" << c.q1n;
+        EXPECT_EQ(0, mpz_cmp(b, want_b)) << "dn=" << c.dn << " qn=" << c.q2n;
+    }
+    EXPECT_EQ(failures, mul_check_failures());
+    mpz_clears(d, q1, q2, a, b, want_a, want_b, nullptr);
+}
+
+}  // namespace

@@ -160,6 +160,40 @@ TEST_P(NttMul, BeyondTheRootTablesAndPrimeByPrimeInATeam)
     expect_square(make_operand(70000, kind::random, rng), 1);
 }
 
+// One operand transformed once, then multiplied by several others: shorter
+// and longer than it, filling the prepared length or leaving room, in both
+// shapes and beyond the root tables; the operand itself stays unchanged.
+TEST_P(NttMul, PreparedOperandServesSeveralProducts)
+{
+    std::mt19937_64 rng(29);
+    struct shape {
+        mp_size_t bn, product_limbs;
+        std::vector<mp_size_t> an;
+    };
+    const shape shapes[] = {
+        {1000, 3000, {2000, 1, 1999, 500}},              // 2^12 words
+        {3001, 5000, {1999, 1000}},                      // 3 * 2^10 + a little: the three-quarter shape
+        {40000, 100000, {60000, 40000, 7}},              // 2^18 words
+        {70000, 140000, {70000, 69999}},                 // beyond the root tables
+    };
+    for (const shape &s : shapes) {
+        const limbs b = make_operand(s.bn, kind::random, rng), b_copy = b;
+        ntt_operand prepared;
+        ntt_prepare(&prepared, b.data(), s.bn, s.product_limbs);
+        for (mp_size_t an : s.an)
+            for (kind k : {kind::random, kind::ones}) {
+                const limbs a = make_operand(an, k, rng);
+                limbs want(a.size() + b.size()), got(a.size() + b.size(), 0x5a5a5a5a5a5a5a5aULL);
+                if (an >= s.bn) mpn_mul(want.data(), a.data(), an, b.data(), s.bn);
+                else mpn_mul(want.data(), b.data(), s.bn, a.data(), an);
+                ntt_mul_prepared(got.data(), a.data(), an, &prepared);
+                ASSERT_EQ(want, got) << "bn=" << s.bn << " an=" << an;
+            }
+        ntt_release(&prepared);
+        EXPECT_EQ(b_copy, b);
+    }
+}
+
 // Blocks of the series call the layer from inside their own parallel region,
 // each asking for 1 thread or for the whole machine: the product must neither
 // wait on the callers' team nor share its work with it.
