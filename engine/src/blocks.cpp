@@ -20,15 +20,13 @@ static void static_share(int32_t n, int32_t *first, int32_t *last)
     *last = static_cast<int32_t>(to);
 }
 
-int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level,
-                 void (*first_idle)(void *), void *argument)
+int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level)
 {
     const int32_t cores = block_count;
     /* A team that could not start all its threads would quietly run the blocks on
        fewer cores than the run reports; such a run evaluates nothing. */
     const int32_t promised = omp_get_max_threads();
     std::atomic<int> team_short{0};
-    std::atomic<int> idle{0};
 #pragma omp parallel
     {
         if (omp_get_num_threads() < promised) team_short.store(1);
@@ -46,7 +44,6 @@ int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size
                 run.stop_flag.store(1);
             }
         }
-        if (first_idle && idle.fetch_add(1) == 0) first_idle(argument);
         run.members_busy.fetch_sub(1);
     }
     return !team_short.load();

@@ -74,11 +74,11 @@ const char *const team_short_text = "**** Not all threads started ******";
 const char *const product_check_text = "**** Product check failed ******";
 
 /* The square root of 640320 depends only on the precision, so it is formed
-   on one of the multiplication layer's workers beside the series: from the
-   moment the sieve stands when some thread has no block, else from the
-   moment the first thread runs out of blocks (the blocks never end together,
-   and a fourth task on three threads would only slow them all); the
-   division then finds it done and has every thread.  Its processor time is read off its own thread's clock, so
+   on one of the multiplication layer's workers from the moment the sieve
+   stands, beside the first blocks; the division then finds it done and has
+   every thread.  (Started only when the first block ends instead, its
+   biggest products met the blocks' and the join's: a higher peak, and no
+   faster.)  Its processor time is read off its own thread's clock, so
    the series and division texts leave it out and the sqrt text counts it
    once. */
 struct root_task {
@@ -122,12 +122,9 @@ void init_root(root_task *task, int32_t digits)
 
 void start_root(root_task *task)
 {
-    if (task->launched) return;
     mul_side_start(&task->side, root_beside, task, 1);
     task->launched = 1;
 }
-
-void start_root_when_idle(void *task) { start_root(static_cast<root_task *>(task)); }
 
 /* Seconds of CPU time the task has had so far (all of it once done). */
 double root_cpu_so_far(root_task *task)
@@ -184,11 +181,10 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
                 send_constant("exit");
                 run.stop_flag.store(1);
             }
-        } else if (!block_worker(run.callback, terms, block_size, top_level, start_root_when_idle, root)) {
+        } else if (!block_worker(run.callback, terms, block_size, top_level)) {
             send_failure(team_short_text, EAGAIN);
             return 0;
         }
-        start_root(root);
         release_upper_slots();
         if (!run.stop_flag.load()) send_text(".\n");
         release_block_lists();
@@ -303,7 +299,7 @@ void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *
     }
     const run_clocks sieve_done = read_clocks();
     send_text("sieve   cputime = %6.3f\n", cpu_between(start.cpu, sieve_done.cpu));
-    if (shape.terms < 1 || shape.cores < run.all_threads) start_root(root);
+    start_root(root);
     send_text(".\n");
 
     if (!make_slots(shape.cores, shape.depth)) {

@@ -157,10 +157,8 @@ int block_series(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index
 /* ---- block team and join (blocks.cpp) --------------------------------- */
 
 /* Returns 0 when the team has fewer threads than the runtime promised; no block
-   is evaluated then.  The first member to run out of blocks calls
-   first_idle(argument) (when given) before it leaves. */
-int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level,
-                 void (*first_idle)(void *), void *argument);
+   is evaluated then. */
+int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level);
 void join_passes(int32_t cores, int32_t join_span);
 /* Block i := block i joined with block j, which must follow it directly; g only
    when gflag is set.  Products use up to `threads` threads. */

@@ -182,6 +182,6 @@ void factor_product(mpz_t r, int32_t lo, int32_t hi, int32_t index)
     mpz_init(t);
     factor_product(t, lo, mid, index);
     factor_product(r, mid, hi, index);
-    mpz_mul(r, r, t);
+    mul_integers(r, r, t, 1);
     mpz_clear(t);
 }
