@@ -18,9 +18,12 @@
 #include "ntt.h"
 
 /* Measured against two mpz_divexact calls at the strips' shapes (dividends
-   about eight times the divisor): even at 600 limbs, 1.3 times faster at
-   800, 1.6 to 2.5 times from 1500 limbs on. */
-const mp_size_t divexact_min_limbs = 700;
+   about ten times the divisor): even at 300 limbs, 1.35 times faster at 430,
+   1.5 at 700, 1.6 to 2.5 times from 1500 limbs on. */
+const mp_size_t divexact_min_limbs = 400;
+/* Quotient chunks are at least this long: below it the transforms lose to
+   GMP, and a short divisor's products are cheap beside the chunk's. */
+const mp_size_t divexact_min_chunk = 1000;
 
 namespace {
 
@@ -40,11 +43,11 @@ mp_limb_t invert_limb(mp_limb_t d0)
     return x;
 }
 
-/* {ip, m} := d^-1 mod B^m (d odd, at least m limbs at dp) by Newton's
-   iteration on 2-adic numbers:
+/* {ip, m} := {dp, dn}^-1 mod B^m (d odd) by Newton's iteration on 2-adic
+   numbers:
    from i correct to k limbs, d i = 1 + B^k h mod B^t gives the t-limb
    inverse i - B^k (i h mod B^(t-k)). */
-void invert_divisor(mp_limb_t *ip, const mp_limb_t *dp, mp_size_t m)
+void invert_divisor(mp_limb_t *ip, const mp_limb_t *dp, mp_size_t dn, mp_size_t m)
 {
     mp_size_t sizes[64];
     int steps = 0;
@@ -55,7 +58,10 @@ void invert_divisor(mp_limb_t *ip, const mp_limb_t *dp, mp_size_t m)
     mp_limb_t *f = scratch(2 * m + 1);
     while (steps > 0) {
         const mp_size_t t = sizes[--steps];
-        mul_limbs(e, dp, t, ip, k, 1);
+        const mp_size_t dt = dn < t ? dn : t;
+        if (dt >= k) mul_limbs(e, dp, dt, ip, k, 1);
+        else mul_limbs(e, ip, k, dp, dt, 1);
+        if (dt + k < t) std::memset(e + dt + k, 0, static_cast<size_t>(t - dt - k) * sizeof(mp_limb_t));
         /* e = d i mod B^t = 1 + B^k h with h in e[k, t). */
         mul_limbs(f, ip, k, e + k, t - k, 1);
         mpn_neg(ip + k, f, t - k);
@@ -65,15 +71,15 @@ void invert_divisor(mp_limb_t *ip, const mp_limb_t *dp, mp_size_t m)
     std::free(f);
 }
 
-/* {qp, nn - dn + 1} := {np, nn} / d exactly, i and d prepared for products
-   of 2m limbs (m = dn). */
-void divide_prepared(mp_limb_t *qp, const mp_limb_t *np, mp_size_t nn, mp_size_t dn, const ntt_operand *inverse,
-                     const ntt_operand *divisor)
+/* {qp, nn - dn + 1} := {np, nn} / d exactly in chunks of m limbs, i (m
+   limbs) prepared for products of 2m limbs and d for m + dn. */
+void divide_prepared(mp_limb_t *qp, const mp_limb_t *np, mp_size_t nn, mp_size_t dn, mp_size_t m,
+                     const ntt_operand *inverse, const ntt_operand *divisor)
 {
-    const mp_size_t m = dn, qn = nn - dn + 1;
+    const mp_size_t qn = nn - dn + 1;
     mp_limb_t *r = scratch(nn);
     std::memcpy(r, np, static_cast<size_t>(nn) * sizeof(mp_limb_t));
-    mp_limb_t *t = scratch(2 * m);
+    mp_limb_t *t = scratch(m + (m > dn ? m : dn));
     for (mp_size_t s = 0; s < qn; s += m) {
         const mp_size_t len = qn - s < m ? qn - s : m;
         ntt_mul_prepared(t, r + s, len, inverse);
@@ -89,7 +95,7 @@ void divide_prepared(mp_limb_t *qp, const mp_limb_t *np, mp_size_t nn, mp_size_t
 }
 
 /* a := a / d with the transforms of i and d; a's sign is kept. */
-void divide_integer(mpz_ptr a, mpz_srcptr d, const ntt_operand *inverse, const ntt_operand *divisor)
+void divide_integer(mpz_ptr a, mpz_srcptr d, mp_size_t m, const ntt_operand *inverse, const ntt_operand *divisor)
 {
     const mp_size_t nn = mpz_size(a), dn = mpz_size(d);
     if (nn < dn) {
@@ -101,7 +107,7 @@ void divide_integer(mpz_ptr a, mpz_srcptr d, const ntt_operand *inverse, const n
     mpz_t q;
     mpz_init(q);
     mp_limb_t *qp = mpz_limbs_write(q, qn);
-    divide_prepared(qp, mpz_limbs_read(a), nn, dn, inverse, divisor);
+    divide_prepared(qp, mpz_limbs_read(a), nn, dn, m, inverse, divisor);
     const mp_size_t size = qn - (qp[qn - 1] == 0);
     /* n = q d: with q d's top limb zero, n has one limb less than the product. */
     mp_limb_t *n = scratch(size + dn);
@@ -120,18 +126,19 @@ void divexact_pair(mpz_ptr a, mpz_ptr b, mpz_srcptr d)
 {
     const mp_size_t dn = mpz_size(d);
     const mp_size_t most = mpz_size(a) > mpz_size(b) ? mpz_size(a) : mpz_size(b);
-    if (dn < divexact_min_limbs || most < 2 * dn || mpz_even_p(d) || 2 * dn > mul_ntt_max_limbs) {
+    const mp_size_t m = dn > divexact_min_chunk ? dn : divexact_min_chunk;
+    if (dn < divexact_min_limbs || most < dn + m || mpz_even_p(d) || 2 * m > mul_ntt_max_limbs) {
         mpz_divexact(a, a, d);
         mpz_divexact(b, b, d);
         return;
     }
-    mp_limb_t *ip = scratch(dn);
-    invert_divisor(ip, mpz_limbs_read(d), dn);
+    mp_limb_t *ip = scratch(m);
+    invert_divisor(ip, mpz_limbs_read(d), dn, m);
     ntt_operand inverse, divisor;
-    ntt_prepare(&inverse, ip, dn, 2 * dn);
-    ntt_prepare(&divisor, mpz_limbs_read(d), dn, 2 * dn);
-    divide_integer(a, d, &inverse, &divisor);
-    divide_integer(b, d, &inverse, &divisor);
+    ntt_prepare(&inverse, ip, m, 2 * m);
+    ntt_prepare(&divisor, mpz_limbs_read(d), dn, m + dn);
+    divide_integer(a, d, m, &inverse, &divisor);
+    divide_integer(b, d, m, &inverse, &divisor);
     ntt_release(&inverse);
     ntt_release(&divisor);
     std::free(ip);

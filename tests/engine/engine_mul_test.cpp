@@ -268,7 +268,7 @@ TEST_F(MulLayer, ExactDivisionMatchesGmp)
         mp_size_t dn, q1n, q2n;
         bool ones;
     };
-    const Case cases[] = {{1499, 12000, 9000, false}, {1500, 3000, 3001, false}, {1500, 4499, 1, false},
+    const Case cases[] = {{399, 12000, 9000, false}, {400, 3000, 3001, false}, {1500, 4499, 1, false}, {700, 999, 1000, false},
                           {2048, 16384, 16385, true}, {4000, 32001, 12000, false}, {6800, 47000, 54000, false}};
     const long failures = mul_check_failures();
     for (const Case &c : cases) {
