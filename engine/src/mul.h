@@ -6,7 +6,10 @@
      mul_gmp.cpp     GMP's mpn_mul / mpn_sqr, any size, 1 thread;
      mul_flint.cpp   FLINT's truncated FFT, any size, threads from FLINT's pool;
      ntt_mul.cpp     our number-theoretic transforms, an + bn <= ntt_mul_max_limbs,
-                     threads from an OpenMP team of its own.
+                     threads from an OpenMP team of its own; an operand's
+                     transforms can be prepared once for several products;
+     divexact.cpp    exact division on the prepared transforms (the series'
+                     strips of common factors).
 
    A further method joins by adding a value to mul_method, its entry below and
    one case in choose_mul (and in mul_by), with its own size bound.
