@@ -46,8 +46,7 @@
 #include <cstring>
 #include <mutex>
 
-#include <sys/mman.h>
-
+#include "huge_pages.h"
 #include "ntt.h"
 
 namespace {
@@ -114,21 +113,10 @@ void free_set(const table_set *s)
     delete s;
 }
 
-/* Buffers and tables from 2 MiB up sit on huge pages where the system
-   allows it: the transforms' strided passes then miss the TLB far less, and
-   a fresh buffer costs one fault per 2 MiB instead of one per 4 KiB. */
-const size_t huge_page = size_t(1) << 21;
-
 uint32_t *alloc_words(size_t n)
 {
-    const size_t bytes = n * sizeof(uint32_t);
-    const size_t align = bytes < huge_page ? 64 : huge_page;
-    const size_t size = (bytes + align - 1) & ~(align - 1);
-    uint32_t *p = static_cast<uint32_t *>(std::aligned_alloc(align, size));
+    uint32_t *p = static_cast<uint32_t *>(alloc_big(n * sizeof(uint32_t)));
     if (!p) std::abort();
-#ifdef MADV_HUGEPAGE
-    if (align == huge_page) madvise(p, size, MADV_HUGEPAGE);
-#endif
     return p;
 }
 

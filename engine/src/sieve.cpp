@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine_internal.h"
+#include "huge_pages.h"
 
 sieve_entry *sieve;
 int32_t sieve_size;
@@ -22,8 +23,10 @@ int fill_sieve(int32_t size)
     free_sieve();
     const int64_t n = size;
     const int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
-    sieve = static_cast<sieve_entry *>(std::calloc(static_cast<size_t>(n / 2), sizeof(sieve_entry)));
+    const size_t bytes = static_cast<size_t>(n / 2) * sizeof(sieve_entry);
+    sieve = static_cast<sieve_entry *>(alloc_big(bytes));
     if (!sieve) return 0;
+    std::memset(sieve, 0, bytes);
     sieve_size = size;
     sieve[0] = {1, 1, 0};
     for (int64_t i = 3; i < n; i += 2) {

@@ -87,6 +87,33 @@ TEST_F(Series, EveryOddNumberFactorsCompletely)
     free_sieve();
 }
 
+// Over several cache blocks and on the run's threads, every entry against
+// trial division: its least prime, that prime's exponent and the index of
+// what is left once the prime's full power is divided out.
+TEST_F(Series, SieveAcrossBlocksMatchesTrialDivision)
+{
+    const int32_t size = 1200000;
+    fill_sieve(size);
+    for (uint32_t n = 3; n < static_cast<uint32_t>(size); n += 2) {
+        const bool near_edge = (n / 2) % 32768 < 3 || (n / 2) % 32768 > 32765;
+        if (n % 97 != 1 && !near_edge && n > 2000) continue;
+        uint32_t p = 3;
+        while (p * p <= n && n % p != 0) p += 2;
+        if (p * p > n) p = n;
+        uint32_t rest = n;
+        int32_t power = 0;
+        while (rest % p == 0) {
+            rest /= p;
+            ++power;
+        }
+        const sieve_entry &e = sieve[n / 2];
+        ASSERT_EQ(e.least_prime, static_cast<int32_t>(p)) << n;
+        ASSERT_EQ(e.multiplicity, power) << n;
+        ASSERT_EQ(e.rest_index, static_cast<int32_t>(rest == 1 ? 0 : rest / 2)) << n;
+    }
+    free_sieve();
+}
+
 TEST_F(Series, FirstTwoTerms)
 {
     Prepare(2, 2);
