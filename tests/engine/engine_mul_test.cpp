@@ -238,11 +238,11 @@ TEST_F(MulLayer, ProductsByOneOperandMatchGmp)
     mpz_t a1, a2, b, r1, r2, want1, want2;
     mpz_inits(a1, a2, b, r1, r2, want1, want2, nullptr);
     const mp_size_t shapes[][3] = {
-        {3000, 2900, 1500}, {1200, 5000, 1100}, {300000, 290000, 200000}, {999, 5000, 2000}, {20, 30, 10}};
+        {3001, 2900, 1500}, {1200, 5000, 1100}, {300000, 290000, 200000}, {999, 5000, 2000}, {21, 30, 10}};
     for (const auto &s : shapes) {
         random.Fill(a1, s[0]);
         random.Fill(a2, s[1], true);
-        random.Fill(b, s[2], s[0] % 2 == 1);
+        random.Fill(b, s[2], s[0] % 2 == 1);  // negative for the odd first sizes
         mpz_mul(want1, a1, b);
         mpz_mul(want2, a2, b);
         mul_integers_by(r1, a1, r2, a2, b, 1);
