@@ -66,9 +66,9 @@ static_assert(table_max_log >= 16, "a transform beyond the tables has leaf block
    than it saves (about 16 000 limbs in each of two equal operands). */
 const size_t team_words = size_t(1) << 16;
 
-/* From this many words per buffer a team also forms the primes one after
-   the other, in three buffers instead of six (the caches gain nothing from
-   running them side by side at this size). */
+/* From this many words per buffer (16 MiB) a team also forms the primes one
+   after the other, in three buffers instead of six: side by side is about a
+   tenth faster, but at the last join's size it would hold 100 MiB more. */
 const size_t serial_team_words = size_t(1) << 22;
 
 /* The smallest transform (a power of two, or three quarters of one, times 16). */
