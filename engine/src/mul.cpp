@@ -2,6 +2,7 @@
    operand order and aliasing made right once, the integer form on top. */
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -177,10 +178,12 @@ void mul_integers_by(mpz_ptr r1, mpz_srcptr a1, mpz_ptr r2, mpz_srcptr a2, mpz_s
 {
     threads = mul_threads_now(threads);
     const mp_size_t bn = mpz_size(b), n1 = mpz_size(a1), n2 = mpz_size(a2);
-    const mp_size_t most = n1 > n2 ? n1 : n2, least = n1 < n2 ? n1 : n2;
-    const bool transforms = threads == 1 && least > 0 && bn > 0 && most + bn <= mul_prepared_max_limbs &&
-                            choose_mul(least > bn ? least : bn, least < bn ? least : bn, 1) == mul_method_ntt &&
-                            choose_mul(most > bn ? most : bn, most < bn ? most : bn, 1) == mul_method_ntt;
+    const mp_size_t most = std::max(n1, n2);
+    const auto by_transforms = [bn](mp_size_t n) {
+        return n > 0 && choose_mul(std::max(n, bn), std::min(n, bn), 1) == mul_method_ntt;
+    };
+    const bool transforms = threads == 1 && bn > 0 && most + bn <= mul_prepared_max_limbs && by_transforms(n1) &&
+                            by_transforms(n2);
     if (!transforms) {
         mul_integers(r1, a1, b, threads);
         mul_integers(r2, a2, b, threads);

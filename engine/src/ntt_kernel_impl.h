@@ -130,8 +130,7 @@ struct ntt_impl {
                 alignas(64) uint32_t lo[size_t(1) << ((ntt_leaf_log + 1) / 2)];
                 alignas(64) uint32_t hi[size_t(1) << ((ntt_leaf_log + 1) / 2)];
                 twist_powers(twist_root(logn, node, q, false), logn, h, lo, hi, q);
-                twist(x, logn, h, lo, hi, q);
-                forward_block(x, logn, 1, q);
+                forward_twisted(x, logn, h, lo, hi, q);
             } else {
                 forward_block(x, logn, node, q);
             }
@@ -169,13 +168,19 @@ struct ntt_impl {
         alignas(64) uint32_t hi[2][size_t(1) << ((ntt_leaf_log + 1) / 2)];
         twist_powers(twist_root(logn, node, q, false), logn, h, lo[0], hi[0], q);
         twist_powers(twist_root(logn, node, q, true), logn, h, lo[1], hi[1], q);
-        twist(a, logn, h, lo[0], hi[0], q);
-        if (forward_b) twist(b, logn, h, lo[0], hi[0], q);
-        forward_block(a, logn, 1, q);
-        if (forward_b) forward_block(b, logn, 1, q);
+        forward_twisted(a, logn, h, lo[0], hi[0], q);
+        if (forward_b) forward_twisted(b, logn, h, lo[0], hi[0], q);
         pointwise(a, b, 0, size_t(1) << logn, q);
         inverse_block(a, logn, 1, q);
         twist(a, logn, h, lo[1], hi[1], q);
+    }
+
+    /* A leaf block's forward transform through the twist by z (powers in lo, hi). */
+    static void forward_twisted(uint32_t *x, int logn, int h, const uint32_t *lo, const uint32_t *hi,
+                                const ntt_prime &q)
+    {
+        twist(x, logn, h, lo, hi, q);
+        forward_block(x, logn, 1, q);
     }
 
     /* a b / R mod p in [0, p) for a, b < p. */

@@ -226,17 +226,21 @@ struct product {
 /* Buffer count and the slots within buf (see struct product). */
 int buffers_needed(const product &pr)
 {
-    if (pr.serial) return pr.square ? prime_count - 1 : prime_count;
-    return pr.square ? prime_count : 2 * prime_count;
+    const bool one_operand = pr.square || pr.b_ready;
+    if (pr.serial) return one_operand ? prime_count - 1 : prime_count;
+    return one_operand ? prime_count : 2 * prime_count;
 }
 
-void assign_slots(product &pr, uint32_t *buf)
+/* A prepared second operand (ready) brings its own transforms. */
+void assign_slots(product &pr, uint32_t *buf, const ntt_operand *ready)
 {
     for (int i = 0; i < prime_count; ++i) {
         const int own = pr.serial ? (i == 0 ? 0 : i - 1) : i;
         pr.slot[i] = buf + size_t(own) * pr.words;
         const int second = pr.serial ? prime_count - 1 : prime_count + i;
-        pr.b_slot[i] = pr.square ? pr.slot[i] : buf + size_t(second) * pr.words;
+        pr.b_slot[i] = ready ? ready->buf + size_t(i) * pr.words
+                       : pr.square ? pr.slot[i]
+                                   : buf + size_t(second) * pr.words;
         pr.residue[i] = pr.serial && i == 0 ? pr.rp : pr.slot[i];
     }
 }
@@ -271,6 +275,8 @@ size_t half_of(const product &pr) { return pr.quarter ? size_t(1) << pr.log : si
 int pieces_of(const product &pr) { return pr.quarter ? 3 : 2; }  /* the result words come in pieces of half */
 
 size_t piece_node(int c) { return c == 2 ? 6 : 2 + size_t(c); }
+
+int piece_log(const product &pr) { return pr.quarter ? pr.log : pr.log - 1; }  /* a piece has 2^piece_log words */
 
 /* Operand o for prime i over the top level's range [lo, hi): copied in
    (and folded), then the first forward level of node 1. */
@@ -313,7 +319,7 @@ void load_prime(const product &pr, int i, size_t lo, size_t hi)
 void convolve_unit(const product &pr, int i, int u, int depth)
 {
     const int c = depth == 1 ? u : u / 2;
-    const int log = (pr.quarter ? pr.log : pr.log - 1) - (depth - 1);
+    const int log = piece_log(pr) - (depth - 1);
     size_t node = piece_node(c), offset = size_t(c) * half_of(pr);
     if (depth == 2) {
         node = 2 * node + size_t(u % 2);
@@ -548,7 +554,7 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     const bool team = threads > 1 && pr.words >= team_words;
     pr.serial = !team || pr.words >= serial_team_words;
     uint32_t *buf = alloc_words(size_t(buffers_needed(pr)) * pr.words);
-    assign_slots(pr, buf);
+    assign_slots(pr, buf, nullptr);
     run_product(pr, team ? threads : 1);
     std::free(buf);
 }
@@ -567,9 +573,8 @@ void ntt_prepare(ntt_operand *b, const mp_limb_t *bp, mp_size_t bn, mp_size_t pr
     for (int i = 0; i < prime_count; ++i) {
         pr.b_slot[i] = b->buf + size_t(i) * pr.words;
         load_operand(pr, i, 1, 0, half_of(pr));
-        const int log = pr.quarter ? pr.log : pr.log - 1;
         for (int c = 0; c < pieces_of(pr); ++c)
-            pr.k->forward(pr.b_slot[i] + size_t(c) * half_of(pr), log, piece_node(c), pr.t->q[i]);
+            pr.k->forward(pr.b_slot[i] + size_t(c) * half_of(pr), piece_log(pr), piece_node(c), pr.t->q[i]);
     }
 }
 
@@ -581,13 +586,8 @@ void ntt_mul_prepared(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const nt
     set_shape(pr, b->product_limbs, static_cast<const table_set *>(b->tables));
     pr.b_ready = true;
     pr.serial = true;
-    /* The first operand's slots as for a square (two buffers); the second's
-       are the prepared transforms. */
-    pr.square = true;
     uint32_t *buf = alloc_words(size_t(buffers_needed(pr)) * pr.words);
-    assign_slots(pr, buf);
-    pr.square = false;
-    for (int i = 0; i < prime_count; ++i) pr.b_slot[i] = b->buf + size_t(i) * pr.words;
+    assign_slots(pr, buf, b);
     run_product(pr, 1);
     std::free(buf);
 }
