@@ -35,6 +35,9 @@ namespace {
    so each level of a big transform streams through memory only while its
    blocks exceed the caches. */
 const int ntt_leaf_log = 14;
+/* Inside a leaf, blocks of this many words (16 KiB) go through their
+   remaining levels in the first-level cache. */
+const int ntt_l1_log = 12;
 
 template <class V>
 struct ntt_impl {
@@ -67,28 +70,106 @@ struct ntt_impl {
         }
     }
 
-    /* All levels of a block of 2^logn words at `node`, level by level. */
+    /* The level at `node` (distance 2Q) and its children's (distance Q) in
+       one pass, j in [lo, hi) of [0, Q): half the loads and stores of two
+       passes, with the same results. */
+    static void forward_level2(uint32_t *x, size_t quarter, size_t lo, size_t hi, size_t node, const ntt_prime &q)
+    {
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p);
+        const vec w = V::set1(q.fwd[node]), wq = V::set1(q.fwdq[node]);
+        const vec w0 = V::set1(q.fwd[2 * node]), w0q = V::set1(q.fwdq[2 * node]);
+        const vec w1 = V::set1(q.fwd[2 * node + 1]), w1q = V::set1(q.fwdq[2 * node + 1]);
+        uint32_t *x1 = x + quarter, *x2 = x + 2 * quarter, *x3 = x + 3 * quarter;
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            const vec a0 = reduce_2p(V::load(x + j), p2), a1 = reduce_2p(V::load(x1 + j), p2);
+            const vec t2 = V::shoup(V::load(x2 + j), w, wq, wq, p), t3 = V::shoup(V::load(x3 + j), w, wq, wq, p);
+            const vec b0 = reduce_2p(V::add(a0, t2), p2), b2 = reduce_2p(V::add(V::sub(a0, t2), p2), p2);
+            const vec u1 = V::shoup(V::add(a1, t3), w0, w0q, w0q, p);
+            const vec u3 = V::shoup(V::add(V::sub(a1, t3), p2), w1, w1q, w1q, p);
+            V::store(x + j, V::add(b0, u1));
+            V::store(x1 + j, V::add(V::sub(b0, u1), p2));
+            V::store(x2 + j, V::add(b2, u3));
+            V::store(x3 + j, V::add(V::sub(b2, u3), p2));
+        }
+    }
+
+    /* The inverse of forward_level2: the children's level, then node's. */
+    static void inverse_level2(uint32_t *x, size_t quarter, size_t lo, size_t hi, size_t node, const ntt_prime &q)
+    {
+        uint32_t ws, wqs, w0s, w0qs, w1s, w1qs;
+        ntt_inverse_root(q, node, ws, wqs);
+        ntt_inverse_root(q, 2 * node, w0s, w0qs);
+        ntt_inverse_root(q, 2 * node + 1, w1s, w1qs);
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p);
+        const vec w = V::set1(ws), wq = V::set1(wqs), w0 = V::set1(w0s), w0q = V::set1(w0qs);
+        const vec w1 = V::set1(w1s), w1q = V::set1(w1qs);
+        uint32_t *x1 = x + quarter, *x2 = x + 2 * quarter, *x3 = x + 3 * quarter;
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            const vec a0 = V::load(x + j), a1 = V::load(x1 + j), a2 = V::load(x2 + j), a3 = V::load(x3 + j);
+            const vec b0 = reduce_2p(V::add(a0, a1), p2), b1 = V::shoup(V::add(V::sub(a0, a1), p2), w0, w0q, w0q, p);
+            const vec b2 = reduce_2p(V::add(a2, a3), p2), b3 = V::shoup(V::add(V::sub(a2, a3), p2), w1, w1q, w1q, p);
+            V::store(x + j, reduce_2p(V::add(b0, b2), p2));
+            V::store(x1 + j, reduce_2p(V::add(b1, b3), p2));
+            V::store(x2 + j, V::shoup(V::add(V::sub(b0, b2), p2), w, wq, wq, p));
+            V::store(x3 + j, V::shoup(V::add(V::sub(b1, b3), p2), w, wq, wq, p));
+        }
+    }
+
+    static constexpr int lane_log()
+    {
+        int l = 0;
+        while ((size_t(1) << l) < V::lanes) ++l;
+        return l;
+    }
+
+    /* All levels of a block of 2^logn words at `node`: depth first down to
+       blocks that fit the first-level cache, then two levels per pass while
+       their distance fills a vector, and the last ones by V::forward_rest. */
     static void forward_block(uint32_t *x, int logn, size_t node, const ntt_prime &q)
     {
+        if (logn > ntt_l1_log) {
+            const size_t quarter = size_t(1) << (logn - 2);
+            forward_level2(x, quarter, 0, quarter, node, q);
+            for (size_t k = 0; k < 4; ++k) forward_block(x + k * quarter, logn - 2, 4 * node + k, q);
+            return;
+        }
+        const int vector_levels = logn > lane_log() ? logn - lane_log() : 0;
         int d = 0;
-        for (; d < logn; ++d) {
+        for (; d + 2 <= vector_levels; d += 2) {
+            const size_t quarter = size_t(1) << (logn - 2 - d);
+            for (size_t j = 0; j < (size_t(1) << d); ++j)
+                forward_level2(x + 4 * quarter * j, quarter, 0, quarter, (node << d) + j, q);
+        }
+        if (d < vector_levels) {
             const size_t half = size_t(1) << (logn - 1 - d);
-            if (half < V::lanes) break;
             for (size_t j = 0; j < (size_t(1) << d); ++j)
                 forward_level(x + 2 * half * j, half, 0, half, (node << d) + j, q);
+            ++d;
         }
         if (d < logn) V::forward_rest(x, logn - d, node << d, size_t(1) << d, q);
     }
 
     static void inverse_block(uint32_t *x, int logn, size_t node, const ntt_prime &q)
     {
-        int d = logn - 1;
-        while (d >= 0 && (size_t(1) << (logn - 1 - d)) < V::lanes) --d;
-        if (d < logn - 1) V::inverse_rest(x, logn - 1 - d, node << (d + 1), size_t(1) << (d + 1), q);
-        for (; d >= 0; --d) {
+        if (logn > ntt_l1_log) {
+            const size_t quarter = size_t(1) << (logn - 2);
+            for (size_t k = 0; k < 4; ++k) inverse_block(x + k * quarter, logn - 2, 4 * node + k, q);
+            inverse_level2(x, quarter, 0, quarter, node, q);
+            return;
+        }
+        const int vector_levels = logn > lane_log() ? logn - lane_log() : 0;
+        int d = vector_levels;
+        if (d < logn) V::inverse_rest(x, logn - d, node << d, size_t(1) << d, q);
+        if (d % 2) {
+            --d;
             const size_t half = size_t(1) << (logn - 1 - d);
             for (size_t j = 0; j < (size_t(1) << d); ++j)
                 inverse_level(x + 2 * half * j, half, 0, half, (node << d) + j, q);
+        }
+        for (d -= 2; d >= 0; d -= 2) {
+            const size_t quarter = size_t(1) << (logn - 2 - d);
+            for (size_t j = 0; j < (size_t(1) << d); ++j)
+                inverse_level2(x + 4 * quarter * j, quarter, 0, quarter, (node << d) + j, q);
         }
     }
 
@@ -110,6 +191,15 @@ struct ntt_impl {
             if (forward_b) forward_block(b, logn, node, q);
             pointwise(a, b, 0, size_t(1) << logn, q);
             inverse_block(a, logn, node, q);
+            return;
+        }
+        if (logn >= ntt_leaf_log + 2) {
+            const size_t quarter = size_t(1) << (logn - 2);
+            forward_level2(a, quarter, 0, quarter, node, q);
+            if (forward_b) forward_level2(b, quarter, 0, quarter, node, q);
+            for (size_t k = 0; k < 4; ++k)
+                convolve(a + k * quarter, b + k * quarter, logn - 2, 4 * node + k, q, b_ready);
+            inverse_level2(a, quarter, 0, quarter, node, q);
             return;
         }
         const size_t half = size_t(1) << (logn - 1);
@@ -134,6 +224,12 @@ struct ntt_impl {
             } else {
                 forward_block(x, logn, node, q);
             }
+            return;
+        }
+        if (logn >= ntt_leaf_log + 2) {
+            const size_t quarter = size_t(1) << (logn - 2);
+            forward_level2(x, quarter, 0, quarter, node, q);
+            for (size_t k = 0; k < 4; ++k) forward(x + k * quarter, logn - 2, 4 * node + k, q);
             return;
         }
         const size_t half = size_t(1) << (logn - 1);
