@@ -119,8 +119,10 @@ struct ntt_kernels {
     void (*convolve)(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q, int b_ready);
     /* x := forward(x) at `node`, as convolve leaves b. */
     void (*forward)(uint32_t *x, int logn, size_t node, const ntt_prime &q);
-    /* One level of one block of 2*half words, butterflies [lo, hi). */
-    void (*forward_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
+    /* One level of one block of 2*half words read from `from` (x itself, or
+       words to be copied in), butterflies [lo, hi). */
+    void (*forward_level)(uint32_t *x, const uint32_t *from, size_t half, size_t lo, size_t hi, size_t node,
+                          const ntt_prime &q);
     void (*inverse_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
     /* x[i] := x[i] * k / R mod p, in [0, p). */
     void (*scale)(uint32_t *x, size_t lo, size_t hi, uint32_t k, const ntt_prime &q);

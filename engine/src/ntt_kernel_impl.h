@@ -47,11 +47,17 @@ struct ntt_impl {
 
     static void forward_level(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q)
     {
+        forward_level_from(x, x, half, lo, hi, node, q);
+    }
+
+    static void forward_level_from(uint32_t *x, const uint32_t *from, size_t half, size_t lo, size_t hi,
+                                   size_t node, const ntt_prime &q)
+    {
         const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), w = V::set1(q.fwd[node]), wq = V::set1(q.fwdq[node]);
         uint32_t *y = x + half;
         for (size_t j = lo; j < hi; j += V::lanes) {
-            vec a = reduce_2p(V::load(x + j), p2);
-            vec t = V::shoup(V::load(y + j), w, wq, wq, p);
+            vec a = reduce_2p(V::load(from + j), p2);
+            vec t = V::shoup(V::load(from + half + j), w, wq, wq, p);
             V::store(x + j, V::add(a, t));
             V::store(y + j, V::add(V::sub(a, t), p2));
         }
@@ -395,7 +401,7 @@ struct ntt_impl {
 
     static constexpr ntt_kernels table(const char *name)
     {
-        return ntt_kernels{name, convolve, forward, forward_level, inverse_level, scale, fold, unfold, garner};
+        return ntt_kernels{name, convolve, forward, forward_level_from, inverse_level, scale, fold, unfold, garner};
     }
 };
 

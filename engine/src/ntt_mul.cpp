@@ -278,8 +278,31 @@ size_t piece_node(int c) { return c == 2 ? 6 : 2 + size_t(c); }
 
 int piece_log(const product &pr) { return pr.quarter ? pr.log : pr.log - 1; }  /* a piece has 2^piece_log words */
 
+size_t clamp(size_t v, size_t lo, size_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+/* Node 1's level over [lo, hi) of the operand {src, n} (zero beyond n) into
+   x: butterflies where both halves have words, the lower half twice where
+   only it has (a butterfly with 0 gives (a, a)), zeros past both. */
+void load_level(const ntt_kernels &k, uint32_t *x, const uint32_t *src, size_t n, size_t half, size_t lo,
+                size_t hi, const ntt_prime &q)
+{
+    const size_t both = clamp(n > half ? n - half : 0, lo, hi), lower = clamp(n, both, hi);
+    const size_t whole = lo + ((both - lo) & ~size_t(15));
+    k.forward_level(x, src, half, lo, whole, 1, q);
+    ntt_kernels_portable.forward_level(x, src, half, whole, both, 1, q);
+    if (lower > both) {
+        std::memcpy(x + both, src + both, (lower - both) * sizeof(uint32_t));
+        std::memcpy(x + half + both, src + both, (lower - both) * sizeof(uint32_t));
+    }
+    if (hi > lower) {
+        std::memset(x + lower, 0, (hi - lower) * sizeof(uint32_t));
+        std::memset(x + half + lower, 0, (hi - lower) * sizeof(uint32_t));
+    }
+}
+
 /* Operand o for prime i over the top level's range [lo, hi): copied in
-   (and folded), then the first forward level of node 1. */
+   and folded, then the first forward level of node 1; or, unfolded, that
+   level read straight from the operand. */
 void load_operand(const product &pr, int i, int o, size_t lo, size_t hi)
 {
     const ntt_kernels &k = *pr.k;
@@ -287,6 +310,10 @@ void load_operand(const product &pr, int i, int o, size_t lo, size_t hi)
     const uint32_t *src = o ? pr.b : pr.a;
     const size_t n = o ? pr.bn : pr.an;
     uint32_t *x = o ? pr.b_slot[i] : pr.slot[i];
+    if (!pr.quarter) {
+        load_level(k, x, src, n, half, lo, hi, pr.t->q[i]);
+        return;
+    }
     for (int c = 0; c < pieces_of(pr); ++c) {
         const size_t from = c * half + lo, to = c * half + hi;
         if (from < n) std::memcpy(x + from, src + from, ((to < n ? to : n) - from) * sizeof(uint32_t));
@@ -295,16 +322,8 @@ void load_operand(const product &pr, int i, int o, size_t lo, size_t hi)
             std::memset(x + z, 0, (to - z) * sizeof(uint32_t));
         }
     }
-    if (pr.quarter) {
-        k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
-        k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
-    } else if (n <= half + lo) {
-        /* The upper half is zero here: the butterfly with root 1 gives
-           (x, x), and any 32-bit word is a valid forward input. */
-        std::memcpy(x + half + lo, x + lo, (hi - lo) * sizeof(uint32_t));
-    } else {
-        k.forward_level(x, half, lo, hi, 1, pr.t->q[i]);
-    }
+    k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
+    k.forward_level(x, x, half, lo, hi, 1, pr.t->q[i]);
 }
 
 /* Phase A for prime i: the operands that still need it. */
@@ -337,7 +356,7 @@ void second_level(const product &pr, int i, size_t lo, size_t hi, bool forward)
     for (int c = 0; c < pieces_of(pr); ++c)
         for (int o = 0; o < (forward && !pr.b_ready ? pr.operands : 1); ++o) {
             uint32_t *x = (o ? pr.b_slot[i] : pr.slot[i]) + size_t(c) * half_of(pr);
-            if (forward) pr.k->forward_level(x, quarter, lo, hi, piece_node(c), pr.t->q[i]);
+            if (forward) pr.k->forward_level(x, x, quarter, lo, hi, piece_node(c), pr.t->q[i]);
             else pr.k->inverse_level(x, quarter, lo, hi, piece_node(c), pr.t->q[i]);
         }
 }
