@@ -27,11 +27,13 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
    thread: {bp, bn} (which must stay unchanged meanwhile) at the transform
    length of a product of product_limbs limbs.  Holds three transforms of
    that length (12 bytes per word). */
+struct ntt_kernels;
 struct ntt_operand {
     const mp_limb_t *bp;
     mp_size_t bn;
     mp_size_t product_limbs;
     const void *tables;
+    const ntt_kernels *kernels;  /* the set that transformed it: each orders a block's words its own way */
     size_t words;
     uint32_t *buf;
 };

@@ -587,6 +587,7 @@ void ntt_prepare(ntt_operand *b, const mp_limb_t *bp, mp_size_t bn, mp_size_t pr
     b->bn = bn;
     b->product_limbs = product_limbs;
     b->tables = pr.t;
+    b->kernels = pr.k;
     b->words = pr.words;
     b->buf = alloc_words(prime_count * pr.words);
     for (int i = 0; i < prime_count; ++i) {
@@ -603,6 +604,7 @@ void ntt_mul_prepared(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const nt
     product pr;
     set_operands(pr, rp, ap, an, b->bp, b->bn);
     set_shape(pr, b->product_limbs, static_cast<const table_set *>(b->tables));
+    pr.k = b->kernels;
     pr.b_ready = true;
     pr.serial = true;
     uint32_t *buf = alloc_words(size_t(buffers_needed(pr)) * pr.words);

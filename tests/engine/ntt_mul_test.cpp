@@ -194,6 +194,29 @@ TEST_P(NttMul, PreparedOperandServesSeveralProducts)
     }
 }
 
+// Each kernel set orders a transformed block's words its own way, so an
+// operand must be multiplied by the set that prepared it, whatever is chosen
+// meanwhile.
+TEST_P(NttMul, PreparedOperandKeepsTheKernelsThatPreparedIt)
+{
+    std::mt19937_64 rng(31);
+    const mp_size_t an = 30000, bn = 20000;
+    const limbs a = make_operand(an, kind::random, rng), b = make_operand(bn, kind::random, rng);
+    limbs want(an + bn);
+    mpn_mul(want.data(), a.data(), an, b.data(), bn);
+    for (const ntt_kernels *other : {&ntt_kernels_portable, &ntt_kernels_avx2, &ntt_kernels_avx512}) {
+        if (!ntt_kernels_supported(*other)) continue;
+        ntt_force_kernels(GetParam().kernels);
+        ntt_operand prepared;
+        ntt_prepare(&prepared, b.data(), bn, an + bn);
+        ntt_force_kernels(other);
+        limbs got(an + bn, 0);
+        ntt_mul_prepared(got.data(), a.data(), an, &prepared);
+        ntt_release(&prepared);
+        EXPECT_EQ(want, got) << "prepared by " << GetParam().kernels->name << ", multiplied under " << other->name;
+    }
+}
+
 // Blocks of the series call the layer from inside their own parallel region,
 // each asking for 1 thread or for the whole machine: the product must neither
 // wait on the callers' team nor share its work with it.
