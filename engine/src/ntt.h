@@ -110,7 +110,9 @@ inline void ntt_inverse_root(const ntt_prime &q, size_t node, uint32_t &w, uint3
 
    A transform of 2^logn words at tree node `node` (node = 2^l + b) reduces
    the polynomial x[] modulo x^(2^logn) - z_node and evaluates it at the
-   roots of that binomial, in bit-reversed order; the inverse undoes it times
+   roots of that binomial, in bit-reversed order, except that the vector
+   kernels leave each group of 8 or 16 blocks of the last levels transposed
+   (only transforms by one kernel set may meet); the inverse undoes it times
    2^logn.  Node 1 is the plain cyclic transform.  The level routines run one
    level of one block, butterflies [lo, hi) only (multiples of 16), so that
    several threads can share the top level of a big transform. */

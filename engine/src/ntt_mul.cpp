@@ -29,8 +29,11 @@
    such block goes through both forward transforms, the pointwise product and
    the inverse while it stays in the cache, so only the levels whose blocks
    exceed the caches stream through memory, and each root is read once for
-   both operands.  Blocks deeper than the root tables reach are twisted onto
-   them (table_max_log).
+   both operands.  Inside it, blocks of 16 KiB take their remaining levels in
+   the first-level cache, two levels per pass; the last levels, whose
+   butterflies lie within one vector, run on groups of blocks transposed so
+   that each butterfly is between whole vectors.  Blocks deeper than the
+   root tables reach are twisted onto them (table_max_log).
 
    Memory.  A product alone, or a team's big product, forms the primes one
    after the other in three buffers of the transform's length (see struct
