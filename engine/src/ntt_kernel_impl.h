@@ -179,6 +179,129 @@ struct ntt_impl {
         }
     }
 
+    /* V::lanes blocks of V::lanes words at nodes n0 .. (n0 a multiple of
+       V::lanes), for the levels whose butterflies lie inside one vector:
+       transposed, word k of every block lies in c[k], lane i from block i,
+       so each level is a butterfly between whole vectors with a root per
+       lane.  The forward transform leaves the words transposed and
+       inverse_group expects them so; the pointwise product does not mind
+       their order.  V supplies transpose, split (the even and the odd words
+       of two vectors), reverse and odd_half (the odd lanes' quotients). */
+    static void forward_group(uint32_t *x, size_t n0, const ntt_prime &q)
+    {
+        vec c[V::lanes];
+        for (size_t r = 0; r < V::lanes; ++r) c[r] = V::load(x + V::lanes * r);
+        V::transpose(c);
+        group_forward<0>(c, n0, q);
+        for (size_t r = 0; r < V::lanes; ++r) V::store(x + V::lanes * r, c[r]);
+    }
+
+    static void inverse_group(uint32_t *x, size_t n0, const ntt_prime &q)
+    {
+        vec c[V::lanes];
+        for (size_t r = 0; r < V::lanes; ++r) c[r] = V::load(x + V::lanes * r);
+        group_inverse<0>(c, n0, q);
+        V::transpose(c);
+        for (size_t r = 0; r < V::lanes; ++r) V::store(x + V::lanes * r, c[r]);
+    }
+
+    /* Level E of a group (distance lanes/2 >> E) and the ones below it:
+       sub-block s of every block pairs c[2hs + k] with c[2hs + k + h]. */
+    template <int E>
+    static void group_forward(vec *c, size_t n0, const ntt_prime &q)
+    {
+        if constexpr (E < lane_log()) {
+            const vec p = V::set1(q.p), p2 = V::set1(2 * q.p);
+            const int h = int(V::lanes / 2) >> E;
+            vec w[1 << E], wq[1 << E];
+            group_roots<E>(q, n0, w, wq, false);
+            for (int s = 0; s < (1 << E); ++s) {
+                const vec wq_odd = V::odd_half(wq[s]);
+                for (int k = 0; k < h; ++k) {
+                    vec &x = c[2 * h * s + k], &y = c[2 * h * s + k + h];
+                    const vec a = reduce_2p(x, p2), t = V::shoup(y, w[s], wq[s], wq_odd, p);
+                    x = V::add(a, t);
+                    y = V::add(V::sub(a, t), p2);
+                }
+            }
+            group_forward<E + 1>(c, n0, q);
+        }
+    }
+
+    template <int E>
+    static void group_inverse(vec *c, size_t n0, const ntt_prime &q)
+    {
+        if constexpr (E < lane_log()) {
+            group_inverse<E + 1>(c, n0, q);
+            const vec p = V::set1(q.p), p2 = V::set1(2 * q.p);
+            const int h = int(V::lanes / 2) >> E;
+            vec w[1 << E], wq[1 << E];
+            group_roots<E>(q, n0, w, wq, true);
+            for (int s = 0; s < (1 << E); ++s) {
+                const vec wq_odd = V::odd_half(wq[s]);
+                for (int k = 0; k < h; ++k) {
+                    vec &x = c[2 * h * s + k], &y = c[2 * h * s + k + h];
+                    const vec d = V::add(V::sub(x, y), p2);
+                    x = reduce_2p(V::add(x, y), p2);
+                    y = V::shoup(d, w[s], wq[s], wq_odd, p);
+                }
+            }
+        }
+    }
+
+    /* w[s] lane i = the (inverse) root of node 2^E (n0 + i) + s, s < 2^E:
+       the run of lanes * 2^E nodes from 2^E n0, dealt out by stride.  Past a
+       level's first node an inverse run is its mirror read backwards (see
+       ntt_inverse_root); the first group of a level is built root by root. */
+    template <int E>
+    static void group_roots(const ntt_prime &q, size_t n0, vec *w, vec *wq, bool inverse)
+    {
+        const size_t first = n0 << E, run = V::lanes << E;
+        vec r[1 << E], rq[1 << E];
+        const size_t b = first - (size_t(1) << (63 - __builtin_clzll(first)));
+        if (!inverse) {
+            for (int k = 0; k < (1 << E); ++k) {
+                r[k] = V::load(q.fwd + first + V::lanes * k);
+                rq[k] = V::load(q.fwdq + first + V::lanes * k);
+            }
+        } else if (b == 0) {
+            alignas(64) uint32_t ws[V::lanes << E], wqs[V::lanes << E];
+            for (size_t j = 0; j < run; ++j) ntt_inverse_root(q, first + j, ws[j], wqs[j]);
+            for (int k = 0; k < (1 << E); ++k) {
+                r[k] = V::load(ws + V::lanes * k);
+                rq[k] = V::load(wqs + V::lanes * k);
+            }
+        } else {
+            const size_t m = ntt_mirror_node(first, b);
+            const vec p = V::set1(q.p), ones = V::set1(~0u);
+            for (int k = 0; k < (1 << E); ++k) {
+                const size_t at = m - V::lanes * size_t(k) - (V::lanes - 1);
+                r[k] = V::sub(p, V::reverse(V::load(q.fwd + at)));
+                rq[k] = V::sub(ones, V::reverse(V::load(q.fwdq + at)));
+            }
+        }
+        deal<E>(r, w);
+        deal<E>(rq, wq);
+    }
+
+    /* out[s] lane i = word 2^E i + s of the run in[0 .. 2^E). */
+    template <int E>
+    static void deal(const vec *in, vec *out)
+    {
+        if constexpr (E == 0) {
+            out[0] = in[0];
+        } else {
+            vec ev[1 << (E - 1)], od[1 << (E - 1)], de[1 << (E - 1)], dd[1 << (E - 1)];
+            for (int k = 0; k < (1 << (E - 1)); ++k) V::split(in[2 * k], in[2 * k + 1], ev[k], od[k]);
+            deal<E - 1>(ev, de);
+            deal<E - 1>(od, dd);
+            for (int s = 0; s < (1 << (E - 1)); ++s) {
+                out[2 * s] = de[s];
+                out[2 * s + 1] = dd[s];
+            }
+        }
+    }
+
     /* a := inverse(forward(a) * forward(b) / R), all of {a, 2^logn} and
        {b, 2^logn} at `node`; b == a squares; b_ready: b holds forward(b)
        already (and is only read).  Depth first: each block that fits the

@@ -81,13 +81,14 @@ struct lanes_8 {
     }
 
     /* Forward levels with distances 4, 2 and 1 on `count` blocks of 8 words
-       at nodes node, node + 1, ...: (x, y) -> (x + w y, x - w y + 2p), with
-       x itself multiplied by 1 to bring it into [0, 2p). */
+       at nodes node, node + 1, ...: eight blocks at a time transposed (see
+       ntt_impl::forward_group); fewer one by one, (x, y) -> (x + w y,
+       x - w y + 2p), with x itself multiplied by 1 to bring it into [0, 2p). */
     static void forward_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
     {
         (void)logm;  /* always 3 */
         if (count % 8 == 0) {
-            for (size_t g = 0; g < count; g += 8) forward_group(x + 8 * g, node + g, q);
+            for (size_t g = 0; g < count; g += 8) ntt_impl<lanes_8>::forward_group(x + 8 * g, node + g, q);
             return;
         }
         const vec p = set1(q.p), p2 = set1(2 * q.p), one = set1(1), oneq = set1(uint32_t((uint64_t(1) << 32) / q.p));
@@ -112,7 +113,7 @@ struct lanes_8 {
     {
         (void)logm;
         if (count % 8 == 0) {
-            for (size_t g = 0; g < count; g += 8) inverse_group(x + 8 * g, node + g, q);
+            for (size_t g = 0; g < count; g += 8) ntt_impl<lanes_8>::inverse_group(x + 8 * g, node + g, q);
             return;
         }
         const vec p = set1(q.p), p2 = set1(2 * q.p), one = set1(1), oneq = set1(uint32_t((uint64_t(1) << 32) / q.p));
@@ -134,127 +135,14 @@ struct lanes_8 {
         }
     }
 
-    /* Eight blocks of 8 words at nodes n0 .. n0 + 7 (n0 % 8 == 0),
-       transposed: word k of every block lies in c[k], lane i from block i,
-       so each of the last three levels is a butterfly between whole vectors
-       with a root per lane.  The forward transform leaves the words
-       transposed and inverse_group expects them so (the pointwise product
-       does not mind their order); lanes_16 takes blocks of 16 the same way. */
-    static void forward_group(uint32_t *x, size_t n0, const ntt_prime &q)
+    static vec odd_half(vec v) { return _mm256_srli_epi64(v, 32); }
+    static vec reverse(vec v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
+    static void split(vec a, vec b, vec &even, vec &odd)
     {
-        const vec p = set1(q.p), p2 = set1(2 * q.p);
-        vec c[8], w[4], wq[4];
-        for (int r = 0; r < 8; ++r) c[r] = load(x + 8 * r);
-        transpose(c);
-        group_roots<0>(q, n0, w, wq, false);
-        group_forward<0>(c, w, wq, p, p2);
-        group_roots<1>(q, n0, w, wq, false);
-        group_forward<1>(c, w, wq, p, p2);
-        group_roots<2>(q, n0, w, wq, false);
-        group_forward<2>(c, w, wq, p, p2);
-        for (int r = 0; r < 8; ++r) store(x + 8 * r, c[r]);
-    }
-
-    static void inverse_group(uint32_t *x, size_t n0, const ntt_prime &q)
-    {
-        const vec p = set1(q.p), p2 = set1(2 * q.p);
-        vec c[8], w[4], wq[4];
-        for (int r = 0; r < 8; ++r) c[r] = load(x + 8 * r);
-        group_roots<2>(q, n0, w, wq, true);
-        group_inverse<2>(c, w, wq, p, p2);
-        group_roots<1>(q, n0, w, wq, true);
-        group_inverse<1>(c, w, wq, p, p2);
-        group_roots<0>(q, n0, w, wq, true);
-        group_inverse<0>(c, w, wq, p, p2);
-        transpose(c);
-        for (int r = 0; r < 8; ++r) store(x + 8 * r, c[r]);
-    }
-
-    /* Level E (distance 4 >> E): sub-block s of every block pairs c[2hs + k]
-       with c[2hs + k + h], root w[s] per lane. */
-    template <int E>
-    static void group_forward(vec *c, const vec *w, const vec *wq, vec p, vec p2)
-    {
-        const int h = 4 >> E;
-        for (int s = 0; s < (1 << E); ++s)
-            for (int k = 0; k < h; ++k) {
-                vec &x = c[2 * h * s + k], &y = c[2 * h * s + k + h];
-                const vec a = min(x, sub(x, p2)), t = times(y, w[s], wq[s], p);
-                x = add(a, t);
-                y = add(sub(a, t), p2);
-            }
-    }
-
-    template <int E>
-    static void group_inverse(vec *c, const vec *w, const vec *wq, vec p, vec p2)
-    {
-        const int h = 4 >> E;
-        for (int s = 0; s < (1 << E); ++s)
-            for (int k = 0; k < h; ++k) {
-                vec &x = c[2 * h * s + k], &y = c[2 * h * s + k + h];
-                const vec sum = add(x, y), d = add(sub(x, y), p2);
-                x = min(sum, sub(sum, p2));
-                y = times(d, w[s], wq[s], p);
-            }
-    }
-
-    /* w[s] lane i = the (inverse) root of node 2^E (n0 + i) + s, s < 2^E:
-       the run of 8 * 2^E nodes from 2^E n0, dealt out by stride.  Past a
-       level's first node an inverse run is its mirror read backwards (see
-       ntt_inverse_root); the first group of a level is built root by root. */
-    template <int E>
-    static void group_roots(const ntt_prime &q, size_t n0, vec *w, vec *wq, bool inverse)
-    {
-        const size_t first = n0 << E;
-        const size_t b = first - (size_t(1) << (63 - __builtin_clzll(first)));
-        vec r[1 << E], rq[1 << E];
-        if (!inverse) {
-            for (int k = 0; k < (1 << E); ++k) {
-                r[k] = load(q.fwd + first + 8 * k);
-                rq[k] = load(q.fwdq + first + 8 * k);
-            }
-        } else if (b == 0) {
-            alignas(32) uint32_t ws[8 << E], wqs[8 << E];
-            for (size_t j = 0; j < (size_t(8) << E); ++j) ntt_inverse_root(q, first + j, ws[j], wqs[j]);
-            for (int k = 0; k < (1 << E); ++k) {
-                r[k] = load(ws + 8 * k);
-                rq[k] = load(wqs + 8 * k);
-            }
-        } else {
-            const size_t m = ntt_mirror_node(first, b);
-            const vec reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0), p = set1(q.p), ones = set1(~0u);
-            for (int k = 0; k < (1 << E); ++k) {
-                const size_t at = m - 8 * size_t(k) - 7;
-                r[k] = sub(p, _mm256_permutevar8x32_epi32(load(q.fwd + at), reverse));
-                rq[k] = _mm256_xor_si256(_mm256_permutevar8x32_epi32(load(q.fwdq + at), reverse), ones);
-            }
-        }
-        deal<E>(r, w);
-        deal<E>(rq, wq);
-    }
-
-    /* out[s] lane i = word 2^E i + s of the run in[0 .. 2^E). */
-    template <int E>
-    static void deal(const vec *in, vec *out)
-    {
-        if constexpr (E == 0) {
-            out[0] = in[0];
-        } else {
-            const vec split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-            vec ev[1 << (E - 1)], od[1 << (E - 1)], de[1 << (E - 1)], dd[1 << (E - 1)];
-            for (int k = 0; k < (1 << (E - 1)); ++k) {
-                const vec lo = _mm256_permutevar8x32_epi32(in[2 * k], split);
-                const vec hi = _mm256_permutevar8x32_epi32(in[2 * k + 1], split);
-                ev[k] = _mm256_permute2x128_si256(lo, hi, 0x20);
-                od[k] = _mm256_permute2x128_si256(lo, hi, 0x31);
-            }
-            deal<E - 1>(ev, de);
-            deal<E - 1>(od, dd);
-            for (int s = 0; s < (1 << (E - 1)); ++s) {
-                out[2 * s] = de[s];
-                out[2 * s + 1] = dd[s];
-            }
-        }
+        const vec halves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const vec lo = _mm256_permutevar8x32_epi32(a, halves), hi = _mm256_permutevar8x32_epi32(b, halves);
+        even = _mm256_permute2x128_si256(lo, hi, 0x20);
+        odd = _mm256_permute2x128_si256(lo, hi, 0x31);
     }
 
     /* c[r] lane i := c[i] lane r. */
