@@ -59,8 +59,7 @@ void invert_divisor(mp_limb_t *ip, const mp_limb_t *dp, mp_size_t dn, mp_size_t 
     while (steps > 0) {
         const mp_size_t t = sizes[--steps];
         const mp_size_t dt = dn < t ? dn : t;
-        if (dt >= k) mul_limbs(e, dp, dt, ip, k, 1);
-        else mul_limbs(e, ip, k, dp, dt, 1);
+        mul_limbs(e, dp, dt, ip, k, 1);
         if (dt + k < t) std::memset(e + dt + k, 0, static_cast<size_t>(t - dt - k) * sizeof(mp_limb_t));
         /* e = d i mod B^t = 1 + B^k h with h in e[k, t). */
         mul_limbs(f, ip, k, e + k, t - k, 1);

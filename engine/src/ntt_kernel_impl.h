@@ -256,9 +256,9 @@ struct ntt_impl {
     template <int E>
     static void group_roots(const ntt_prime &q, size_t n0, vec *w, vec *wq, bool inverse)
     {
-        const size_t first = n0 << E, run = V::lanes << E;
+        const size_t first = n0 << E;
+        const size_t b = inverse ? first - (size_t(1) << (63 - __builtin_clzll(first))) : 0;
         vec r[1 << E], rq[1 << E];
-        const size_t b = first - (size_t(1) << (63 - __builtin_clzll(first)));
         if (!inverse) {
             for (int k = 0; k < (1 << E); ++k) {
                 r[k] = V::load(q.fwd + first + V::lanes * k);
@@ -266,7 +266,7 @@ struct ntt_impl {
             }
         } else if (b == 0) {
             alignas(64) uint32_t ws[V::lanes << E], wqs[V::lanes << E];
-            for (size_t j = 0; j < run; ++j) ntt_inverse_root(q, first + j, ws[j], wqs[j]);
+            for (size_t j = 0; j < (V::lanes << E); ++j) ntt_inverse_root(q, first + j, ws[j], wqs[j]);
             for (int k = 0; k < (1 << E); ++k) {
                 r[k] = V::load(ws + V::lanes * k);
                 rq[k] = V::load(wqs + V::lanes * k);

@@ -44,6 +44,7 @@
    whole; the carries between ranges are added at the end. */
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -281,15 +282,13 @@ size_t piece_node(int c) { return c == 2 ? 6 : 2 + size_t(c); }
 
 int piece_log(const product &pr) { return pr.quarter ? pr.log : pr.log - 1; }  /* a piece has 2^piece_log words */
 
-size_t clamp(size_t v, size_t lo, size_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 /* Node 1's level over [lo, hi) of the operand {src, n} (zero beyond n) into
    x: butterflies where both halves have words, the lower half twice where
    only it has (a butterfly with 0 gives (a, a)), zeros past both. */
 void load_level(const ntt_kernels &k, uint32_t *x, const uint32_t *src, size_t n, size_t half, size_t lo,
                 size_t hi, const ntt_prime &q)
 {
-    const size_t both = clamp(n > half ? n - half : 0, lo, hi), lower = clamp(n, both, hi);
+    const size_t both = std::clamp(n > half ? n - half : 0, lo, hi), lower = std::clamp(n, both, hi);
     const size_t whole = lo + ((both - lo) & ~size_t(15));
     k.forward_level(x, src, half, lo, whole, 1, q);
     ntt_kernels_portable.forward_level(x, src, half, whole, both, 1, q);

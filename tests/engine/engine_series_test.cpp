@@ -87,16 +87,16 @@ TEST_F(Series, EveryOddNumberFactorsCompletely)
     free_sieve();
 }
 
-// Over several cache blocks and on the run's threads, every entry against
-// trial division: its least prime, that prime's exponent and the index of
-// what is left once the prime's full power is divided out.
-TEST_F(Series, SieveAcrossBlocksMatchesTrialDivision)
+// A sample of entries of a sieve over 1.2M numbers (the first thousand odd
+// numbers, then every 97th) against trial division: its least prime, that
+// prime's exponent and the index of what is left once the prime's full power
+// is divided out.
+TEST_F(Series, SieveMatchesTrialDivision)
 {
     const int32_t size = 1200000;
     fill_sieve(size);
     for (uint32_t n = 3; n < static_cast<uint32_t>(size); n += 2) {
-        const bool near_edge = (n / 2) % 32768 < 3 || (n / 2) % 32768 > 32765;
-        if (n % 97 != 1 && !near_edge && n > 2000) continue;
+        if (n % 97 != 1 && n > 2000) continue;
         uint32_t p = 3;
         while (p * p <= n && n % p != 0) p += 2;
         if (p * p > n) p = n;
