@@ -104,16 +104,17 @@ protected:
         return Wait(Start(arguments, output));
     }
 
-    // Waits until the run has written its engine copy (a file named like
-    // "kbdqaujv.hcto" in the private directory): the run is under way.
-    bool WaitForRunFile()
+    // Waits until the report's cores line is out: the run is under way, and its
+    // machine load and engine still take most of a second. (Its files appear only
+    // once the digits are computed, too late to break a run that lasts 0.1 s.)
+    bool WaitForRunStart()
     {
-        const std::regex run_file("[a-v]{8}\\.[a-v]{4}");
         for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;
              std::this_thread::sleep_for(2ms)) {
-            std::error_code ec;
-            for (fs::recursive_directory_iterator it(tmpdir_.Path(), ec), end; !ec && it != end; it.increment(ec))
-                if (std::regex_match(it->path().filename().string(), run_file)) return true;
+            if (Out().find("\n  Using ") != std::string::npos) {
+                std::this_thread::sleep_for(20ms);
+                return true;
+            }
         }
         return false;
     }
@@ -301,12 +302,12 @@ TEST_F(CliProcessTest, KeepDigitsOverAFileKeepsItsMode)
 
 TEST_F(CliProcessTest, FirstInterruptBreaksTheRunCleanly)
 {
-    const pid_t pid = Start({"--size", "1M"});
-    ASSERT_TRUE(WaitForRunFile());
+    const pid_t pid = Start({"--size", "4M"});
+    ASSERT_TRUE(WaitForRunStart());
     kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid), 2);
     EXPECT_NE(Err().find("the run was broken off; no result"), std::string::npos) << Err();
-    EXPECT_NE(Out().find("\n Reached 1M score : (none)\n"), std::string::npos) << Out();
+    EXPECT_NE(Out().find("\n Reached 4M score : (none)\n"), std::string::npos) << Out();
     EXPECT_TRUE(TmpdirEmpty());
 }
 
@@ -314,8 +315,8 @@ TEST_F(CliProcessTest, FirstInterruptBreaksTheRunCleanly)
 // either gone or still breaks on Ctrl-C, never a run that ignores it to the end.
 TEST_F(CliProcessTest, StraySignalDoesNotSwitchOffInterrupts)
 {
-    const pid_t pid = Start({"--size", "1M"});
-    ASSERT_TRUE(WaitForRunFile());
+    const pid_t pid = Start({"--size", "4M"});
+    ASSERT_TRUE(WaitForRunStart());
     kill(pid, SIGUSR2);
     std::this_thread::sleep_for(5ms);
     kill(pid, SIGINT);
@@ -399,7 +400,7 @@ TEST_F(CliProcessTest, BatchJsonHasARecordPerRunAndOneForTheBatch)
 TEST_F(CliProcessTest, FirstInterruptEndsTheBatchAfterTheCurrentRun)
 {
     const pid_t pid = Start({"--batch", "3", "--size", "128K"});
-    ASSERT_TRUE(WaitForRunFile());
+    ASSERT_TRUE(WaitForRunStart());
     kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid), 2);
     const auto log = BatchLog(OutLines());
@@ -422,13 +423,13 @@ TEST_F(CliProcessTest, SecondInterruptQuitsAtOnceAndRemovesTheFiles)
         std::string closing;    // what only an orderly end prints
     };
     const Case cases[] = {
-        {{"--size", "1M"}, "...try to break...", " Reached "},
+        {{"--size", "4M"}, "...try to break...", " Reached "},
         {{"--batch", "8", "--size", "128K"}, "the batch ends after this run", "STOP"},
         {{"--stress", "1h", "--size", "128K"}, "the stability test ends after this run", "Runs : "},
     };
     for (const auto& c : cases) {
         const pid_t pid = Start(c.arguments);
-        ASSERT_TRUE(WaitForRunFile());
+        ASSERT_TRUE(WaitForRunStart());
         kill(pid, SIGINT);
         // Two signals that are pending together count as one: the second goes
         // once the first has been answered.
@@ -501,7 +502,7 @@ TEST_F(CliProcessTest, StressRunsUntilTheTimeIsUpAndEndsWith0)
 TEST_F(CliProcessTest, FirstInterruptEndsTheStressTestAfterTheCurrentRunWithTheSummary)
 {
     const pid_t pid = Start({"--stress", "1h", "--size", "128K"});
-    ASSERT_TRUE(WaitForRunFile());
+    ASSERT_TRUE(WaitForRunStart());
     kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid), 2);
     const std::string out = Out();

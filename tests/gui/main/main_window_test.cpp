@@ -320,14 +320,14 @@ TEST_F(WindowTest, BreakDuringA4MRunEndsInTheResetState)
     auto w = Start(Services());
     Child<QComboBox>(*w, "sizeList")->setCurrentIndex(5);
     w->onSizeChosen();
-    bool break_enabled_while_running = false;
-    QTimer::singleShot(900, w.get(), [&] {
-        break_enabled_while_running = Child<QPushButton>(*w, "breakButton")->isEnabled();
+    bool broke_while_running = false;  // the Break button was on during the run
+    OnceRunning(*w, [&] {
         Child<QPushButton>(*w, "breakButton")->click();
+        broke_while_running = true;
     });
     w->onCalculate();
 
-    EXPECT_TRUE(break_enabled_while_running);
+    EXPECT_TRUE(broke_while_running);
     EXPECT_EQ(Child<QPlainTextEdit>(*w, "reportPane")->toPlainText(), QStringLiteral("\n  Using 2 cores"));
     EXPECT_EQ(Child<QLabel>(*w, "scoreLabel")->text(), QStringLiteral(" Reached 4M score : (none)"));
     EXPECT_EQ(Child<QLabel>(*w, "calculatedLabel")->text(), k33Stars);
@@ -346,7 +346,7 @@ TEST_F(WindowTest, ClosingDuringARunBreaksWaitsAndThenCloses)
     Child<QComboBox>(*w, "sizeList")->setCurrentIndex(5);
     w->onSizeChosen();
     bool still_open_after_request = false;
-    QTimer::singleShot(900, w.get(), [&] {
+    OnceRunning(*w, [&] {
         w->close();
         still_open_after_request = w->isVisible();
     });
@@ -370,7 +370,7 @@ TEST_P(QuitSignalDuring, ARunBreaksItCleansUpAndCloses)
     QObject::connect(&signals_watched, &QuitSignals::received, w.get(), &MainWindow::closeOnQuitSignal);
     Child<QComboBox>(*w, "sizeList")->setCurrentIndex(5);
     w->onSizeChosen();
-    QTimer::singleShot(900, w.get(), [&] { ::raise(GetParam()); });
+    OnceRunning(*w, [&] { ::raise(GetParam()); });
     w->onCalculate();
     ASSERT_TRUE(w->lastOutcome().has_value());
     EXPECT_TRUE(w->lastOutcome()->break_requested);

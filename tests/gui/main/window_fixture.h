@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@
 
 #include "korvex/platform/temp_dir.h"
 #include "korvex/window/main_window.h"
+#include "gui_children.h"
 #include "gui_url_catcher.h"
 
 namespace korvex::window {
@@ -73,6 +76,20 @@ protected:
         return window;
     }
 
+    // Does `act` once, as soon as the window's run is under way (its Break button on).
+    // A fixed delay would race the run itself, which ends in well under a second on
+    // a fast machine.
+    void OnceRunning(MainWindow& w, std::function<void()> act)
+    {
+        run_watch_ = std::make_unique<QTimer>();
+        QObject::connect(run_watch_.get(), &QTimer::timeout, [this, &w, act = std::move(act)] {
+            if (!korvex::testing::Child<QPushButton>(w, "breakButton")->isEnabled()) return;
+            run_watch_->stop();
+            act();
+        });
+        run_watch_->start(2);
+    }
+
     std::unique_ptr<korvex::platform::PrivateTempDir> scratch_;  // removed with its content
 
     std::filesystem::path dir_;
@@ -83,6 +100,7 @@ protected:
     std::vector<platform::Priority> priorities_set_;
     platform::Priority in_force_ = platform::Priority::Normal;
     bool refuse_raise_ = false;
+    std::unique_ptr<QTimer> run_watch_;
 };
 
 
