@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "engine_internal.h"
+#include "huge_pages.h"
 #include "mul.h"
 
 namespace {
@@ -235,6 +236,7 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
     mpz_addmul_ui(q, p, 13591409UL);
     mpz_mul_ui(p, p, 53360UL);
 
+    release_big_cache();  /* the copies below are the run's peak; the division's products start small */
     mpf_t float_p, float_q, approx, correction;
     mpf_inits(float_p, float_q, nullptr);
     mpf_set_z(float_p, p);
@@ -267,6 +269,8 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
               static_cast<double>(psize) / digits, static_cast<long>(qsize),
               static_cast<double>(qsize) / digits);
     send_text("---------------------------------------------------------------\n");
+
+    release_big_cache();  /* the conversion to decimal needs the room, no transforms */
 
     /* Digits from a machine that multiplied wrongly are never written. */
     if (mul_check_failures() != 0) {

@@ -1,17 +1,92 @@
 #include "huge_pages.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include <sys/mman.h>
 
+namespace {
+
+const size_t huge_page = size_t(1) << 21;
+
+/* Freed arrays of huge pages wait here for a request they can serve.  A
+   fresh array costs the kernel a zeroed page at each first touch: about a
+   tenth of a big product's time, paid by whichever thread of a team touches
+   first, so the others wait for it.  Few enough are kept that memory never
+   holds more than the products' own working set. */
+const int kept_max = 2;
+struct kept_array {
+    void *p;
+    size_t size;
+};
+std::mutex kept_lock;
+kept_array kept[kept_max];
+int kept_count = 0;
+
+size_t rounded(size_t bytes, size_t align) { return (bytes + align - 1) & ~(align - 1); }
+
+/* The smallest kept array of at least size bytes, taken out of the list.
+   When none is that big, all are freed: products grow towards the end of
+   a run, and a fresh array beside idle ones would raise its peak. */
+void *take_kept(size_t size)
+{
+    std::lock_guard<std::mutex> hold(kept_lock);
+    int best = -1;
+    for (int i = 0; i < kept_count; ++i)
+        if (kept[i].size >= size && (best < 0 || kept[i].size < kept[best].size)) best = i;
+    if (best < 0) {
+        for (int i = 0; i < kept_count; ++i) std::free(kept[i].p);
+        kept_count = 0;
+        return nullptr;
+    }
+    void *p = kept[best].p;
+    kept[best] = kept[--kept_count];
+    return p;
+}
+
+}  // namespace
+
 void *alloc_big(size_t bytes)
 {
-    const size_t huge_page = size_t(1) << 21;
     const size_t align = bytes < huge_page ? 64 : huge_page;
-    const size_t size = (bytes + align - 1) & ~(align - 1);
+    const size_t size = rounded(bytes, align);
+    if (align == huge_page)
+        if (void *p = take_kept(size)) return p;
     void *p = std::aligned_alloc(align, size);
 #ifdef MADV_HUGEPAGE
     if (p && align == huge_page) madvise(p, size, MADV_HUGEPAGE);
 #endif
     return p;
+}
+
+void free_big(void *p, size_t bytes)
+{
+    if (!p) return;
+    if (bytes < huge_page) {
+        std::free(p);
+        return;
+    }
+    const kept_array freed{p, rounded(bytes, huge_page)};
+    void *dropped = freed.p;
+    {
+        std::lock_guard<std::mutex> hold(kept_lock);
+        int smallest = -1;
+        for (int i = 0; i < kept_count; ++i)
+            if (smallest < 0 || kept[i].size < kept[smallest].size) smallest = i;
+        if (kept_count < kept_max) {
+            kept[kept_count++] = freed;
+            dropped = nullptr;
+        } else if (kept[smallest].size < freed.size) {
+            dropped = kept[smallest].p;
+            kept[smallest] = freed;
+        }
+    }
+    std::free(dropped);
+}
+
+void release_big_cache()
+{
+    std::lock_guard<std::mutex> hold(kept_lock);
+    for (int i = 0; i < kept_count; ++i) std::free(kept[i].p);
+    kept_count = 0;
 }

@@ -8,7 +8,15 @@
 #include <cstddef>
 
 /* bytes of memory, aligned to 64 bytes (to 2 MiB, and advised for huge
-   pages, from 2 MiB up); free with std::free.  nullptr when none is left. */
+   pages, from 2 MiB up), possibly an array freed before (its contents are
+   whatever it held); free with free_big (std::free keeps nothing).  nullptr when none is left. */
 void *alloc_big(size_t bytes);
+
+/* Frees an array of alloc_big(bytes).  Arrays from 2 MiB up are kept for
+   later requests, a few at most, until release_big_cache. */
+void free_big(void *p, size_t bytes);
+
+/* Returns the kept arrays to the system: where a run's products are over. */
+void release_big_cache();
 
 #endif

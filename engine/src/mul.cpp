@@ -50,11 +50,12 @@ void mul_inject_faults(long every)
 
 /* Checks a product of a transform method; an injected fault flips its lowest
    bit first, the way a machine that computes wrongly would. */
-static void check_product(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn)
+static void check_product(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
+                          int threads)
 {
     const long every = injected_fault_every.load(std::memory_order_relaxed);
     if (every > 0 && (checked_products.fetch_add(1) + 1) % every == 0) rp[0] ^= 1;
-    if (!product_check(rp, ap, an, bp, bn)) check_failures.fetch_add(1);
+    if (!product_check(rp, ap, an, bp, bn, threads)) check_failures.fetch_add(1);
 }
 
 mul_method choose_mul(mp_size_t an, mp_size_t bn, int threads)
@@ -97,12 +98,12 @@ static void run_method(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp
     switch (method) {
     case mul_method_flint:
         mul_flint(rp, ap, an, bp, bn, threads);
-        check_product(rp, ap, an, bp, bn);
+        check_product(rp, ap, an, bp, bn, threads);
         break;
     case mul_method_ntt:
         if (an + bn > ntt_mul_max_limbs) std::abort();  /* beyond the bound the scheme is not exact */
         ntt_mul(rp, ap, an, bp, bn, threads);
-        check_product(rp, ap, an, bp, bn);
+        check_product(rp, ap, an, bp, bn, threads);
         break;
     case mul_method_gmp:
     default:
@@ -170,7 +171,7 @@ static void mul_integer_prepared(mpz_ptr r, mpz_srcptr a, mpz_srcptr b, const nt
     mpz_init(product);
     mp_limb_t *rp = mpz_limbs_write(product, an + bn);
     ntt_mul_prepared(rp, mpz_limbs_read(a), an, prepared);
-    check_product(rp, mpz_limbs_read(a), an, mpz_limbs_read(b), bn);
+    check_product(rp, mpz_limbs_read(a), an, mpz_limbs_read(b), bn, 1);
     take_product(r, product, an + bn, (mpz_sgn(a) < 0) != (mpz_sgn(b) < 0));
 }
 

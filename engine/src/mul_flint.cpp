@@ -11,6 +11,8 @@
 #include <flint/thread_pool.h>
 #include <flint/thread_support.h>
 
+#include "huge_pages.h"
+
 #include "mul.h"
 #include "ntt.h"
 
@@ -37,6 +39,7 @@ void mul_finish()
 {
     if (global_thread_pool_initialized) flint_cleanup_master();
     ntt_release_tables();
+    release_big_cache();
 }
 
 /* Threads held by the running side task, and whether this thread runs it. */

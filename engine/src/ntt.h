@@ -50,9 +50,10 @@ void ntt_release_tables();
 
 /* Fault check of a product formed by any method: 1 when {rp, an+bn} equals
    {ap, an} * {bp, bn} modulo a 63-bit prime, else 0.  A 0 means the machine
-   computed a wrong product (the arithmetic itself is exact). */
+   computed a wrong product (the arithmetic itself is exact).  Big products
+   share the pass among up to `threads` threads, as ntt_mul does. */
 int product_check(const mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
-                  const mp_limb_t *bp, mp_size_t bn);
+                  const mp_limb_t *bp, mp_size_t bn, int threads = 1);
 
 /* ---- kernels -------------------------------------------------------------- */
 
@@ -127,7 +128,14 @@ struct ntt_kernels {
        words to be copied in), butterflies [lo, hi). */
     void (*forward_level)(uint32_t *x, const uint32_t *from, size_t half, size_t lo, size_t hi, size_t node,
                           const ntt_prime &q);
+    /* Two levels, node's and its children's, of one block of 4*quarter words
+       in one pass, j in [lo, hi) of [0, quarter): read from `from`, whose
+       quarters past the first `rows` read as zeros. */
+    void (*forward_level2)(uint32_t *x, const uint32_t *from, int rows, size_t quarter, size_t lo, size_t hi,
+                           size_t node, const ntt_prime &q);
     void (*inverse_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
+    /* The inverse of forward_level2 in place. */
+    void (*inverse_level2)(uint32_t *x, size_t quarter, size_t lo, size_t hi, size_t node, const ntt_prime &q);
     /* x[i] := x[i] * k / R mod p, in [0, p). */
     void (*scale)(uint32_t *x, size_t lo, size_t hi, uint32_t k, const ntt_prime &q);
     /* The reduction to X^2m - 1 and X^m - i before, and its inverse after,

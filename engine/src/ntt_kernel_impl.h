@@ -81,14 +81,23 @@ struct ntt_impl {
        passes, with the same results. */
     static void forward_level2(uint32_t *x, size_t quarter, size_t lo, size_t hi, size_t node, const ntt_prime &q)
     {
-        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p);
+        forward_level2_from(x, x, 4, quarter, lo, hi, node, q);
+    }
+
+    /* forward_level2 with the words read from `from`, of which only the
+       first `rows` quarters hold words (the others read as zeros). */
+    static void forward_level2_from(uint32_t *x, const uint32_t *from, int rows, size_t quarter, size_t lo, size_t hi,
+                                    size_t node, const ntt_prime &q)
+    {
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), zero = V::set1(0);
         const vec w = V::set1(q.fwd[node]), wq = V::set1(q.fwdq[node]);
         const vec w0 = V::set1(q.fwd[2 * node]), w0q = V::set1(q.fwdq[2 * node]);
         const vec w1 = V::set1(q.fwd[2 * node + 1]), w1q = V::set1(q.fwdq[2 * node + 1]);
         uint32_t *x1 = x + quarter, *x2 = x + 2 * quarter, *x3 = x + 3 * quarter;
+        const auto row = [&](int r, size_t j) { return r < rows ? V::load(from + r * quarter + j) : zero; };
         for (size_t j = lo; j < hi; j += V::lanes) {
-            const vec a0 = reduce_2p(V::load(x + j), p2), a1 = reduce_2p(V::load(x1 + j), p2);
-            const vec t2 = V::shoup(V::load(x2 + j), w, wq, wq, p), t3 = V::shoup(V::load(x3 + j), w, wq, wq, p);
+            const vec a0 = reduce_2p(row(0, j), p2), a1 = reduce_2p(row(1, j), p2);
+            const vec t2 = V::shoup(row(2, j), w, wq, wq, p), t3 = V::shoup(row(3, j), w, wq, wq, p);
             const vec b0 = reduce_2p(V::add(a0, t2), p2), b2 = reduce_2p(V::add(V::sub(a0, t2), p2), p2);
             const vec u1 = V::shoup(V::add(a1, t3), w0, w0q, w0q, p);
             const vec u3 = V::shoup(V::add(V::sub(a1, t3), p2), w1, w1q, w1q, p);
@@ -524,7 +533,8 @@ struct ntt_impl {
 
     static constexpr ntt_kernels table(const char *name)
     {
-        return ntt_kernels{name, convolve, forward, forward_level_from, inverse_level, scale, fold, unfold, garner};
+        return ntt_kernels{name,   convolve, forward, forward_level_from, forward_level2_from, inverse_level,
+                           inverse_level2, scale,   fold,               unfold,              garner};
     }
 };
 

@@ -124,6 +124,8 @@ uint32_t *alloc_words(size_t n)
     return p;
 }
 
+void free_words(uint32_t *p, size_t n) { free_big(p, n * sizeof(uint32_t)); }
+
 /* Root tables: w[2^l + b] = w_(2^(l+1))^bitrev_l(b) and the Shoup quotients. */
 void fill_tables(uint32_t *fwd, uint32_t *fwdq, int log, uint32_t p)
 {
@@ -302,6 +304,23 @@ void load_level(const ntt_kernels &k, uint32_t *x, const uint32_t *src, size_t n
     }
 }
 
+/* Node 1's level and the next one (nodes 2 and 3) in one pass over [lo, hi)
+   of the quarter, read from the operand {src, n} (zero beyond n).  Quarter
+   r of the operand holds words at j while r quarter + j < n, so the count of
+   quarters that do only falls as j grows. */
+void load_level2(const ntt_kernels &k, uint32_t *x, const uint32_t *src, size_t n, size_t quarter, size_t lo,
+                 size_t hi, const ntt_prime &q)
+{
+    for (size_t j = lo; j < hi;) {
+        const size_t rows = j >= n ? 0 : std::min<size_t>(4, (n - j + quarter - 1) / quarter);
+        const size_t end = rows == 0 ? hi : std::min(hi, n - (rows - 1) * quarter);
+        const size_t whole = j + ((end - j) & ~size_t(15));
+        k.forward_level2(x, src, int(rows), quarter, j, whole, 1, q);
+        ntt_kernels_portable.forward_level2(x, src, int(rows), quarter, whole, end, 1, q);
+        j = end;
+    }
+}
+
 /* Operand o for prime i over the top level's range [lo, hi): copied in
    and folded, then the first forward level of node 1; or, unfolded, that
    level read straight from the operand. */
@@ -332,6 +351,16 @@ void load_operand(const product &pr, int i, int o, size_t lo, size_t hi)
 void load_prime(const product &pr, int i, size_t lo, size_t hi)
 {
     for (int o = 0; o < (pr.b_ready ? 1 : pr.operands); ++o) load_operand(pr, i, o, lo, hi);
+}
+
+/* Phase A and the second forward level of an unfolded product, over [lo, hi)
+   of a quarter: one pass over memory instead of two. */
+void load_prime2(const product &pr, int i, size_t lo, size_t hi)
+{
+    const size_t quarter = half_of(pr) / 2;
+    for (int o = 0; o < (pr.b_ready ? 1 : pr.operands); ++o)
+        load_level2(*pr.k, o ? pr.b_slot[i] : pr.slot[i], o ? pr.b : pr.a, o ? pr.bn : pr.an, quarter, lo, hi,
+                    pr.t->q[i]);
 }
 
 /* Unit u of prime i at depth 1 (u = piece) or 2 (u = 2 piece + half of it):
@@ -376,6 +405,26 @@ void finish_prime(const product &pr, int i, size_t lo, size_t hi)
     } else {
         k.scale(x, lo, hi, pr.scale[i][0], pr.t->q[i]);
         k.scale(x, half + lo, half + hi, pr.scale[i][0], pr.t->q[i]);
+    }
+}
+
+/* The last two inverse levels of an unfolded product and the scaling, over
+   [lo, hi) of a quarter, a chunk at a time so that the scaling, and the
+   first prime's move to the result words (see park_first_residue), find
+   the words in the cache. */
+void finish_prime2(const product &pr, int i, size_t lo, size_t hi)
+{
+    const size_t quarter = half_of(pr) / 2, chunk = 1024;
+    uint32_t *x = pr.slot[i];
+    for (size_t j = lo; j < hi; j += chunk) {
+        const size_t e = std::min(hi, j + chunk);
+        pr.k->inverse_level2(x, quarter, j, e, 1, pr.t->q[i]);
+        for (size_t r = 0; r < 4; ++r) {
+            uint32_t *row = x + r * quarter;
+            pr.k->scale(row, j, e, pr.scale[i][0], pr.t->q[i]);
+            const size_t from = r * quarter + j, to = std::min(r * quarter + e, pr.rn);
+            if (i == 0 && from < to) std::memcpy(pr.rp + from, row + j, (to - from) * sizeof(uint32_t));
+        }
     }
 }
 
@@ -428,7 +477,8 @@ void multiply(product &pr, int tid, int nth)
 
 /* The primes one after another, each through the same phases.  A team
    splits every piece once more, so that two or three pieces still give
-   each member an equal share of units. */
+   each member an equal share of units; unfolded, it then takes the top two
+   levels each way in one pass over memory. */
 void multiply_serial(product &pr, int tid, int nth)
 {
     const int depth = nth > 1 ? 2 : 1;
@@ -436,21 +486,30 @@ void multiply_serial(product &pr, int tid, int nth)
     size_t lo, hi, lo2, hi2;
     split(half_of(pr), tid, nth, lo, hi);
     split(half_of(pr) / 2, tid, nth, lo2, hi2);
+    const bool fused = depth == 2 && !pr.quarter;  /* the top two levels each way in one pass */
     for (int i = 0; i < prime_count; ++i) {
-        if (lo < hi) load_prime(pr, i, lo, hi);
-        if (depth == 2) {
-            team_barrier(nth);
-            if (lo2 < hi2) second_level(pr, i, lo2, hi2, true);
+        if (fused) {
+            if (lo2 < hi2) load_prime2(pr, i, lo2, hi2);
+        } else {
+            if (lo < hi) load_prime(pr, i, lo, hi);
+            if (depth == 2) {
+                team_barrier(nth);
+                if (lo2 < hi2) second_level(pr, i, lo2, hi2, true);
+            }
         }
         team_barrier(nth);
         for (int u = pr.next_unit[i]++; u < units; u = pr.next_unit[i]++) convolve_unit(pr, i, u, depth);
         team_barrier(nth);
-        if (depth == 2) {
-            if (lo2 < hi2) second_level(pr, i, lo2, hi2, false);
-            team_barrier(nth);
+        if (fused) {
+            if (lo2 < hi2) finish_prime2(pr, i, lo2, hi2);
+        } else {
+            if (depth == 2) {
+                if (lo2 < hi2) second_level(pr, i, lo2, hi2, false);
+                team_barrier(nth);
+            }
+            if (lo < hi) finish_prime(pr, i, lo, hi);
+            if (i == 0 && lo < hi) park_first_residue(pr, lo, hi);
         }
-        if (lo < hi) finish_prime(pr, i, lo, hi);
-        if (i == 0 && lo < hi) park_first_residue(pr, lo, hi);
         team_barrier(nth);
     }
     if (lo < hi) combine_range(pr, lo, hi, tid, nth);
@@ -574,10 +633,11 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     if (threads > 64) threads = 64;
     const bool team = threads > 1 && pr.words >= team_words;
     pr.serial = !team || pr.words >= serial_team_words;
-    uint32_t *buf = alloc_words(size_t(buffers_needed(pr)) * pr.words);
+    const size_t words = size_t(buffers_needed(pr)) * pr.words;
+    uint32_t *buf = alloc_words(words);
     assign_slots(pr, buf, nullptr);
     run_product(pr, team ? threads : 1);
-    std::free(buf);
+    free_words(buf, words);
 }
 
 void ntt_prepare(ntt_operand *b, const mp_limb_t *bp, mp_size_t bn, mp_size_t product_limbs)
@@ -609,14 +669,15 @@ void ntt_mul_prepared(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const nt
     pr.k = b->kernels;
     pr.b_ready = true;
     pr.serial = true;
-    uint32_t *buf = alloc_words(size_t(buffers_needed(pr)) * pr.words);
+    const size_t words = size_t(buffers_needed(pr)) * pr.words;
+    uint32_t *buf = alloc_words(words);
     assign_slots(pr, buf, b);
     run_product(pr, 1);
-    std::free(buf);
+    free_words(buf, words);
 }
 
 void ntt_release(ntt_operand *b)
 {
-    std::free(b->buf);
+    free_words(b->buf, prime_count * b->words);
     b->buf = nullptr;
 }

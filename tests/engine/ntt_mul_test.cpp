@@ -136,8 +136,10 @@ TEST_P(NttMul, TeamOfThreadsGivesTheSameProduct)
 }
 
 // Past 2^18 transform words the leaf blocks are twisted onto the root tables'
-// top, and from 2^20 words per buffer a team forms the primes one after the
-// other with the first residue parked in the result: both shapes of each.
+// top, and from 2^22 words per buffer a team forms the primes one after the
+// other with the first residue parked in the result (the unfolded shape then
+// takes its top two levels each way in one pass, the operands' ends falling
+// anywhere in a quarter): both shapes of each.
 TEST_P(NttMul, BeyondTheRootTablesAndPrimeByPrimeInATeam)
 {
     std::mt19937_64 rng(23);
@@ -153,6 +155,8 @@ TEST_P(NttMul, BeyondTheRootTablesAndPrimeByPrimeInATeam)
         {262144, 262143, 2, kind::ones},             // 2^20 words, a team prime by prime
         {3 << 17, (3 << 17) - 7, 2, kind::random},   // 3 * 2^19 words
         {300001, 200000, 3, kind::random},           // a team of three
+        {1 << 20, (1 << 20) - 12345, 2, kind::random},  // 2^22 words, prime by prime in a team
+        {(1 << 21) - 200, 77, 2, kind::ones},        // one operand ends in the first quarter
     };
     for (const shape &s : shapes)
         expect_product(make_operand(s.an, s.k, rng), make_operand(s.bn, s.k, rng), s.threads);
@@ -251,6 +255,29 @@ TEST(ProductCheck, CatchesAnySingleBitFault)
             bad[limb] ^= mp_limb_t(1) << bit;
             EXPECT_FALSE(product_check(bad.data(), a.data(), 3000, b.data(), 1000)) << limb << ":" << bit;
         }
+}
+
+// A team reduces spans of each number on its own and weighs them by their
+// place: a fault in any span, at a span's edge or in either operand, still
+// shows, and a right product still passes.
+TEST(ProductCheck, TeamCatchesFaultsInEverySpan)
+{
+    std::mt19937_64 rng(19);
+    const mp_size_t an = 300007, bn = 170001;
+    const limbs a = make_operand(an, kind::random, rng), b = make_operand(bn, kind::random, rng);
+    limbs r(a.size() + b.size());
+    mpn_mul(r.data(), a.data(), an, b.data(), bn);
+    for (int threads : {2, 3}) {
+        ASSERT_TRUE(product_check(r.data(), a.data(), an, b.data(), bn, threads)) << threads;
+        for (size_t limb : {size_t(0), size_t(65535), size_t(65536), size_t(300000), r.size() - 1}) {
+            limbs bad = r;
+            bad[limb] ^= mp_limb_t(1) << (limb % 64);
+            EXPECT_FALSE(product_check(bad.data(), a.data(), an, b.data(), bn, threads)) << limb;
+        }
+        limbs bad_a = a;
+        bad_a[131072] += 1;
+        EXPECT_FALSE(product_check(r.data(), bad_a.data(), an, b.data(), bn, threads));
+    }
 }
 
 TEST(NttKernels, EnvironmentChoiceIsARunnableSet)
