@@ -141,6 +141,10 @@ struct ntt_kernels {
     /* The reduction to X^2m - 1 and X^m - i before, and its inverse after,
        the three-quarter transforms (see ntt_kernel_impl.h). */
     void (*fold)(uint32_t *x, size_t m, size_t lo, size_t hi, uint32_t im, const ntt_prime &q);
+    /* fold with node 1's level and the next, read from `from` whose sixths
+       past the first `rows` read as zeros, j in [lo, hi) of [0, m/2). */
+    void (*fold_level2)(uint32_t *x, const uint32_t *from, int rows, size_t m, size_t lo, size_t hi, uint32_t im,
+                        const ntt_prime &q);
     void (*unfold)(uint32_t *x, size_t m, size_t lo, size_t hi, const uint32_t *k, const ntt_prime &q);
     /* Garner's first steps on residues r0 < p0, r1 < p1, r2 < p2, words
        [lo, hi): r1 := v1, r2 := v2 in [0, p1), [0, p2) with

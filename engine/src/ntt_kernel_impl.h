@@ -489,6 +489,42 @@ struct ntt_impl {
         }
     }
 
+    /* fold, node 1's level and the next (nodes 2, 3 and 6) in one pass, j in
+       [lo, hi) of [0, m/2), read from `from`, whose sixths (of m/2 words)
+       past the first `rows` read as zeros: the same operations as fold and
+       the three level passes, in one pass over memory. */
+    static void fold_level2(uint32_t *x, const uint32_t *from, int rows, size_t m, size_t lo, size_t hi, uint32_t im,
+                            const ntt_prime &q)
+    {
+        const size_t h = m / 2;
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), pinv = V::set1(q.pinv), zero = V::set1(0);
+        const vec one = V::set1(q.one), iv = V::set1(im);
+        const vec w1 = V::set1(q.fwd[1]), w1q = V::set1(q.fwdq[1]);
+        const size_t nodes[3] = {2, 3, 6};
+        vec w[3], wq[3];
+        for (int c = 0; c < 3; ++c) {
+            w[c] = V::set1(q.fwd[nodes[c]]);
+            wq[c] = V::set1(q.fwdq[nodes[c]]);
+        }
+        const auto row = [&](int r, size_t j) { return r < rows ? V::load(from + r * h + j) : zero; };
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            vec piece[3][2];  /* [piece][j, j + h] after node 1's level */
+            for (int t = 0; t < 2; ++t) {
+                const vec c0 = V::mont(row(t, j), one, p, pinv), c2 = V::mont(row(4 + t, j), one, p, pinv);
+                const vec a1 = row(2 + t, j);
+                piece[2][t] = V::add(reduce_2p(V::add(V::sub(c0, c2), p2), p2), V::mont(a1, iv, p, pinv));
+                const vec a = reduce_2p(V::add(c0, c2), p2), s = V::shoup(a1, w1, w1q, w1q, p);
+                piece[0][t] = V::add(a, s);
+                piece[1][t] = V::add(V::sub(a, s), p2);
+            }
+            for (int c = 0; c < 3; ++c) {
+                const vec a = reduce_2p(piece[c][0], p2), s = V::shoup(piece[c][1], w[c], wq[c], wq[c], p);
+                V::store(x + c * m + j, V::add(a, s));
+                V::store(x + c * m + h + j, V::add(V::sub(a, s), p2));
+            }
+        }
+    }
+
     /* Inverse of fold after the inverse transforms, with the final scaling:
        {x, 2m} = u (2m times c mod (X^2m - 1)), {x + 2m, m} = v (m times
        c mod (X^m - i)), all divided by R.  Writes c0, c1, c2 in [0, p) with
@@ -533,8 +569,8 @@ struct ntt_impl {
 
     static constexpr ntt_kernels table(const char *name)
     {
-        return ntt_kernels{name,   convolve, forward, forward_level_from, forward_level2_from, inverse_level,
-                           inverse_level2, scale,   fold,               unfold,              garner};
+        return ntt_kernels{name,  convolve, forward,     forward_level_from, forward_level2_from, inverse_level,
+                           inverse_level2, scale, fold, fold_level2,        unfold,              garner};
     }
 };
 

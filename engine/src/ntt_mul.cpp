@@ -304,21 +304,38 @@ void load_level(const ntt_kernels &k, uint32_t *x, const uint32_t *src, size_t n
     }
 }
 
-/* Node 1's level and the next one (nodes 2 and 3) in one pass over [lo, hi)
-   of the quarter, read from the operand {src, n} (zero beyond n).  Quarter
-   r of the operand holds words at j while r quarter + j < n, so the count of
-   quarters that do only falls as j grows. */
-void load_level2(const ntt_kernels &k, uint32_t *x, const uint32_t *src, size_t n, size_t quarter, size_t lo,
-                 size_t hi, const ntt_prime &q)
+/* The operand {src, n} (zero beyond n) read as `count` rows of `row`
+   words: at column j, row r holds words while r row + j < n, so the number
+   of rows that do only falls as j grows.  Calls run(rows, from, to) for the
+   runs of [lo, hi) with one such number, vector kernels on whole multiples
+   of 16 columns and the portable ones on the rest. */
+template <class Run>
+void row_runs(size_t n, size_t row, size_t count, size_t lo, size_t hi, Run run)
 {
     for (size_t j = lo; j < hi;) {
-        const size_t rows = j >= n ? 0 : std::min<size_t>(4, (n - j + quarter - 1) / quarter);
-        const size_t end = rows == 0 ? hi : std::min(hi, n - (rows - 1) * quarter);
+        const size_t rows = j >= n ? 0 : std::min(count, (n - j + row - 1) / row);
+        const size_t end = rows == 0 ? hi : std::min(hi, n - (rows - 1) * row);
         const size_t whole = j + ((end - j) & ~size_t(15));
-        k.forward_level2(x, src, int(rows), quarter, j, whole, 1, q);
-        ntt_kernels_portable.forward_level2(x, src, int(rows), quarter, whole, end, 1, q);
+        run(int(rows), j, whole, false);
+        run(int(rows), whole, end, true);
         j = end;
     }
+}
+
+/* Operand o for prime i at depth 2 over [lo, hi) of half a piece: node 1's
+   level and the next (or, folded, the fold with them) in one pass, read
+   straight from the operand. */
+void load_operand2(const product &pr, int i, int o, size_t lo, size_t hi)
+{
+    const ntt_prime &q = pr.t->q[i];
+    const size_t h = half_of(pr) / 2;
+    const uint32_t *src = o ? pr.b : pr.a;
+    uint32_t *x = o ? pr.b_slot[i] : pr.slot[i];
+    row_runs(o ? pr.bn : pr.an, h, pr.quarter ? 6 : 4, lo, hi, [&](int rows, size_t from, size_t to, bool tail) {
+        const ntt_kernels &k = tail ? ntt_kernels_portable : *pr.k;
+        if (pr.quarter) k.fold_level2(x, src, rows, half_of(pr), from, to, pr.scale[i][3], q);
+        else k.forward_level2(x, src, rows, h, from, to, 1, q);
+    });
 }
 
 /* Operand o for prime i over the top level's range [lo, hi): copied in
@@ -353,14 +370,11 @@ void load_prime(const product &pr, int i, size_t lo, size_t hi)
     for (int o = 0; o < (pr.b_ready ? 1 : pr.operands); ++o) load_operand(pr, i, o, lo, hi);
 }
 
-/* Phase A and the second forward level of an unfolded product, over [lo, hi)
-   of a quarter: one pass over memory instead of two. */
+/* Phase A and the second forward level at depth 2, over [lo, hi) of half a
+   piece: one pass over memory instead of two or four. */
 void load_prime2(const product &pr, int i, size_t lo, size_t hi)
 {
-    const size_t quarter = half_of(pr) / 2;
-    for (int o = 0; o < (pr.b_ready ? 1 : pr.operands); ++o)
-        load_level2(*pr.k, o ? pr.b_slot[i] : pr.slot[i], o ? pr.b : pr.a, o ? pr.bn : pr.an, quarter, lo, hi,
-                    pr.t->q[i]);
+    for (int o = 0; o < (pr.b_ready ? 1 : pr.operands); ++o) load_operand2(pr, i, o, lo, hi);
 }
 
 /* Unit u of prime i at depth 1 (u = piece) or 2 (u = 2 piece + half of it):
@@ -376,20 +390,6 @@ void convolve_unit(const product &pr, int i, int u, int depth)
         offset += size_t(u % 2) << log;
     }
     pr.k->convolve(pr.slot[i] + offset, pr.b_slot[i] + offset, log, node, pr.t->q[i], pr.b_ready);
-}
-
-/* The second forward level (before depth-2 units) or the second-to-last
-   inverse level (after them) of every piece, over the range [lo, hi) of
-   half a piece. */
-void second_level(const product &pr, int i, size_t lo, size_t hi, bool forward)
-{
-    const size_t quarter = half_of(pr) / 2;
-    for (int c = 0; c < pieces_of(pr); ++c)
-        for (int o = 0; o < (forward && !pr.b_ready ? pr.operands : 1); ++o) {
-            uint32_t *x = (o ? pr.b_slot[i] : pr.slot[i]) + size_t(c) * half_of(pr);
-            if (forward) pr.k->forward_level(x, x, quarter, lo, hi, piece_node(c), pr.t->q[i]);
-            else pr.k->inverse_level(x, quarter, lo, hi, piece_node(c), pr.t->q[i]);
-        }
 }
 
 /* Phase C for prime i over [lo, hi): the last inverse level and the
@@ -408,22 +408,31 @@ void finish_prime(const product &pr, int i, size_t lo, size_t hi)
     }
 }
 
-/* The last two inverse levels of an unfolded product and the scaling, over
-   [lo, hi) of a quarter, a chunk at a time so that the scaling, and the
-   first prime's move to the result words (see park_first_residue), find
-   the words in the cache. */
+/* The last two inverse levels at depth 2 and the scaling (or the
+   unfolding), over [lo, hi) of half a piece, a chunk at a time so that the
+   scaling, and the first prime's move to the result words (see
+   park_first_residue), find the words in the cache. */
 void finish_prime2(const product &pr, int i, size_t lo, size_t hi)
 {
-    const size_t quarter = half_of(pr) / 2, chunk = 1024;
+    const ntt_kernels &k = *pr.k;
+    const ntt_prime &q = pr.t->q[i];
+    const size_t half = half_of(pr), h = half / 2, chunk = 1024;
     uint32_t *x = pr.slot[i];
     for (size_t j = lo; j < hi; j += chunk) {
         const size_t e = std::min(hi, j + chunk);
-        pr.k->inverse_level2(x, quarter, j, e, 1, pr.t->q[i]);
-        for (size_t r = 0; r < 4; ++r) {
-            uint32_t *row = x + r * quarter;
-            pr.k->scale(row, j, e, pr.scale[i][0], pr.t->q[i]);
-            const size_t from = r * quarter + j, to = std::min(r * quarter + e, pr.rn);
-            if (i == 0 && from < to) std::memcpy(pr.rp + from, row + j, (to - from) * sizeof(uint32_t));
+        if (pr.quarter) {
+            for (int c = 0; c < 3; ++c) k.inverse_level(x + c * half, h, j, e, piece_node(c), q);
+            for (size_t t : {size_t(0), h}) {
+                k.inverse_level(x, half, t + j, t + e, 1, q);
+                k.unfold(x, half, t + j, t + e, pr.scale[i], q);
+            }
+        } else {
+            k.inverse_level2(x, h, j, e, 1, q);
+            for (size_t r = 0; r < 4; ++r) k.scale(x + r * h, j, e, pr.scale[i][0], q);
+        }
+        for (size_t r = 0; i == 0 && r < size_t(2 * pieces_of(pr)); ++r) {
+            const size_t from = r * h + j, to = std::min(r * h + e, pr.rn);
+            if (from < to) std::memcpy(pr.rp + from, x + from, (to - from) * sizeof(uint32_t));
         }
     }
 }
@@ -477,8 +486,8 @@ void multiply(product &pr, int tid, int nth)
 
 /* The primes one after another, each through the same phases.  A team
    splits every piece once more, so that two or three pieces still give
-   each member an equal share of units; unfolded, it then takes the top two
-   levels each way in one pass over memory. */
+   each member an equal share of units, and takes the top two levels each
+   way in one pass over memory. */
 void multiply_serial(product &pr, int tid, int nth)
 {
     const int depth = nth > 1 ? 2 : 1;
@@ -486,29 +495,20 @@ void multiply_serial(product &pr, int tid, int nth)
     size_t lo, hi, lo2, hi2;
     split(half_of(pr), tid, nth, lo, hi);
     split(half_of(pr) / 2, tid, nth, lo2, hi2);
-    const bool fused = depth == 2 && !pr.quarter;  /* the top two levels each way in one pass */
     for (int i = 0; i < prime_count; ++i) {
-        if (fused) {
+        if (depth == 2) {
             if (lo2 < hi2) load_prime2(pr, i, lo2, hi2);
-        } else {
-            if (lo < hi) load_prime(pr, i, lo, hi);
-            if (depth == 2) {
-                team_barrier(nth);
-                if (lo2 < hi2) second_level(pr, i, lo2, hi2, true);
-            }
+        } else if (lo < hi) {
+            load_prime(pr, i, lo, hi);
         }
         team_barrier(nth);
         for (int u = pr.next_unit[i]++; u < units; u = pr.next_unit[i]++) convolve_unit(pr, i, u, depth);
         team_barrier(nth);
-        if (fused) {
+        if (depth == 2) {
             if (lo2 < hi2) finish_prime2(pr, i, lo2, hi2);
-        } else {
-            if (depth == 2) {
-                if (lo2 < hi2) second_level(pr, i, lo2, hi2, false);
-                team_barrier(nth);
-            }
-            if (lo < hi) finish_prime(pr, i, lo, hi);
-            if (i == 0 && lo < hi) park_first_residue(pr, lo, hi);
+        } else if (lo < hi) {
+            finish_prime(pr, i, lo, hi);
+            if (i == 0) park_first_residue(pr, lo, hi);
         }
         team_barrier(nth);
     }

@@ -137,9 +137,9 @@ TEST_P(NttMul, TeamOfThreadsGivesTheSameProduct)
 
 // Past 2^18 transform words the leaf blocks are twisted onto the root tables'
 // top, and from 2^22 words per buffer a team forms the primes one after the
-// other with the first residue parked in the result (the unfolded shape then
-// takes its top two levels each way in one pass, the operands' ends falling
-// anywhere in a quarter): both shapes of each.
+// other with the first residue parked in the result (taking the top two
+// levels each way in one pass, the operands' ends falling anywhere in a
+// row): both shapes of each.
 TEST_P(NttMul, BeyondTheRootTablesAndPrimeByPrimeInATeam)
 {
     std::mt19937_64 rng(23);
@@ -157,6 +157,7 @@ TEST_P(NttMul, BeyondTheRootTablesAndPrimeByPrimeInATeam)
         {300001, 200000, 3, kind::random},           // a team of three
         {1 << 20, (1 << 20) - 12345, 2, kind::random},  // 2^22 words, prime by prime in a team
         {(1 << 21) - 200, 77, 2, kind::ones},        // one operand ends in the first quarter
+        {1600003, 1500001, 2, kind::random},         // 3 * 2^21 words, folded, prime by prime
     };
     for (const shape &s : shapes)
         expect_product(make_operand(s.an, s.k, rng), make_operand(s.bn, s.k, rng), s.threads);
