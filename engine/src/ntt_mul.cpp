@@ -306,9 +306,9 @@ void load_level(const ntt_kernels &k, uint32_t *x, const uint32_t *src, size_t n
 
 /* The operand {src, n} (zero beyond n) read as `count` rows of `row`
    words: at column j, row r holds words while r row + j < n, so the number
-   of rows that do only falls as j grows.  Calls run(rows, from, to) for the
-   runs of [lo, hi) with one such number, vector kernels on whole multiples
-   of 16 columns and the portable ones on the rest. */
+   of rows that do only falls as j grows.  Calls run(rows, from, to, tail)
+   for the runs of [lo, hi) with one such number: tail is false for whole
+   multiples of 16 columns (vector kernels), true for the rest (portable). */
 template <class Run>
 void row_runs(size_t n, size_t row, size_t count, size_t lo, size_t hi, Run run)
 {
