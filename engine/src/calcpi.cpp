@@ -296,7 +296,7 @@ void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *
                             root_task *root)
 {
     const int64_t six_terms = 6 * static_cast<int64_t>(shape.terms);
-    if (!fill_sieve(static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006))) {
+    if (!fill_sieve(static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006), run.all_threads)) {
         run.stop_flag.store(1);
         send_failure(out_of_memory_text, ENOMEM);
         return;

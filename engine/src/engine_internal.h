@@ -94,9 +94,9 @@ struct sieve_entry {
 extern sieve_entry *sieve;
 extern int32_t sieve_size;
 
-/* Builds the sieve of odd numbers below `size` (size even); releases any older one.
-   Returns 0 when its memory cannot be had. */
-int fill_sieve(int32_t size);
+/* Builds the sieve of odd numbers below `size` (size even) on `threads`
+   threads; releases any older one.  Returns 0 when its memory cannot be had. */
+int fill_sieve(int32_t size, int threads = 1);
 void free_sieve();
 
 /* ---- factor lists (factor_list.cpp) ----------------------------------- */

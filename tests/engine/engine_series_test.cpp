@@ -47,6 +47,27 @@ protected:
         release_all_blocks();
         free_sieve();
     }
+    // Entries of the current sieve below `size`, sampled, against trial division.
+    static void ExpectTrialDivisionEntries(int32_t size)
+    {
+        for (uint32_t n = 3; n < static_cast<uint32_t>(size); n += 2) {
+            const bool near_seam = (n + 64) % 65536 <= 128;
+            if (n % 97 != 1 && n > 2000 && !near_seam) continue;
+            uint32_t p = 3;
+            while (p * p <= n && n % p != 0) p += 2;
+            if (p * p > n) p = n;
+            uint32_t rest = n;
+            int32_t power = 0;
+            while (rest % p == 0) {
+                rest /= p;
+                ++power;
+            }
+            const sieve_entry& e = sieve[n / 2];
+            ASSERT_EQ(e.least_prime, static_cast<int32_t>(p)) << n;
+            ASSERT_EQ(e.multiplicity, power) << n;
+            ASSERT_EQ(e.rest_index, static_cast<int32_t>(rest == 1 ? 0 : rest / 2)) << n;
+        }
+    }
 };
 
 TEST_F(Series, SieveEntries)
@@ -88,28 +109,18 @@ TEST_F(Series, EveryOddNumberFactorsCompletely)
 }
 
 // A sample of entries of a sieve over 1.2M numbers (the first thousand odd
-// numbers, then every 97th) against trial division: its least prime, that
+// numbers, every 97th, and those on either side of each 2^16, where the
+// sieve's segments meet) against trial division: its least prime, that
 // prime's exponent and the index of what is left once the prime's full power
-// is divided out.
+// is divided out.  Built by one thread and by teams, which fill the segments
+// in any order.
 TEST_F(Series, SieveMatchesTrialDivision)
 {
     const int32_t size = 1200000;
-    fill_sieve(size);
-    for (uint32_t n = 3; n < static_cast<uint32_t>(size); n += 2) {
-        if (n % 97 != 1 && n > 2000) continue;
-        uint32_t p = 3;
-        while (p * p <= n && n % p != 0) p += 2;
-        if (p * p > n) p = n;
-        uint32_t rest = n;
-        int32_t power = 0;
-        while (rest % p == 0) {
-            rest /= p;
-            ++power;
-        }
-        const sieve_entry &e = sieve[n / 2];
-        ASSERT_EQ(e.least_prime, static_cast<int32_t>(p)) << n;
-        ASSERT_EQ(e.multiplicity, power) << n;
-        ASSERT_EQ(e.rest_index, static_cast<int32_t>(rest == 1 ? 0 : rest / 2)) << n;
+    for (const int threads : {1, 2, 3}) {
+        SCOPED_TRACE(threads);
+        fill_sieve(size, threads);
+        ExpectTrialDivisionEntries(size);
     }
     free_sieve();
 }
