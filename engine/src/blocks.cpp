@@ -20,7 +20,8 @@ static void static_share(int32_t n, int32_t *first, int32_t *last)
     *last = static_cast<int32_t>(to);
 }
 
-int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level)
+int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level,
+                 mul_side_task *lead)
 {
     const int32_t cores = block_count;
     /* A team that could not start all its threads would quietly run the blocks on
@@ -34,6 +35,7 @@ int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size
 #pragma omp barrier
         int32_t first = 0, last = 0;
         if (!team_short.load()) static_share(cores, &first, &last);
+        if (lead && first == 0 && last > 0 && !run.stop_flag.load()) mul_side_wait(lead);
         for (int32_t i = first; i < last; ++i) {
             const uint32_t a = static_cast<uint32_t>(i) * block_size;
             if (i < cores - 1) {

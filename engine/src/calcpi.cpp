@@ -75,13 +75,18 @@ const char *const team_short_text = "**** Not all threads started ******";
 const char *const product_check_text = "**** Product check failed ******";
 
 /* The square root of 640320 depends only on the precision, so it is formed
-   on one of the multiplication layer's workers from the moment the sieve
-   stands, beside the first blocks; the division then finds it done and has
-   every thread.  (Started only when the first block ends instead, its
-   biggest products met the blocks' and the join's: a higher peak, and no
-   faster.)  Its processor time is read off its own thread's clock, so
-   the series and division texts leave it out and the sqrt text counts it
-   once. */
+   beside the first blocks; the division then finds it done and has every
+   thread.  With two blocks on two threads the member of block 0 forms it
+   before its block: later terms are bigger numbers, and the first block is
+   lighter than the second by about the root's cost, so the two then end
+   together instead of the second alone.  With more threads the first
+   block's lead is smaller than the root's cost, and the root runs on one of
+   the multiplication layer's workers from the moment the sieve stands,
+   taking a little from every member.  (Started only when the first block
+   ends instead, its biggest products met the blocks' and the join's: a
+   higher peak, and no faster.)  Its processor time is read off its own
+   thread's clock, so the series and division texts leave it out and the
+   sqrt text counts it once. */
 struct root_task {
     mpf_t root;
     int32_t precision;
@@ -91,6 +96,7 @@ struct root_task {
     int64_t cpu_start;        /* that clock when the task began */
     int64_t cpu_nanoseconds;  /* its CPU time, once done */
     int launched;
+    int on_first_member;      /* deferred to the member of block 0 */
     mul_side_task side;
 };
 
@@ -119,11 +125,14 @@ void init_root(root_task *task, int32_t digits)
     task->state.store(0);
     task->cpu_nanoseconds = 0;
     task->launched = 0;
+    task->on_first_member = 0;
 }
 
-void start_root(root_task *task)
+void start_root(root_task *task, int32_t cores)
 {
-    mul_side_start(&task->side, root_beside, task, 1);
+    task->on_first_member = run.all_threads == 2 && cores == 2;
+    if (task->on_first_member) mul_side_defer(&task->side, root_beside, task, 1);
+    else mul_side_start(&task->side, root_beside, task, 1);
     task->launched = 1;
 }
 
@@ -182,7 +191,8 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
                 send_constant("exit");
                 run.stop_flag.store(1);
             }
-        } else if (!block_worker(run.callback, terms, block_size, top_level)) {
+        } else if (!block_worker(run.callback, terms, block_size, top_level,
+                                 root->on_first_member ? &root->side : nullptr)) {
             send_failure(team_short_text, EAGAIN);
             return 0;
         }
@@ -303,7 +313,7 @@ void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *
     }
     const run_clocks sieve_done = read_clocks();
     send_text("sieve   cputime = %6.3f\n", cpu_between(start.cpu, sieve_done.cpu));
-    start_root(root);
+    start_root(root, shape.cores);
     send_text(".\n");
 
     if (!make_slots(shape.cores, shape.depth)) {

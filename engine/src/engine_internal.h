@@ -156,9 +156,13 @@ int block_series(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index
 
 /* ---- block team and join (blocks.cpp) --------------------------------- */
 
+struct mul_side_task;
+
 /* Returns 0 when the team has fewer threads than the runtime promised; no block
-   is evaluated then. */
-int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level);
+   is evaluated then.  A deferred side task `lead` (may be null) runs on the
+   member that evaluates block 0, before it. */
+int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level,
+                 mul_side_task *lead);
 void join_passes(int32_t cores, int32_t join_span);
 /* Block i := block i joined with block j, which must follow it directly; g only
    when gflag is set.  Products use up to `threads` threads. */

@@ -110,6 +110,11 @@ struct mul_side_task {
 void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, int threads);
 void mul_side_wait(mul_side_task *side);
 
+/* Sets the task up without a worker: it runs inside the first mul_side_wait,
+   on whichever thread calls it (for a caller that knows which of its own
+   threads has room for it), and holds nothing back. */
+void mul_side_defer(mul_side_task *side, void (*task)(void *), void *argument, int threads);
+
 /* When the task has finished on its worker, gives the worker back to the
    products (it is held until then) and returns 1; else returns 0 at once. */
 int mul_side_reclaim(mul_side_task *side);

@@ -62,13 +62,18 @@ static void run_side(void *argument)
     side->finished.store(1, std::memory_order_release);
 }
 
-void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, int threads)
+void mul_side_defer(mul_side_task *side, void (*task)(void *), void *argument, int threads)
 {
     side->task = task;
     side->argument = argument;
     side->threads = threads;
     side->worker = -1;
     side->finished.store(0);
+}
+
+void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, int threads)
+{
+    mul_side_defer(side, task, argument, threads);
     if (!global_thread_pool_initialized) return;
     thread_pool_handle worker;
     if (thread_pool_request(global_thread_pool, &worker, 1) != 1) return;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mul.h"
@@ -189,12 +190,14 @@ TEST_F(MulLayer, LimbResultOverAnOperand)
 struct SideProbe {
     std::atomic<int> started{0}, release{0};
     int seen_inside = 0;
+    std::thread::id ran_on;
 };
 
 void ProbeTask(void* argument)
 {
     auto* probe = static_cast<SideProbe*>(argument);
     probe->seen_inside = mul_threads_now(4);
+    probe->ran_on = std::this_thread::get_id();
     probe->started.store(1);
     while (!probe->release.load()) {
     }
@@ -223,6 +226,28 @@ TEST_F(MulLayer, SideTaskHoldsItsThreadsBackWhileItRuns)
         EXPECT_EQ(mul_threads_now(4), 4) << pool;
     }
     mul_prepare(2);
+}
+
+// A deferred task waits for the first mul_side_wait, runs there on the
+// waiting thread and holds nothing back, even with a free worker.
+TEST_F(MulLayer, DeferredSideTaskRunsInTheFirstWait)
+{
+    mul_prepare(2);
+    SideProbe probe;
+    probe.release.store(1);
+    mul_side_task side;
+    mul_side_defer(&side, ProbeTask, &probe, 1);
+    EXPECT_EQ(mul_threads_now(4), 4);
+    EXPECT_EQ(mul_side_reclaim(&side), 0);
+    EXPECT_EQ(probe.started.load(), 0);
+    mul_side_wait(&side);
+    EXPECT_EQ(probe.started.load(), 1);
+    EXPECT_EQ(probe.ran_on, std::this_thread::get_id());
+    EXPECT_EQ(probe.seen_inside, 4);
+    EXPECT_EQ(mul_side_reclaim(&side), 1);
+    probe.started.store(0);
+    mul_side_wait(&side);
+    EXPECT_EQ(probe.started.load(), 0) << "a task runs once";
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <omp.h>
+
 #include "engine_internal.h"
+#include "mul.h"
 
 namespace {
 
@@ -240,6 +243,58 @@ TEST_F(Series, SieveGoesWhenEveryBlockIsPastItsLastTerm)
     ASSERT_EQ(block_series(n / 2, n, 0, 1, 1), 1);
     EXPECT_EQ(sieve, nullptr);
     EXPECT_EQ(sieve_size, 0);
+}
+
+// The block team's lead task runs once, on the member that evaluates block 0
+// and before that block, whatever the team's size; after a stop no member
+// runs it, and the next wait does.
+struct LeadProbe {
+    std::atomic<int> runs{0};
+    int member = -1;
+    bool block_zero_untouched = false;
+};
+
+void LeadTask(void* argument)
+{
+    auto* probe = static_cast<LeadProbe*>(argument);
+    probe->runs.fetch_add(1);
+    probe->member = omp_get_thread_num();
+    probe->block_zero_untouched = mpz_sgn(blocks[0].p[0]) == 0;
+}
+
+TEST_F(Series, BlockTeamRunsTheLeadTaskFirstOnBlockZerosMember)
+{
+    const uint32_t n = 2000;
+    const int threads_before = omp_get_max_threads();
+    for (const int threads : {2, 1}) {
+        for (const bool stopped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, stopped " << stopped);
+            omp_set_num_threads(threads);
+            reset_run_state(Continue, n / 100.0);
+            fill_sieve(static_cast<int32_t>(6 * n));
+            make_slots(2, 14);
+            make_block_lists(2, 14);
+            run.stop_flag.store(stopped ? 1 : 0);
+            LeadProbe probe;
+            mul_side_task lead;
+            mul_side_defer(&lead, LeadTask, &probe, 1);
+            ASSERT_EQ(block_worker(Continue, n, n / 2, 1, &lead), 1);
+            if (stopped) {
+                EXPECT_EQ(probe.runs.load(), 0);
+                mul_side_wait(&lead);
+                EXPECT_EQ(probe.runs.load(), 1);
+            } else {
+                EXPECT_EQ(probe.runs.load(), 1);
+                EXPECT_EQ(probe.member, 0);
+                EXPECT_TRUE(probe.block_zero_untouched);
+                EXPECT_NE(mpz_sgn(blocks[0].p[0]), 0);
+                EXPECT_EQ(mul_side_reclaim(&lead), 1);
+            }
+            release_all_blocks();
+            free_sieve();
+        }
+    }
+    omp_set_num_threads(threads_before);
 }
 
 TEST_F(Series, NoFactorRemovalWhenEveryNodeIsAtLevelThreeOrLess)
