@@ -37,16 +37,23 @@ int32_t Record(const char* text)
 
 }  // namespace
 
+TeamSizeScope::TeamSizeScope(int threads) : previous_(omp_get_max_threads())
+{
+    if (threads > 0) omp_set_num_threads(threads);
+}
+
+TeamSizeScope::~TeamSizeScope() { omp_set_num_threads(previous_); }
+
 EngineRun RunEngine(std::int32_t digits, const std::string& path, std::int32_t cores, Answer answer,
                     int threads)
 {
     EngineRun run;
     recording.run = &run;
     recording.answer = &answer;
-    const int previous = omp_get_max_threads();
-    if (threads > 0) omp_set_num_threads(threads);
-    calcpi(digits, path.c_str(), cores, Record);
-    omp_set_num_threads(previous);
+    {
+        const TeamSizeScope team(threads);
+        calcpi(digits, path.c_str(), cores, Record);
+    }
     recording.run = nullptr;
     recording.answer = nullptr;
     return run;

@@ -19,6 +19,19 @@ struct EngineRun {
     int errno_at_last_text = 0;  // the engine tells failure reasons through errno
 };
 
+// Sets the OpenMP team size while it lives (`threads` > 0; else leaves it),
+// and puts the previous size back, also when a test returns early.
+class TeamSizeScope {
+public:
+    explicit TeamSizeScope(int threads);
+    ~TeamSizeScope();
+    TeamSizeScope(const TeamSizeScope&) = delete;
+    TeamSizeScope& operator=(const TeamSizeScope&) = delete;
+
+private:
+    int previous_;
+};
+
 // One calcpi call on the calling thread; `threads` > 0 sets the team size.
 EngineRun RunEngine(std::int32_t digits, const std::string& path, std::int32_t cores,
                     Answer answer = {}, int threads = 0);

@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include "engine_internal.h"
+#include "engine_recorder.h"
 #include "mul.h"
 
 namespace {
@@ -265,11 +266,10 @@ void LeadTask(void* argument)
 TEST_F(Series, BlockTeamRunsTheLeadTaskFirstOnBlockZerosMember)
 {
     const uint32_t n = 2000;
-    const int threads_before = omp_get_max_threads();
     for (const int threads : {2, 1}) {
         for (const bool stopped : {false, true}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, stopped " << stopped);
-            omp_set_num_threads(threads);
+            const korvex::test::TeamSizeScope team(threads);
             reset_run_state(Continue, n / 100.0);
             fill_sieve(static_cast<int32_t>(6 * n));
             make_slots(2, 14);
@@ -294,7 +294,6 @@ TEST_F(Series, BlockTeamRunsTheLeadTaskFirstOnBlockZerosMember)
             free_sieve();
         }
     }
-    omp_set_num_threads(threads_before);
 }
 
 TEST_F(Series, NoFactorRemovalWhenEveryNodeIsAtLevelThreeOrLess)
