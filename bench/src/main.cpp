@@ -1,11 +1,13 @@
 // korvex-bench [SIZE...] [--json|--csv] [--no-reference|--arb-only] [--timeout SECONDS] [--repeat N]
 // Times the engine per size with 1 and with all threads beside the reference tools.
 // korvex-bench --mul [--limbs N...] [--repeat N]: times the multiplication layer.
+// korvex-bench --span P[,P...] SIZE... [--json] [--repeat N]: projects each size onto P cores.
 #include "child_process.h"
 #include "engine_measure.h"
 #include "measurements.h"
 #include "mul_bench.h"
 #include "report.h"
+#include "span_report.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/product_info.h"
 
@@ -119,6 +121,51 @@ int MulMain(int argc, char** argv)
     }
 }
 
+struct SpanOptions {
+    std::vector<int> processors;
+    std::vector<std::string> labels;
+    bool json = false;
+    unsigned timeout = 0;
+    int repeat = 1;
+};
+
+int RunSpan(const SpanOptions& options)
+{
+    InterruptWatch watch;
+    BenchTools tools = FindTools(false);
+    tools.timeout = std::chrono::seconds(options.timeout);
+    std::vector<SpanResult> results;
+    for (const auto& label : options.labels)
+        results.push_back(MeasureSpan(*FindDigitSize(label), options.processors, tools, watch, LogProgress, options.repeat));
+    std::cout << (options.json ? FormatSpanJson(results) : FormatSpanTable(results));
+    return AllSpanRunsValid(results) ? 0 : kExitFailed;
+}
+
+int SpanMain(int argc, char** argv)
+{
+    CLI::App app{"Runs each size as machines of P processors and projects its time onto P dedicated cores."};
+    SpanOptions options;
+    app.add_option("--span", options.processors, "processor counts, comma-separated (1 is always added)")
+        ->required()
+        ->delimiter(',')
+        ->check(CLI::Range(1, 1024));
+    app.add_option("sizes", options.labels, "size labels")->required()->check(CLI::IsMember(SizeLabels()));
+    app.add_flag("--json", options.json, "one JSON record per size");
+    app.add_option("--timeout", options.timeout, "seconds after which one measurement is stopped (0: no limit)");
+    app.add_option("--repeat", options.repeat, "real 1- and 2-thread runs per size; their median is shown")
+        ->check(CLI::Range(1, 100));
+    if (const int status = Parse(app, argc, argv); status >= 0) return status;
+    try {
+        return RunSpan(options);
+    } catch (const Interrupted& e) {
+        std::cerr << "korvex-bench: " << e.what() << '\n';
+        return 128 + e.signal();
+    } catch (const std::exception& e) {
+        std::cerr << "korvex-bench --span: " << e.what() << '\n';
+        return kExitFailed;
+    }
+}
+
 int BenchMain(int argc, char** argv)
 {
     CLI::App app{"Times the pi engine per size with 1 and with all threads, beside Arb, MPFR and CLN."};
@@ -152,5 +199,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return korvex::bench::MeasureMain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--mul") == 0) return korvex::bench::MulMain(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--span") == 0 || std::strncmp(argv[i], "--span=", 7) == 0)
+            return korvex::bench::SpanMain(argc, argv);
     return korvex::bench::BenchMain(argc, argv);
 }

@@ -52,6 +52,7 @@
 
 #include "huge_pages.h"
 #include "ntt.h"
+#include "trace.h"
 
 namespace {
 
@@ -227,7 +228,12 @@ struct product {
     uint32_t scale[prime_count][4];  /* K, 2K, iK (unfold, scale), iR (fold) */
     uint64_t *carry;         /* one per thread and piece */
     std::atomic<int> next_unit[prime_count];  /* phase B's work lists (one per prime when serial) */
+    int trace_steps[3 * prime_count + 1];     /* a traced team's steps between barriers, in order */
 };
+
+/* A traced team's steps: three per prime when serial (load, units, finish)
+   and the remaindering; three in all side by side. */
+int team_steps(const product &pr) { return pr.serial ? 3 * prime_count + 1 : 3; }
 
 /* Buffer count and the slots within buf (see struct product). */
 int buffers_needed(const product &pr)
@@ -474,12 +480,18 @@ void multiply(product &pr, int tid, int nth)
 {
     size_t lo, hi;
     split(half_of(pr), tid, nth, lo, hi);
-    for (int i = 0; i < prime_count && lo < hi; ++i) load_prime(pr, i, lo, hi);
+    {
+        trace_item traced(lo < hi ? pr.trace_steps[0] : -1);
+        for (int i = 0; i < prime_count && lo < hi; ++i) load_prime(pr, i, lo, hi);
+    }
     team_barrier(nth);
     const int units = prime_count * pieces_of(pr);
-    for (int u = pr.next_unit[0]++; u < units; u = pr.next_unit[0]++)
+    for (int u = pr.next_unit[0]++; u < units; u = pr.next_unit[0]++) {
+        trace_item traced(pr.trace_steps[1]);
         convolve_unit(pr, u / pieces_of(pr), u % pieces_of(pr), 1);
+    }
     team_barrier(nth);
+    trace_item traced(lo < hi ? pr.trace_steps[2] : -1);
     for (int i = 0; i < prime_count && lo < hi; ++i) finish_prime(pr, i, lo, hi);
     combine_range(pr, lo, hi, tid, nth);
 }
@@ -495,23 +507,34 @@ void multiply_serial(product &pr, int tid, int nth)
     size_t lo, hi, lo2, hi2;
     split(half_of(pr), tid, nth, lo, hi);
     split(half_of(pr) / 2, tid, nth, lo2, hi2);
+    const bool has_range = depth == 2 ? lo2 < hi2 : lo < hi;
     for (int i = 0; i < prime_count; ++i) {
-        if (depth == 2) {
-            if (lo2 < hi2) load_prime2(pr, i, lo2, hi2);
-        } else if (lo < hi) {
-            load_prime(pr, i, lo, hi);
+        {
+            trace_item traced(has_range ? pr.trace_steps[3 * i] : -1);
+            if (depth == 2) {
+                if (lo2 < hi2) load_prime2(pr, i, lo2, hi2);
+            } else if (lo < hi) {
+                load_prime(pr, i, lo, hi);
+            }
         }
         team_barrier(nth);
-        for (int u = pr.next_unit[i]++; u < units; u = pr.next_unit[i]++) convolve_unit(pr, i, u, depth);
+        for (int u = pr.next_unit[i]++; u < units; u = pr.next_unit[i]++) {
+            trace_item traced(pr.trace_steps[3 * i + 1]);
+            convolve_unit(pr, i, u, depth);
+        }
         team_barrier(nth);
-        if (depth == 2) {
-            if (lo2 < hi2) finish_prime2(pr, i, lo2, hi2);
-        } else if (lo < hi) {
-            finish_prime(pr, i, lo, hi);
-            if (i == 0) park_first_residue(pr, lo, hi);
+        {
+            trace_item traced(has_range ? pr.trace_steps[3 * i + 2] : -1);
+            if (depth == 2) {
+                if (lo2 < hi2) finish_prime2(pr, i, lo2, hi2);
+            } else if (lo < hi) {
+                finish_prime(pr, i, lo, hi);
+                if (i == 0) park_first_residue(pr, lo, hi);
+            }
         }
         team_barrier(nth);
     }
+    trace_item traced(lo < hi ? pr.trace_steps[3 * prime_count] : -1);
     if (lo < hi) combine_range(pr, lo, hi, tid, nth);
 }
 
@@ -598,8 +621,10 @@ void run_product(product &pr, int threads)
     uint64_t carries[3 * 64] = {0};
     pr.carry = carries;
     for (std::atomic<int> &u : pr.next_unit) u = 0;
+    for (int &step : pr.trace_steps) step = -1;
     int used = 1;
     if (threads > 1) {
+        for (int s = 0; s < team_steps(pr); ++s) pr.trace_steps[s] = trace_region_begin(threads);
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp single
@@ -607,6 +632,7 @@ void run_product(product &pr, int threads)
             if (pr.serial) multiply_serial(pr, omp_get_thread_num(), omp_get_num_threads());
             else multiply(pr, omp_get_thread_num(), omp_get_num_threads());
         }
+        trace_region_end(pr.trace_steps[0]);
     } else {
         multiply_serial(pr, 0, 1);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ntt.h"
+#include "trace.h"
 
 namespace {
 
@@ -41,14 +42,17 @@ void residues(const operand *x, mp_limb_t *out, int threads)
     mp_size_t spans[3], total = 0;
     for (int k = 0; k < 3; ++k) total += spans[k] = (x[k].n + span_limbs - 1) / span_limbs;
     std::vector<mp_limb_t> weighted(static_cast<size_t>(total));
+    const int region = trace_region_begin(threads);
 #pragma omp parallel for num_threads(threads) schedule(dynamic)
     for (mp_size_t s = 0; s < total; ++s) {
+        trace_item traced(region);
         int k = 0;
         mp_size_t j = s;
         while (j >= spans[k]) j -= spans[k++];
         const mp_size_t start = j * span_limbs, len = x[k].n - start < span_limbs ? x[k].n - start : span_limbs;
         weighted[s] = mul_mod(mpn_mod_1(x[k].p + start, len, check_prime), pow_mod(limb_base, uint64_t(start)));
     }
+    trace_region_end(region);
     mp_size_t s = 0;
     for (int k = 0; k < 3; ++k) {
         unsigned __int128 sum = 0;
