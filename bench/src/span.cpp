@@ -1,8 +1,6 @@
 #include "span.h"
 
 #include <algorithm>
-#include <functional>
-#include <queue>
 #include <sstream>
 #include <stdexcept>
 
@@ -30,38 +28,161 @@ void AddNode(WorkTree& tree, int line, int id, char kind, int parent, int thread
     tree.nodes.push_back({kind, parent, threads, static_cast<double>(nanoseconds) / 1e9, phase, {}});
 }
 
-struct Span {
-    double seconds = 0;
-    std::map<std::string, double> path;
+// The tree run by virtual threads on `cores` cores.  A thread runs its chain's work in
+// order; at a region it becomes member 0 of a team of the recorded size (no bigger
+// than the region's items), and each member takes the region's next item when it is
+// free; the thread goes on once every item is done.  While more threads work than
+// there are cores, each gets an equal share of them.
+class Schedule {
+public:
+    Schedule(const WorkTree& tree, int cores) : tree_(tree), cores_(cores) {}
+
+    Projection Run()
+    {
+        threads_.push_back(Thread{{Frame{0, 0, -1}}, 0, false, -1, ""});
+        ready_.push_back(0);
+        Projection projection;
+        for (;;) {
+            while (!ready_.empty()) {
+                const int t = ready_.back();
+                ready_.pop_back();
+                Step(t);
+            }
+            std::vector<int> working;
+            for (size_t t = 0; t < threads_.size(); ++t)
+                if (threads_[t].working) working.push_back(static_cast<int>(t));
+            if (working.empty()) break;
+            const double rate = std::min(1.0, static_cast<double>(cores_) / static_cast<double>(working.size()));
+            double least = threads_[static_cast<size_t>(working[0])].remaining;
+            for (int t : working) least = std::min(least, threads_[static_cast<size_t>(t)].remaining);
+            const double elapsed = least / rate;
+            projection.seconds += elapsed;
+            projection.critical_path[MainPhase()] += elapsed;
+            for (int t : working) {
+                Thread& thread = threads_[static_cast<size_t>(t)];
+                thread.remaining -= elapsed * rate;
+                if (thread.remaining <= least * 1e-12) {
+                    thread.working = false;
+                    ready_.push_back(t);
+                }
+            }
+        }
+        for (const auto& node : tree_.nodes)
+            if (node.kind == 'W') projection.work += node.seconds;
+        return projection;
+    }
+
+private:
+    struct Frame {
+        int chain;
+        size_t next;
+        int team;  // the team whose item this chain is, -1 for the main chain
+    };
+    struct Thread {
+        std::vector<Frame> stack;
+        double remaining;
+        bool working;
+        int waiting;        // the team whose items it waits for, -1 when not waiting
+        std::string phase;  // of the work it ran last
+    };
+    struct Team {
+        int region;
+        size_t next_item;
+        int helpers;  // members besides the thread that met the region, still taking items
+        int owner;
+        std::vector<int> members;
+    };
+
+    const WorkNode& Node(int id) const { return tree_.nodes[static_cast<size_t>(id)]; }
+
+    bool TakeItem(int t, int team)
+    {
+        Team& run = teams_[static_cast<size_t>(team)];
+        const auto& items = Node(run.region).children;
+        if (run.next_item >= items.size()) return false;
+        threads_[static_cast<size_t>(t)].stack.push_back(Frame{items[run.next_item++], 0, team});
+        return true;
+    }
+
+    void Open(int t, int region)
+    {
+        const int team = static_cast<int>(teams_.size());
+        const int items = static_cast<int>(Node(region).children.size());
+        const int helpers = std::max(0, std::min(Node(region).threads, items) - 1);
+        teams_.push_back(Team{region, 0, helpers, t, {t}});
+        TakeItem(t, team);  // member 0 takes the first item, as a team's first share is its own
+        for (int h = 0; h < helpers; ++h) {
+            const int helper = static_cast<int>(threads_.size());
+            threads_.push_back(Thread{{}, 0, false, -1, ""});
+            teams_.back().members.push_back(helper);
+            TakeItem(helper, team);
+            ready_.push_back(helper);
+        }
+    }
+
+    // An item is over: the member takes the next, or leaves the team.
+    void EndItem(int t, int team)
+    {
+        if (TakeItem(t, team)) return;
+        Team& run = teams_[static_cast<size_t>(team)];
+        if (t != run.owner) {
+            if (--run.helpers == 0 && threads_[static_cast<size_t>(run.owner)].waiting == team) {
+                threads_[static_cast<size_t>(run.owner)].waiting = -1;
+                ready_.push_back(run.owner);
+            }
+            return;
+        }
+        if (run.helpers > 0) threads_[static_cast<size_t>(t)].waiting = team;
+    }
+
+    // Runs thread t up to its next work, a wait, or its end.
+    void Step(int t)
+    {
+        for (;;) {
+            Thread& thread = threads_[static_cast<size_t>(t)];
+            if (thread.stack.empty() || thread.waiting >= 0) return;
+            Frame& frame = thread.stack.back();
+            const WorkNode& chain = Node(frame.chain);
+            if (frame.next >= chain.children.size()) {
+                const int team = frame.team;
+                thread.stack.pop_back();
+                if (team >= 0) EndItem(t, team);
+                continue;
+            }
+            const int child = chain.children[frame.next++];
+            const WorkNode& node = Node(child);
+            if (node.kind == 'R') {
+                Open(t, child);
+            } else if (node.kind == 'W' && node.seconds > 0) {
+                thread.remaining = node.seconds;
+                thread.working = true;
+                thread.phase = node.phase;
+                return;
+            }
+        }
+    }
+
+    // What the main thread is doing, or what the team it waits for still does.
+    std::string MainPhase() const
+    {
+        int t = 0;
+        for (int hops = 0; hops < 64 && threads_[static_cast<size_t>(t)].waiting >= 0; ++hops) {
+            const Team& team = teams_[static_cast<size_t>(threads_[static_cast<size_t>(t)].waiting)];
+            int next = t;
+            for (int m : team.members)
+                if (m != team.owner && !threads_[static_cast<size_t>(m)].stack.empty()) next = m;
+            if (next == t) break;
+            t = next;
+        }
+        return threads_[static_cast<size_t>(t)].phase;
+    }
+
+    const WorkTree& tree_;
+    const int cores_;
+    std::vector<Thread> threads_;
+    std::vector<Team> teams_;
+    std::vector<int> ready_;
 };
-
-void Add(std::map<std::string, double>& to, const std::map<std::string, double>& from)
-{
-    for (const auto& [phase, seconds] : from) to[phase] += seconds;
-}
-
-// A region's items on its threads (at most `cores`): each in turn to the first free one.
-Span RunRegion(const WorkNode& region, const std::vector<Span>& spans, int cores)
-{
-    const size_t threads = static_cast<size_t>(std::max(1, std::min(region.threads, cores)));
-    Span result;
-    if (region.children.size() <= threads) {
-        for (int child : region.children)
-            if (spans[static_cast<size_t>(child)].seconds >= result.seconds) result = spans[static_cast<size_t>(child)];
-        return result;
-    }
-    std::priority_queue<double, std::vector<double>, std::greater<>> free_at;
-    for (size_t t = 0; t < threads; ++t) free_at.push(0.0);
-    for (int child : region.children) {
-        const double start = free_at.top();
-        free_at.pop();
-        const double end = start + spans[static_cast<size_t>(child)].seconds;
-        free_at.push(end);
-        result.seconds = std::max(result.seconds, end);
-    }
-    result.path[region.phase] = result.seconds;
-    return result;
-}
 
 }  // namespace
 
@@ -85,29 +206,7 @@ WorkTree ParseWorkTree(std::istream& in)
 
 Projection ProjectWorkTree(const WorkTree& tree, int cores)
 {
-    // A parent is always recorded before its children, so one pass from the
-    // last node to the first finds every child done.
-    std::vector<Span> spans(tree.nodes.size());
-    Projection projection;
-    for (size_t id = tree.nodes.size(); id-- > 0;) {
-        const WorkNode& node = tree.nodes[id];
-        Span& span = spans[id];
-        if (node.kind == 'W') {
-            span.seconds = node.seconds;
-            span.path[node.phase] = node.seconds;
-            projection.work += node.seconds;
-        } else if (node.kind == 'R') {
-            span = RunRegion(node, spans, cores);
-        } else {
-            for (int child : node.children) {
-                span.seconds += spans[static_cast<size_t>(child)].seconds;
-                Add(span.path, spans[static_cast<size_t>(child)].path);
-            }
-        }
-    }
-    projection.seconds = spans[0].seconds;
-    projection.critical_path = spans[0].path;
-    return projection;
+    return Schedule(tree, std::max(1, cores)).Run();
 }
 
 }  // namespace korvex::bench

@@ -1,8 +1,8 @@
 // The span report's model: the engine's work tree (its KORVEX_TRACE file) replayed on
 // P dedicated cores.  Every chain runs its work in order; a region's items go, in the
-// order they started, each to the first of the region's threads that is free, with
-// no more threads than cores.  Waiting for memory, caches and the scheduler are left
-// out: the projection is compute-bound.
+// order they started, each to the first of the region's threads that is free; while
+// more threads work than there are cores, they share the cores equally.  Waiting for
+// memory, caches and the scheduler is left out: the projection is compute-bound.
 #pragma once
 
 #include <istream>
@@ -32,7 +32,8 @@ WorkTree ParseWorkTree(std::istream& in);
 struct Projection {
     double seconds = 0;                          // the run on P cores
     double work = 0;                             // all processor time of the tree
-    std::map<std::string, double> critical_path; // seconds of the longest path, by phase
+    std::map<std::string, double> critical_path; // the main thread's time by phase: what it
+                                                 // ran, or what the team it waited for ran
 };
 
 // The tree's run on `cores` dedicated cores.

@@ -76,25 +76,27 @@ TEST(SpanModel, CriticalPathFollowsTheLongerBranchAndAddsTheChain)
                              Line(8, 'W', 0, 1, 1.0, "mul");
     const Projection on_two = ProjectWorkTree(Parse(text), 2);
     EXPECT_NEAR(on_two.seconds, 4.5, 1e-9);
-    EXPECT_NEAR(on_two.critical_path.at("root"), 3.0, 1e-9);
-    EXPECT_NEAR(on_two.critical_path.at("mul"), 1.0, 1e-9);
-    EXPECT_EQ(on_two.critical_path.count("series"), 0u);
-    // One core runs the branches one after the other: the region's own phase takes the time.
+    const std::map<std::string, double> two{{"sieve", 0.5}, {"series", 2.0}, {"div", 0.25}, {"root", 0.75}, {"mul", 1.0}};
+    for (const auto& [phase, seconds] : two) EXPECT_NEAR(on_two.critical_path.at(phase), seconds, 1e-9) << phase;
+    // On one core the branches share it: each runs at half speed while both work.
     const Projection on_one = ProjectWorkTree(Parse(text), 1);
     EXPECT_NEAR(on_one.seconds, 6.75, 1e-9);
-    EXPECT_NEAR(on_one.critical_path.at("sieve"), 0.5 + 5.25, 1e-9);
+    const std::map<std::string, double> one{{"sieve", 0.5}, {"series", 4.0}, {"div", 0.5}, {"root", 0.75}, {"mul", 1.0}};
+    for (const auto& [phase, seconds] : one) EXPECT_NEAR(on_one.critical_path.at(phase), seconds, 1e-9) << phase;
 }
 
-TEST(SpanModel, NestedRegionsUseTheirOwnThreads)
+TEST(SpanModel, NestedTeamsShareTheCoresWithTheirNeighbours)
 {
-    // Two blocks on two threads; the second block's product is a team of two.
+    // Two blocks on two cores; the second block's product is a team of two, so three
+    // threads share two cores until the first block ends.
     const std::string text = Line(0, 'I', -1, 1, 0, "series") + Line(1, 'R', 0, 2, 0, "series") +
                              Line(2, 'I', 1, 1, 0, "series") + Line(3, 'W', 2, 1, 2.0, "series") +
                              Line(4, 'I', 1, 1, 0, "series") + Line(5, 'W', 4, 1, 1.0, "series") +
                              Line(6, 'R', 4, 2, 0, "series") + Line(7, 'I', 6, 1, 0, "series") +
                              Line(8, 'W', 7, 1, 1.5, "series") + Line(9, 'I', 6, 1, 0, "series") +
                              Line(10, 'W', 9, 1, 1.5, "series");
-    EXPECT_NEAR(ProjectWorkTree(Parse(text), 2).seconds, 2.5, 1e-9);
+    EXPECT_NEAR(ProjectWorkTree(Parse(text), 2).seconds, 3.0, 1e-9);
+    EXPECT_NEAR(ProjectWorkTree(Parse(text), 3).seconds, 2.5, 1e-9);
     EXPECT_NEAR(ProjectWorkTree(Parse(text), 1).seconds, 6.0, 1e-9);
 }
 
