@@ -228,12 +228,9 @@ struct product {
     uint32_t scale[prime_count][4];  /* K, 2K, iK (unfold, scale), iR (fold) */
     uint64_t *carry;         /* one per thread and piece */
     std::atomic<int> next_unit[prime_count];  /* phase B's work lists (one per prime when serial) */
-    int trace_steps[3 * prime_count + 1];     /* a traced team's steps between barriers, in order */
+    int depth;               /* a team's units are the blocks this many levels below the top */
+    int trace_steps[64];     /* a traced team's steps between barriers, in order */
 };
-
-/* A traced team's steps: three per prime when serial (load, units, finish)
-   and the remaindering; three in all side by side. */
-int team_steps(const product &pr) { return pr.serial ? 3 * prime_count + 1 : 3; }
 
 /* Buffer count and the slots within buf (see struct product). */
 int buffers_needed(const product &pr)
@@ -383,19 +380,53 @@ void load_prime2(const product &pr, int i, size_t lo, size_t hi)
     for (int o = 0; o < (pr.b_ready ? 1 : pr.operands); ++o) load_operand2(pr, i, o, lo, hi);
 }
 
-/* Unit u of prime i at depth 1 (u = piece) or 2 (u = 2 piece + half of it):
-   both forward transforms below that depth, the pointwise product and the
+/* Unit u of prime i at depth d: block u mod 2^(d-1) of piece u / 2^(d-1),
+   2^(piece_log - d + 1) words at node piece_node << (d-1) | block.  Both
+   forward transforms below that depth, the pointwise product and the
    inverse, depth first. */
 void convolve_unit(const product &pr, int i, int u, int depth)
 {
-    const int c = depth == 1 ? u : u / 2;
-    const int log = piece_log(pr) - (depth - 1);
-    size_t node = piece_node(c), offset = size_t(c) * half_of(pr);
-    if (depth == 2) {
-        node = 2 * node + size_t(u % 2);
-        offset += size_t(u % 2) << log;
-    }
+    const int below = depth - 1;
+    const int c = u >> below;
+    const size_t k = size_t(u) & ((size_t(1) << below) - 1);
+    const int log = piece_log(pr) - below;
+    const size_t node = (piece_node(c) << below) | k;
+    const size_t offset = size_t(c) * half_of(pr) + (k << log);
     pr.k->convolve(pr.slot[i] + offset, pr.b_slot[i] + offset, log, node, pr.t->q[i], pr.b_ready);
+}
+
+/* One level of prime i's every block at `depth` (2^(depth-1) per piece),
+   forward or inverse, over this thread's share of the level's butterflies:
+   a team's units below the top levels, so that a big team has enough. */
+void level_at_depth(const product &pr, int i, int depth, bool inverse, int tid, int nth)
+{
+    const int below = depth - 1;
+    const size_t block = size_t(1) << (piece_log(pr) - below), half = block / 2;
+    const size_t per_piece = size_t(1) << below;
+    size_t lo, hi;
+    split(size_t(pieces_of(pr)) * per_piece * half, tid, nth, lo, hi);
+    const int operands = inverse || pr.b_ready ? 1 : pr.operands;
+    for (size_t j = lo; j < hi;) {
+        const size_t b = j / half, from = j % half, to = std::min(half, from + (hi - j));
+        const size_t c = b / per_piece, k = b % per_piece;
+        const size_t node = (piece_node(int(c)) << below) | k, offset = c * half_of(pr) + k * block;
+        for (int o = 0; o < operands; ++o) {
+            uint32_t *x = (o ? pr.b_slot[i] : pr.slot[i]) + offset;
+            if (inverse) pr.k->inverse_level(x, half, from, to, node, pr.t->q[i]);
+            else pr.k->forward_level(x, x, half, from, to, node, pr.t->q[i]);
+        }
+        j += to - from;
+    }
+}
+
+/* The depth of a team's units: from `base` (the levels the load takes) down
+   while the units number fewer than two per member and stay big enough to
+   be worth a unit.  Two members keep the base depth. */
+int team_depth(const product &pr, int base, int units_per_depth, int nth)
+{
+    int depth = base;
+    while ((units_per_depth << (depth - 1)) < 2 * nth && piece_log(pr) - depth >= 10 && depth < 8) ++depth;
+    return depth;
 }
 
 /* Phase C for prime i over [lo, hi): the last inverse level and the
@@ -478,20 +509,33 @@ void combine_range(product &pr, size_t lo, size_t hi, int tid, int nth)
    C. per range again: finish_prime for every prime, then combine_range. */
 void multiply(product &pr, int tid, int nth)
 {
+    int step = 0;
     size_t lo, hi;
     split(half_of(pr), tid, nth, lo, hi);
     {
-        trace_item traced(lo < hi ? pr.trace_steps[0] : -1);
+        trace_item traced(lo < hi ? pr.trace_steps[step] : -1);
         for (int i = 0; i < prime_count && lo < hi; ++i) load_prime(pr, i, lo, hi);
     }
-    team_barrier(nth);
-    const int units = prime_count * pieces_of(pr);
-    for (int u = pr.next_unit[0]++; u < units; u = pr.next_unit[0]++) {
-        trace_item traced(pr.trace_steps[1]);
-        convolve_unit(pr, u / pieces_of(pr), u % pieces_of(pr), 1);
+    ++step;
+    for (int d = 1; d < pr.depth; ++d, ++step) {
+        team_barrier(nth);
+        trace_item traced(pr.trace_steps[step]);
+        for (int i = 0; i < prime_count; ++i) level_at_depth(pr, i, d, false, tid, nth);
     }
     team_barrier(nth);
-    trace_item traced(lo < hi ? pr.trace_steps[2] : -1);
+    const int per_prime = pieces_of(pr) << (pr.depth - 1), units = prime_count * per_prime;
+    for (int u = pr.next_unit[0]++; u < units; u = pr.next_unit[0]++) {
+        trace_item traced(pr.trace_steps[step]);
+        convolve_unit(pr, u / per_prime, u % per_prime, pr.depth);
+    }
+    ++step;
+    for (int d = pr.depth - 1; d >= 1; --d, ++step) {
+        team_barrier(nth);
+        trace_item traced(pr.trace_steps[step]);
+        for (int i = 0; i < prime_count; ++i) level_at_depth(pr, i, d, true, tid, nth);
+    }
+    team_barrier(nth);
+    trace_item traced(lo < hi ? pr.trace_steps[step] : -1);
     for (int i = 0; i < prime_count && lo < hi; ++i) finish_prime(pr, i, lo, hi);
     combine_range(pr, lo, hi, tid, nth);
 }
@@ -502,40 +546,62 @@ void multiply(product &pr, int tid, int nth)
    way in one pass over memory. */
 void multiply_serial(product &pr, int tid, int nth)
 {
-    const int depth = nth > 1 ? 2 : 1;
-    const int units = pieces_of(pr) << (depth - 1);
+    const int base = nth > 1 ? 2 : 1;
+    const int units = pieces_of(pr) << (pr.depth - 1);
+    int step = 0;
     size_t lo, hi, lo2, hi2;
     split(half_of(pr), tid, nth, lo, hi);
     split(half_of(pr) / 2, tid, nth, lo2, hi2);
-    const bool has_range = depth == 2 ? lo2 < hi2 : lo < hi;
+    const bool has_range = base == 2 ? lo2 < hi2 : lo < hi;
     for (int i = 0; i < prime_count; ++i) {
         {
-            trace_item traced(has_range ? pr.trace_steps[3 * i] : -1);
-            if (depth == 2) {
+            trace_item traced(has_range ? pr.trace_steps[step] : -1);
+            if (base == 2) {
                 if (lo2 < hi2) load_prime2(pr, i, lo2, hi2);
             } else if (lo < hi) {
                 load_prime(pr, i, lo, hi);
             }
         }
+        ++step;
+        for (int d = base; d < pr.depth; ++d, ++step) {
+            team_barrier(nth);
+            trace_item traced(pr.trace_steps[step]);
+            level_at_depth(pr, i, d, false, tid, nth);
+        }
         team_barrier(nth);
         for (int u = pr.next_unit[i]++; u < units; u = pr.next_unit[i]++) {
-            trace_item traced(pr.trace_steps[3 * i + 1]);
-            convolve_unit(pr, i, u, depth);
+            trace_item traced(pr.trace_steps[step]);
+            convolve_unit(pr, i, u, pr.depth);
+        }
+        ++step;
+        for (int d = pr.depth - 1; d >= base; --d, ++step) {
+            team_barrier(nth);
+            trace_item traced(pr.trace_steps[step]);
+            level_at_depth(pr, i, d, true, tid, nth);
         }
         team_barrier(nth);
         {
-            trace_item traced(has_range ? pr.trace_steps[3 * i + 2] : -1);
-            if (depth == 2) {
+            trace_item traced(has_range ? pr.trace_steps[step] : -1);
+            if (base == 2) {
                 if (lo2 < hi2) finish_prime2(pr, i, lo2, hi2);
             } else if (lo < hi) {
                 finish_prime(pr, i, lo, hi);
                 if (i == 0) park_first_residue(pr, lo, hi);
             }
         }
+        ++step;
         team_barrier(nth);
     }
-    trace_item traced(lo < hi ? pr.trace_steps[3 * prime_count] : -1);
+    trace_item traced(lo < hi ? pr.trace_steps[step] : -1);
     if (lo < hi) combine_range(pr, lo, hi, tid, nth);
+}
+
+/* Steps between a team's barriers, in the order the members pass them. */
+int team_steps(const product &pr, int nth)
+{
+    if (!pr.serial) return 2 * pr.depth + 1;
+    const int base = nth > 1 ? 2 : 1;
+    return prime_count * (3 + 2 * (pr.depth - base)) + 1;
 }
 
 }  // namespace
@@ -622,9 +688,12 @@ void run_product(product &pr, int threads)
     pr.carry = carries;
     for (std::atomic<int> &u : pr.next_unit) u = 0;
     for (int &step : pr.trace_steps) step = -1;
+    pr.depth = threads == 1 ? 1
+               : pr.serial ? team_depth(pr, 2, pieces_of(pr), threads)
+                           : team_depth(pr, 1, prime_count * pieces_of(pr), threads);
     int used = 1;
     if (threads > 1) {
-        for (int s = 0; s < team_steps(pr); ++s) pr.trace_steps[s] = trace_region_begin(threads);
+        for (int s = 0; s < team_steps(pr, threads); ++s) pr.trace_steps[s] = trace_region_begin(threads);
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp single
