@@ -132,7 +132,7 @@ void root_beside(void *argument)
     mpf_t approx, correction;
     mpf_init2(approx, static_cast<mp_bitcnt_t>(task->bits));
     mpf_init2(correction, static_cast<mp_bitcnt_t>(task->bits));
-    newton_sqrt(task->root, 640320, approx, correction, task->precision, 1);
+    newton_sqrt(task->root, 640320, approx, correction, task->precision, task->side.threads);
     mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(task->bits));
     mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(task->bits));
     mpf_clears(approx, correction, nullptr);
@@ -152,6 +152,11 @@ void init_root(root_task *task, int32_t digits)
     task->trace_region = -1;
 }
 
+/* On one thread the root would outlast the series and the join from about
+   16 threads on (the span report: 1.9 % of the work at 4M), so a big machine
+   gives it a team of its own, one thread in sixteen. */
+int root_threads() { return run.all_threads >= 32 ? run.all_threads / 16 : 1; }
+
 void start_root(root_task *task, int32_t cores)
 {
     task->on_first_member = run.all_threads == 2 && cores == 2;
@@ -160,7 +165,7 @@ void start_root(root_task *task, int32_t cores)
     } else {
         task->trace_region = trace_region_begin(2);
         task->main_item.emplace(task->trace_region);
-        mul_side_start(&task->side, root_beside, task, 1);
+        mul_side_start(&task->side, root_beside, task, root_threads());
     }
     task->launched = 1;
 }
@@ -420,8 +425,11 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     run.all_threads = mul_all_threads();
     run.block_threads = cores < run.all_threads ? run.all_threads / cores : 1;
     mul_prepare(run.all_threads);
-    /* A product inside a block or a join may open a team of its own. */
-    omp_set_max_active_levels(2);
+    /* With OMP_DYNAMIC the runtime could hand a team fewer threads than the
+       run counts on; the run asks for exactly the threads it reports.  (The
+       products' teams come from the layer's pool, never nested regions.) */
+    const int dynamic_before = omp_get_dynamic();
+    omp_set_dynamic(0);
     const int32_t top_level = cores < 2 ? 0 : ceil_log2(static_cast<uint32_t>(cores));
     const int32_t join_span = 1 << top_level;
     send_text("#terms=%ld, depth=%ld, cores=%ld\n", static_cast<long>(terms), static_cast<long>(depth),
@@ -439,4 +447,5 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     free_sieve();
     release_all_blocks();
     mul_finish();
+    omp_set_dynamic(dynamic_before);
 }

@@ -81,7 +81,10 @@ static int processors_asked()
 int mul_all_threads()
 {
     const int asked = processors_asked();
-    const int team = asked ? asked : omp_get_max_threads();
+    /* OMP_THREAD_LIMIT caps every team, so a run never asks for more. */
+    const int limit = omp_get_thread_limit();
+    const int wanted = asked ? asked : omp_get_max_threads();
+    const int team = wanted < limit ? wanted : limit;
     const int processors = asked ? asked : omp_get_num_procs();
     const int threads = team < processors ? team : processors;
     return threads > 1 ? threads : 1;

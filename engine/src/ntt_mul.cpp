@@ -42,8 +42,6 @@
    Threads.  See multiply() and multiply_serial(): the top levels and the
    final passes are split by ranges, the subtrees below them are handed out
    whole; the carries between ranges are added at the end. */
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -52,6 +50,7 @@
 
 #include "huge_pages.h"
 #include "ntt.h"
+#include "team.h"
 #include "trace.h"
 
 namespace {
@@ -145,6 +144,23 @@ void fill_tables(uint32_t *fwd, uint32_t *fwdq, int log, uint32_t p)
     }
 }
 
+/* Prime i's tables of set s, for the set's primes this member takes. */
+void fill_prime_tables(void *argument, const team_sync &team)
+{
+    table_set *s = static_cast<table_set *>(argument);
+    for (int i = team.member; i < prime_count; i += team.members) {
+        const uint32_t p = primes[i];
+        uint32_t pinv = p;  /* Newton: p * p = 1 mod 8, each step doubles the bits */
+        for (int k = 0; k < 4; ++k) pinv *= 2 - p * pinv;
+        uint32_t *w = alloc_words(size_t(2) << s->log);
+        const size_t n = size_t(1) << s->log;
+        fill_tables(w, w + n, s->log, p);
+        const uint32_t top_root = ntt_pow_mod(generator(p), (p - 1) >> ntt_top_log, p);
+        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n, s->log, top_root};
+        s->i[i] = w[3];
+    }
+}
+
 const table_set *tables_for(int log)
 {
     const table_set *t = tables.load(std::memory_order_acquire);
@@ -154,18 +170,7 @@ const table_set *tables_for(int log)
     if (t && t->log >= log) return t;
     table_set *s = new table_set;
     s->log = log;
-#pragma omp parallel for num_threads(prime_count) if (log > 16)
-    for (int i = 0; i < prime_count; ++i) {
-        const uint32_t p = primes[i];
-        uint32_t pinv = p;  /* Newton: p * p = 1 mod 8, each step doubles the bits */
-        for (int k = 0; k < 4; ++k) pinv *= 2 - p * pinv;
-        uint32_t *w = alloc_words(size_t(2) << log);
-        const size_t n = size_t(1) << log;
-        fill_tables(w, w + n, log, p);
-        const uint32_t top_root = ntt_pow_mod(generator(p), (p - 1) >> ntt_top_log, p);
-        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n, log, top_root};
-        s->i[i] = w[3];
-    }
+    team_run(log > 16 ? prime_count : 1, fill_prime_tables, s);
     if (t) outgrown[outgrown_count++] = t;
     tables.store(s, std::memory_order_release);
     return s;
@@ -251,16 +256,6 @@ void assign_slots(product &pr, uint32_t *buf, const ntt_operand *ready)
                        : pr.square ? pr.slot[i]
                                    : buf + size_t(second) * pr.words;
         pr.residue[i] = pr.serial && i == 0 ? pr.rp : pr.slot[i];
-    }
-}
-
-/* A barrier of our own team.  Never reached with nth == 1: an orphaned
-   barrier would bind to a caller's parallel region and wait there for
-   threads that never come. */
-void team_barrier(int nth)
-{
-    if (nth > 1) {
-#pragma omp barrier
     }
 }
 
@@ -507,8 +502,9 @@ void combine_range(product &pr, size_t lo, size_t hi, int tid, int nth)
    A. per range of the top level: load_prime for every prime;
    B. the units, all of one size, handed out one by one;
    C. per range again: finish_prime for every prime, then combine_range. */
-void multiply(product &pr, int tid, int nth)
+void multiply(product &pr, const team_sync &team)
 {
+    const int tid = team.member, nth = team.members;
     int step = 0;
     size_t lo, hi;
     split(half_of(pr), tid, nth, lo, hi);
@@ -518,11 +514,11 @@ void multiply(product &pr, int tid, int nth)
     }
     ++step;
     for (int d = 1; d < pr.depth; ++d, ++step) {
-        team_barrier(nth);
+        team_wait(team);
         trace_item traced(pr.trace_steps[step]);
         for (int i = 0; i < prime_count; ++i) level_at_depth(pr, i, d, false, tid, nth);
     }
-    team_barrier(nth);
+    team_wait(team);
     const int per_prime = pieces_of(pr) << (pr.depth - 1), units = prime_count * per_prime;
     for (int u = pr.next_unit[0]++; u < units; u = pr.next_unit[0]++) {
         trace_item traced(pr.trace_steps[step]);
@@ -530,11 +526,11 @@ void multiply(product &pr, int tid, int nth)
     }
     ++step;
     for (int d = pr.depth - 1; d >= 1; --d, ++step) {
-        team_barrier(nth);
+        team_wait(team);
         trace_item traced(pr.trace_steps[step]);
         for (int i = 0; i < prime_count; ++i) level_at_depth(pr, i, d, true, tid, nth);
     }
-    team_barrier(nth);
+    team_wait(team);
     trace_item traced(lo < hi ? pr.trace_steps[step] : -1);
     for (int i = 0; i < prime_count && lo < hi; ++i) finish_prime(pr, i, lo, hi);
     combine_range(pr, lo, hi, tid, nth);
@@ -544,8 +540,9 @@ void multiply(product &pr, int tid, int nth)
    splits every piece once more, so that two or three pieces still give
    each member an equal share of units, and takes the top two levels each
    way in one pass over memory. */
-void multiply_serial(product &pr, int tid, int nth)
+void multiply_serial(product &pr, const team_sync &team)
 {
+    const int tid = team.member, nth = team.members;
     const int base = nth > 1 ? 2 : 1;
     const int units = pieces_of(pr) << (pr.depth - 1);
     int step = 0;
@@ -564,22 +561,22 @@ void multiply_serial(product &pr, int tid, int nth)
         }
         ++step;
         for (int d = base; d < pr.depth; ++d, ++step) {
-            team_barrier(nth);
+            team_wait(team);
             trace_item traced(pr.trace_steps[step]);
             level_at_depth(pr, i, d, false, tid, nth);
         }
-        team_barrier(nth);
+        team_wait(team);
         for (int u = pr.next_unit[i]++; u < units; u = pr.next_unit[i]++) {
             trace_item traced(pr.trace_steps[step]);
             convolve_unit(pr, i, u, pr.depth);
         }
         ++step;
         for (int d = pr.depth - 1; d >= base; --d, ++step) {
-            team_barrier(nth);
+            team_wait(team);
             trace_item traced(pr.trace_steps[step]);
             level_at_depth(pr, i, d, true, tid, nth);
         }
-        team_barrier(nth);
+        team_wait(team);
         {
             trace_item traced(has_range ? pr.trace_steps[step] : -1);
             if (base == 2) {
@@ -590,7 +587,7 @@ void multiply_serial(product &pr, int tid, int nth)
             }
         }
         ++step;
-        team_barrier(nth);
+        team_wait(team);
     }
     trace_item traced(lo < hi ? pr.trace_steps[step] : -1);
     if (lo < hi) combine_range(pr, lo, hi, tid, nth);
@@ -680,6 +677,13 @@ void set_operands(product &pr, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
     pr.b_ready = false;
 }
 
+void product_member(void *argument, const team_sync &team)
+{
+    product &pr = *static_cast<product *>(argument);
+    if (pr.serial) multiply_serial(pr, team);
+    else multiply(pr, team);
+}
+
 /* Runs the product on `threads` threads (its buffers in place) and adds the
    carry out of each range at the range's end. */
 void run_product(product &pr, int threads)
@@ -694,16 +698,10 @@ void run_product(product &pr, int threads)
     int used = 1;
     if (threads > 1) {
         for (int s = 0; s < team_steps(pr, threads); ++s) pr.trace_steps[s] = trace_region_begin(threads);
-#pragma omp parallel num_threads(threads)
-        {
-#pragma omp single
-            used = omp_get_num_threads();
-            if (pr.serial) multiply_serial(pr, omp_get_thread_num(), omp_get_num_threads());
-            else multiply(pr, omp_get_thread_num(), omp_get_num_threads());
-        }
+        used = team_run(threads, product_member, &pr);
         trace_region_end(pr.trace_steps[0]);
     } else {
-        multiply_serial(pr, 0, 1);
+        multiply_serial(pr, team_sync{0, 1, nullptr});
     }
     mp_limb_t *rp = reinterpret_cast<mp_limb_t *>(pr.rp);
     const mp_size_t rn = mp_size_t(pr.rn / 2);
