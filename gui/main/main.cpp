@@ -7,6 +7,7 @@
 #include "korvex/platform/priority.h"
 #include "korvex/product_info.h"
 #include "korvex/platform/temp_dir.h"
+#include "korvex/share/desktop_conventions.h"
 #include "korvex/share/message_box.h"
 #include "korvex/window/app_look.h"
 #include "korvex/sysinfo/machine.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QString::fromUtf8(korvex::kApplicationId.data(),
                                                           static_cast<qsizetype>(korvex::kApplicationId.size())));
     korvex::window::InstallApplicationFont();
+    new korvex::share::DesktopConventions(&app);  // owned by the application
     try {
         // Watched before the private folder exists, so that a quit signal always
         // finds someone to remove it.
