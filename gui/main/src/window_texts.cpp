@@ -83,6 +83,16 @@ std::string FitCpuLine(std::string_view line, const LineFits& fits)
     return ElideLeadingName(text, name_end, fits);
 }
 
+std::string FitMemoryLine(std::string_view line, const LineFits& fits)
+{
+    std::string text(line);
+    const auto rate = text.find(" (");
+    const auto rate_end = text.find(") MHz", rate);
+    if (fits(text) || rate == std::string::npos || rate_end == std::string::npos) return text;
+    text.erase(rate, rate_end + 1 - rate);
+    return text;
+}
+
 bool IsSupportedProcessorCount(int count)
 {
     constexpr std::array kSupported{2, 3, 4, 6, 8, 12};

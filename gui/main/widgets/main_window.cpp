@@ -209,9 +209,9 @@ void MainWindow::createRunPanel(QWidget* panel)
     breakButton->setEnabled(false);
     connect(breakButton, &QPushButton::clicked, this, &MainWindow::onBreak);
 
-    calculatedLabel = MakeLabel(panel, {}, {162, 4, 232, 13}, true, Qt::black);
-    displayedLabel = MakeLabel(panel, {}, {162, 18, 232, 13}, true, Qt::black);
-    checksumLabel = MakeLabel(panel, {}, {162, 32, 232, 13}, true, Qt::black);
+    calculatedLabel = MakeLabel(panel, {}, {160, 4, 231, 13}, true, Qt::black);
+    displayedLabel = MakeLabel(panel, {}, {160, 18, 231, 13}, true, Qt::black);
+    checksumLabel = MakeLabel(panel, {}, {160, 32, 231, 13}, true, Qt::black);
 
 }
 

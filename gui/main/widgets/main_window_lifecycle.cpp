@@ -191,7 +191,7 @@ void MainWindow::RefreshHeader()
     const bool compose_os = osLabel->text() == Q(kOsPlaceholder);
     const MachineHeader header = services_.describe_machine(compose_os);
     cpuLabel->setText(Q(FitCpuLine(header.cpu, FitsLabel(*cpuLabel))));
-    memoryLabel->setText(Q(header.memory));
+    memoryLabel->setText(Q(FitMemoryLine(header.memory, FitsLabel(*memoryLabel))));
     if (compose_os) osLabel->setText(Q(FitOsLine(header.os, FitsLabel(*osLabel))));
     core_text_ = header.core;
     int count = 0;

@@ -62,5 +62,17 @@ TEST(FitCpuLine, CutsTheProcessorNameAndKeepsCoresAndClock)
     for (const auto& c : cases) EXPECT_EQ(FitCpuLine(c.line, AtMost(c.limit)), c.shown) << c.line << " in " << c.limit;
 }
 
+TEST(FitMemoryLine, DropsOnlyTheDataRateAndOnlyWhenNeeded)
+{
+    const FitCase cases[] = {
+        {"DDR3-800 (1600) MHz , 2-Channel (5-5-5-18) , 4097 MByte", 60,
+         "DDR3-800 (1600) MHz , 2-Channel (5-5-5-18) , 4097 MByte"},
+        {"DDR3-800 (1600) MHz , 2-Channel (5-5-5-18) , 4097 MByte", 50, "DDR3-800 MHz , 2-Channel (5-5-5-18) , 4097 MByte"},
+        {"DDR3-800 (1600) MHz , 2-Channel (5-5-5-18) , 4097 MByte", 20, "DDR3-800 MHz , 2-Channel (5-5-5-18) , 4097 MByte"},
+        {"**-** (**) MHz , **-Channel (**-**-**-**) , 4097 MByte", 40, "**-** MHz , **-Channel (**-**-**-**) , 4097 MByte"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FitMemoryLine(c.line, AtMost(c.limit)), c.shown) << c.line << " in " << c.limit;
+}
+
 }  // namespace
 }  // namespace korvex::window

@@ -42,6 +42,11 @@ std::string FitOsLine(std::string_view line, const LineFits& fits);
 // "…"; the core count and the clock always stay.
 std::string FitCpuLine(std::string_view line, const LineFits& fits);
 
+// The header's memory line ("DDR3-800 (1600) MHz , 2-Channel (...) , 4097 MByte")
+// as the window shows it: whole when it fits, else without the data rate, which
+// is twice the clock before it ("DDR3-800 MHz , ..."); never shorter.
+std::string FitMemoryLine(std::string_view line, const LineFits& fits);
+
 // The text of the error box for a processor count the benchmark does not run on;
 // nothing for a supported count. Lines are separated by carriage returns.
 std::optional<std::string> ProcessorCountError(int count, std::string_view version);
