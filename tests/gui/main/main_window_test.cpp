@@ -307,7 +307,7 @@ TEST_F(WindowTest, EnterOnTheFocusedCalculateStartsARun)
     ASSERT_TRUE(calculate->hasFocus());
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
     QApplication::sendEvent(calculate, &enter);
-    for (int i = 0; i < 6000 && !w->lastOutcome(); ++i) {
+    for (int i = 0; i < 3000 && !w->lastOutcome(); ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
