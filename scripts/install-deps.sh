@@ -33,6 +33,8 @@ packages=(
   # the window draws its icon from the SVG file the desktop menus show; lintian
   # checks the Debian package
   qt6-svg-dev lintian
+  # scripts/take-fit-screenshots.sh: xwd, for pictures of the whole screen
+  x11-apps
 )
 
 missing=()
