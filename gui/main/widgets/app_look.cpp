@@ -40,7 +40,8 @@ QPixmap ApplicationIcon(int size)
     QPixmap icon(size, size);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
-    QSvgRenderer(QByteArray(kIconSvg.data(), static_cast<qsizetype>(kIconSvg.size()))).render(&painter, QRectF(0, 0, size, size));
+    QSvgRenderer renderer(QByteArray(kIconSvg.data(), static_cast<qsizetype>(kIconSvg.size())));
+    renderer.render(&painter, QRectF(0, 0, size, size));
     return icon;
 }
 

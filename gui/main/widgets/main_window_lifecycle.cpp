@@ -94,7 +94,8 @@ void MainWindow::readSettings()
 // not known before the window is shown; kTitleBarAllowance stands for it.
 PlaceRect MainWindow::titleBarToCalculate() const
 {
-    const int calculate_bottom = menuBar()->sizeHint().height() + kHeaderHeight + 2 + calculateButton->geometry().bottom() + 1;
+    const int calculate_bottom =
+        menuBar()->sizeHint().height() + kHeaderHeight + 2 + calculateButton->geometry().bottom() + 1;
     return {0, 0, kWindowWidth, kTitleBarAllowance + calculate_bottom};
 }
 

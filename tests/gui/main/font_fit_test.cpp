@@ -40,7 +40,9 @@ QStringList CutLabels(const QWidget& window)
         const int need = QFontMetrics(label->font()).horizontalAdvance(shown);
         const QRect room = label->contentsRect();
         const int slack = room.width() - need;
-        const int indent = label->alignment() & Qt::AlignHCenter ? slack / 2 : label->alignment() & Qt::AlignRight ? slack : 0;
+        const int indent = label->alignment() & Qt::AlignHCenter ? slack / 2
+                         : label->alignment() & Qt::AlignRight ? slack
+                                                                : 0;
         const int text_end = label->mapTo(&window, QPoint(room.left() + indent + need, 0)).x();
         if (need > room.width() || text_end > window.width())
             cut << QStringLiteral("\"%1\" needs %2 px of %3, ends at %4 of %5")
@@ -57,7 +59,8 @@ QStringList CutButtons(const QWidget& window)
         if (!button->isVisibleTo(&window) || button->text().isEmpty()) continue;
         const int margins = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
         const int need = QFontMetrics(button->font()).horizontalAdvance(button->text()) + margins;
-        if (need > button->width()) cut << QStringLiteral("\"%1\" needs %2 px of %3").arg(button->text()).arg(need).arg(button->width());
+        if (need > button->width())
+            cut << QStringLiteral("\"%1\" needs %2 px of %3").arg(button->text()).arg(need).arg(button->width());
     }
     return cut;
 }
@@ -107,7 +110,8 @@ TEST_F(FontFitTest, TheLongestHeaderLinesFitOrAreShortenedByTheirRules)
 {
     auto w = Start(LongNames());
     EXPECT_EQ(CutLabels(*w), QStringList());
-    EXPECT_EQ(Child<QLabel>(*w, "osLabel")->text(), QStringLiteral("Debian GNU/Linux 12 , 6.1.0-28 , 64bit , Portable system"));
+    EXPECT_EQ(Child<QLabel>(*w, "osLabel")->text(),
+              QStringLiteral("Debian GNU/Linux 12 , 6.1.0-28 , 64bit , Portable system"));
     EXPECT_EQ(Child<QLabel>(*w, "memoryLabel")->text(),
               QStringLiteral("SDRAM-3200 MHz , 4-Channel (22-22-22-52) , 131074 MByte"));
     EXPECT_TRUE(Child<QLabel>(*w, "cpuLabel")->text().endsWith(QStringLiteral("\u2026 (12 cores) , 4400 MHz")))
