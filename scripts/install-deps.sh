@@ -30,6 +30,11 @@ packages=(
   # cpack -G DEB: dpkg-shlibdeps for the package's library dependencies, and
   # file, which CPack uses to find the programs among the files
   dpkg-dev file
+  # the window draws its icon from the SVG file the desktop menus show; lintian
+  # checks the Debian package
+  qt6-svg-dev lintian
+  # scripts/take-fit-screenshots.sh: xwd, for pictures of the whole screen
+  x11-apps
 )
 
 missing=()
