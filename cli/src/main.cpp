@@ -20,6 +20,7 @@
 #include "korvex/cli/machine.h"
 #include "korvex/cli/options.h"
 #include "korvex/cli/output.h"
+#include "korvex/cli/stress_plot.h"
 #include "korvex/cli/stress_session.h"
 #include "korvex/cli/terminal_frontend.h"
 #include "korvex/memory_estimate.h"
@@ -163,6 +164,17 @@ int RunBatch(const cli::Options& options)
     return batch::BatchExitStatus(result);
 }
 
+// Draws the stability test's plot of what ran and says where, or why not.
+bool WritePlot(const cli::StressSettings& settings, const cli::StressResult& result, const std::filesystem::path& path)
+{
+    const std::string error = cli::WriteStressPlot(settings, result, path);
+    const auto runs = result.timeline.size();
+    Tell(error.empty() ? "plot of " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + " written to " +
+                             path.string()
+                       : error);
+    return error.empty();
+}
+
 int RunStress(const cli::Options& options)
 {
     // A size that cannot start is a wrong choice, not an unstable machine.
@@ -195,11 +207,14 @@ int RunStress(const cli::Options& options)
     if (!options.json) PrintLines({"Stability test: " + std::string(options.size.label) + " for " +
                                    cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
     const cli::StressResult result = session.Run();
+    const bool plotted = !options.plot || WritePlot(settings, result, *options.plot);
     if (options.json)
         std::cout << cli::StressJson(settings, result, machine).dump() << std::endl;
     else
         PrintLines(cli::StressSummaryLines(result));
-    return cli::StressExitStatus(result);
+    const int status = cli::StressExitStatus(result);
+    // A lost picture is a failure of its own; a failed test keeps its status.
+    return status == 0 && !plotted ? kNoResult : status;
 }
 
 }  // namespace

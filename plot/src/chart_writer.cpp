@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -9,15 +11,18 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
 #include <QtCharts/QChart>
-#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include "korvex/plot/chart.h"
 #include "plot_file.h"
@@ -38,12 +43,17 @@ void DropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 // The program's own Qt application object when it has none: offscreen, so a
 // missing or unreachable display never stops a picture, and quiet, so Qt's notes
 // about its setup (no runtime folder, say) do not mix with the program's output.
+// It also takes away the runtime folder Qt makes in the temp folder when
+// XDG_RUNTIME_DIR is not set, if it was not there before and is still empty.
 class OffscreenApplication {
 public:
     OffscreenApplication()
     {
         if (QCoreApplication::instance() != nullptr) return;
         previous_handler_ = qInstallMessageHandler(DropMessage);
+        std::error_code ec;
+        if (const auto folder = QtFallbackRuntimeFolder(); !folder.empty() && !std::filesystem::exists(folder, ec))
+            made_runtime_folder_ = folder;
         app_.emplace(argc_, argv_.data());
     }
     ~OffscreenApplication()
@@ -51,12 +61,24 @@ public:
         if (!app_) return;
         app_.reset();
         qInstallMessageHandler(previous_handler_);
+        std::error_code ec;
+        if (!made_runtime_folder_.empty() && std::filesystem::is_empty(made_runtime_folder_, ec))
+            std::filesystem::remove(made_runtime_folder_, ec);
     }
     OffscreenApplication(const OffscreenApplication&) = delete;
     OffscreenApplication& operator=(const OffscreenApplication&) = delete;
 
 private:
+    static std::filesystem::path QtFallbackRuntimeFolder()
+    {
+        if (std::getenv("XDG_RUNTIME_DIR") != nullptr) return {};
+        const passwd* user = getpwuid(geteuid());
+        if (user == nullptr) return {};
+        return std::filesystem::path(QDir::tempPath().toStdString()) / (std::string("runtime-") + user->pw_name);
+    }
+
     QtMessageHandler previous_handler_ = nullptr;
+    std::filesystem::path made_runtime_folder_;
     int argc_ = 3;
     char program_[12] = "korvex-plot";
     char option_[10] = "-platform";
@@ -121,6 +143,10 @@ std::unique_ptr<QGraphicsScene> BuildScene(const Chart& data, ImageSize size)
     auto* chart = new QChart;
     scene->addItem(chart);
     chart->setTitle(QString::fromStdString(data.title));
+    QFont title_font = chart->titleFont();
+    title_font.setPointSizeF(title_font.pointSizeF() * 1.4);
+    title_font.setBold(true);
+    chart->setTitleFont(title_font);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setBackgroundRoundness(0);
     auto* x_axis = new QValueAxis;

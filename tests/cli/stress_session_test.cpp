@@ -146,6 +146,30 @@ TEST_F(StressSessionTest, TimeUpWithEveryRunValidEndsWithStatus0)
     EXPECT_TRUE(notes_.empty());
 }
 
+// What the plot draws: each run's end on the test's clock, its score, and whether it failed.
+TEST_F(StressSessionTest, TimelineHasEveryRunsEndScoreAndFailure)
+{
+    RunController controller(frontend_, dir_.Path());
+    CorruptRun(controller, 3);
+    auto corrupt = frontend_.on_controls;
+    frontend_.on_controls = [this, corrupt](RunPhase phase) mutable {
+        corrupt(phase);
+        if (phase == RunPhase::Idle) now_ += 20s;
+    };
+    const StressResult result = RunStress(controller, 1h);
+
+    ASSERT_EQ(result.timeline.size(), 3u);
+    for (std::size_t run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const StressRunMark& mark = result.timeline[run];
+        EXPECT_EQ(mark.end_us, static_cast<std::int64_t>(run + 1) * 20'000'000);
+        EXPECT_EQ(mark.score, result.outcomes[run].score);
+        EXPECT_TRUE(mark.score);
+        EXPECT_EQ(mark.failed, run == 2);
+        EXPECT_FALSE(mark.processor);
+    }
+}
+
 TEST_F(StressSessionTest, StopRequestEndsItAfterTheCurrentRunWithTheSummary)
 {
     RunController controller(frontend_, dir_.Path());

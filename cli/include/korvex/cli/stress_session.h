@@ -44,9 +44,18 @@ enum class StressEnd {
     Stopped,  // the user asked to stop; every run so far was Valid
 };
 
+// When a run ended and how it went, as the test's plot shows it.
+struct StressRunMark {
+    std::int64_t end_us = 0;       // from the start of the first run to the end of this one
+    std::optional<double> score;   // none when the run gave no score
+    bool failed = false;           // NOT Valid, no result or broken off
+    std::optional<int> processor;  // the logical processor of a per-core run; none: the whole machine
+};
+
 struct StressResult {
     StressEnd end = StressEnd::TimeUp;
     std::vector<RunOutcome> outcomes;  // one per run, in order
+    std::vector<StressRunMark> timeline;  // one per run, in order
     std::int64_t total_us = 0;         // from the start of the first run to the end of the last
     std::string failure;               // how the failed run failed
 };
