@@ -189,6 +189,9 @@ QByteArray SvgBytes(QGraphicsScene& scene, const Chart& data, ImageSize size)
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
     generator.setSize(QSize(size.width, size.height));
+    // The file states its size in millimetres; at the web's 96 pixels an inch
+    // they come out as the stated pixels.
+    generator.setResolution(96);
     generator.setViewBox(QRect(0, 0, size.width, size.height));
     generator.setTitle(QString::fromStdString(data.title));
     QPainter painter;

@@ -127,7 +127,7 @@ TEST(OptionsTest, HelpListsTheOptions)
     ASSERT_TRUE(std::holds_alternative<Exit>(result));
     const Exit& exit = std::get<Exit>(result);
     EXPECT_EQ(exit.status, 0);
-    for (const char* option : {"--size LABEL", "--cores N", "--batch N", "--json", "--keep-digits PATH"})
+    for (const char* option : {"--size LABEL", "--cores N", "--batch N", "--json", "--keep-digits PATH", "--plot FILE"})
         EXPECT_NE(exit.text.find(option), std::string::npos) << option;
 }
 

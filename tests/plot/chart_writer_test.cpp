@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 struct SvgContent {
     bool valid = false;
     QString view_box;
+    double width_px = 0;   // the stated width and height at 96 pixels an inch
+    double height_px = 0;
     std::map<std::string, int> marks;
     std::map<std::string, std::set<std::pair<double, double>>> corners;
     std::vector<std::string> texts;
@@ -43,7 +45,15 @@ SvgContent ParseSvg(const fs::path& path)
         if (!xml.isStartElement()) continue;
         const auto name = xml.name();
         const auto attributes = xml.attributes();
-        if (name == u"svg") content.view_box = attributes.value("viewBox").toString();
+        if (name == u"svg") {
+            content.view_box = attributes.value("viewBox").toString();
+            const auto pixels = [&](const char* attribute) {
+                const QString text = attributes.value(attribute).toString();
+                return text.endsWith("mm") ? text.chopped(2).toDouble() / 25.4 * 96 : 0.0;
+            };
+            content.width_px = pixels("width");
+            content.height_px = pixels("height");
+        }
         if (name == u"g") {
             groups.emplace_back(attributes.value("fill").toString().toStdString(),
                                 attributes.value("stroke").toString().toStdString());
@@ -92,6 +102,8 @@ TEST_F(ChartWriterTest, SvgShowsEverySeriesWithItsPoints)
     const SvgContent svg = ParseSvg(file);
     ASSERT_TRUE(svg.valid);
     EXPECT_EQ(svg.view_box, "0 0 640 400");
+    EXPECT_NEAR(svg.width_px, 640, 0.5);
+    EXPECT_NEAR(svg.height_px, 400, 0.5);
     for (std::size_t i = 0; i < chart.series.size(); ++i) {
         const Series& series = chart.series[i];
         SCOPED_TRACE(series.name);
