@@ -1,5 +1,6 @@
 // korvex2-cli: the benchmark on a terminal.
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,7 @@ namespace {
 using namespace korvex;
 
 constexpr int kNoResult = 2;
+constexpr std::chrono::minutes kPlotRedrawEvery{1};
 
 void Tell(const std::string& text) { std::cerr << "korvex2-cli: " << text << std::endl; }
 
@@ -175,6 +177,20 @@ bool WritePlot(const cli::StressSettings& settings, const cli::StressResult& res
     return error.empty();
 }
 
+// Redraws the plot of the runs so far at most once a minute while the test runs,
+// so a machine that hangs or resets leaves the picture of its last minutes. A
+// redraw that fails is left to the final one to report.
+std::function<void(const cli::StressResult&)> RedrawPlotNowAndThen(const cli::StressSettings& settings,
+                                                                   const std::filesystem::path& path)
+{
+    return [settings, path, last = std::chrono::steady_clock::now()](const cli::StressResult& so_far) mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < kPlotRedrawEvery) return;
+        last = now;
+        cli::WriteStressPlot(settings, so_far, path, true);
+    };
+}
+
 int RunStress(const cli::Options& options)
 {
     // A size that cannot start is a wrong choice, not an unstable machine.
@@ -195,6 +211,7 @@ int RunStress(const cli::Options& options)
         return outcome;
     };
     hooks.announce = [&](std::string_view note) { frontend.Announce(std::string(note)); };
+    if (options.plot) hooks.after_run = RedrawPlotNowAndThen(settings, *options.plot);
     cli::StressSession session(settings, hooks, std::cout);
     const cli::InterruptHandler interrupts([&] { return session.RequestStop(); },
                                            [&] {

@@ -8,9 +8,10 @@ namespace {
 
 constexpr plot::ImageSize kStressPlotSize{1200, 600};
 
-std::string EndText(const StressResult& result)
+std::string EndText(const StressResult& result, bool under_way)
 {
     const std::string runs = std::to_string(result.timeline.size());
+    if (under_way) return "under way after run " + runs;
     switch (result.end) {
     case StressEnd::TimeUp: return "passed, " + runs + " runs Valid";
     case StressEnd::Stopped: return "stopped after run " + runs;
@@ -21,7 +22,7 @@ std::string EndText(const StressResult& result)
 
 }  // namespace
 
-plot::Chart StressPlot(const StressSettings& settings, const StressResult& result)
+plot::Chart StressPlot(const StressSettings& settings, const StressResult& result, bool under_way)
 {
     std::vector<plot::StressRun> runs;
     runs.reserve(result.timeline.size());
@@ -30,13 +31,13 @@ plot::Chart StressPlot(const StressSettings& settings, const StressResult& resul
     std::string title = "Stability test: ";
     title += settings.size.label;
     title += " on " + std::to_string(settings.cores) + (settings.cores == 1 ? " core, " : " cores, ");
-    return plot::StressChart(runs, title + EndText(result));
+    return plot::StressChart(runs, title + EndText(result, under_way));
 }
 
 std::string WriteStressPlot(const StressSettings& settings, const StressResult& result,
-                            const std::filesystem::path& path)
+                            const std::filesystem::path& path, bool under_way)
 {
-    return plot::WriteChart(StressPlot(settings, result), path, kStressPlotSize);
+    return plot::WriteChart(StressPlot(settings, result, under_way), path, kStressPlotSize);
 }
 
 }  // namespace korvex::cli

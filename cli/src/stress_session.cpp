@@ -39,6 +39,7 @@ StressResult StressSession::Run()
         const auto elapsed_us = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
         result.timeline.push_back({elapsed_us, outcome.score, !result.failure.empty(), std::nullopt});
         result.outcomes.push_back(std::move(outcome));
+        if (hooks_.after_run) hooks_.after_run(result);
         if (!result.failure.empty()) {
             result.end = StressEnd::Failed;
             break;

@@ -33,6 +33,8 @@ TEST(StressPlotTest, TitleSaysHowTheTestEnded)
         {StressEnd::Failed, "Stability test: 128K on 4 cores, FAILED at run 2"},
     };
     for (const auto& c : cases) EXPECT_EQ(StressPlot(kSettings, Result(c.end, two)).title, c.title);
+    EXPECT_EQ(StressPlot(kSettings, Result(StressEnd::TimeUp, two), true).title,
+              "Stability test: 128K on 4 cores, under way after run 2");
     const StressSettings one_core{kSettings.size, 1, 1min, false};
     EXPECT_EQ(StressPlot(one_core, Result(StressEnd::TimeUp, two)).title,
               "Stability test: 128K on 1 core, passed, 2 runs Valid");

@@ -36,6 +36,7 @@ protected:
         hooks.run_one = [&](int) { return controller.Calculate({settings.size, settings.cores, std::nullopt}); };
         hooks.now = [this] { return now_; };
         hooks.announce = [this](std::string_view note) { notes_.emplace_back(note); };
+        hooks.after_run = after_run_;
         session_.emplace(settings, hooks, out_);
         StressResult result = session_->Run();
         summary_ = StressSummaryLines(result);
@@ -59,6 +60,7 @@ protected:
     std::ostringstream out_;
     Clock::time_point now_{};
     std::vector<std::string> notes_;
+    std::function<void(const StressResult&)> after_run_;
     std::vector<std::string> summary_;
     std::optional<StressSession> session_;
 };
@@ -156,8 +158,11 @@ TEST_F(StressSessionTest, TimelineHasEveryRunsEndScoreAndFailure)
         corrupt(phase);
         if (phase == RunPhase::Idle) now_ += 20s;
     };
+    std::vector<std::size_t> seen;  // the runs recorded each time a run ends
+    after_run_ = [&seen](const StressResult& so_far) { seen.push_back(so_far.timeline.size()); };
     const StressResult result = RunStress(controller, 1h);
 
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3}));
     ASSERT_EQ(result.timeline.size(), 3u);
     for (std::size_t run = 0; run < 3; ++run) {
         SCOPED_TRACE(run);

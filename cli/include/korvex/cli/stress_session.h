@@ -93,6 +93,7 @@ struct StressHooks {
     std::function<RunOutcome(int number)> run_one;  // one complete run through the run controller
     std::function<std::chrono::steady_clock::time_point()> now;  // empty: the steady clock
     std::function<void(std::string_view note)> announce;         // where the stop notice goes; may be empty
+    std::function<void(const StressResult& so_far)> after_run;   // after each run is recorded; may be empty
 };
 
 class StressSession {
