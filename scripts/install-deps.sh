@@ -15,6 +15,9 @@ packages=(
   # the window: Qt Widgets (it brings the OpenGL headers Qt's CMake files ask
   # for), xcb for the tool windows' types, libjpeg for the screenshots
   qt6-base-dev libxcb1-dev libjpeg62-turbo-dev
+  # the plots (--plot): Qt Charts and Qt SVG; Qt Charts' CMake files ask for
+  # Qt OpenGL's, which qt6-charts-dev does not bring
+  qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   # the window's Tahoma faces, and the probe's memory facts (both optional at
   # run time; the screenshots are taken with Tahoma)
   fonts-wine dmidecode

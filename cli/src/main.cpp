@@ -1,5 +1,6 @@
 // korvex2-cli: the benchmark on a terminal.
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "korvex/cli/machine.h"
 #include "korvex/cli/options.h"
 #include "korvex/cli/output.h"
+#include "korvex/cli/stress_plot.h"
 #include "korvex/cli/stress_session.h"
 #include "korvex/cli/terminal_frontend.h"
 #include "korvex/memory_estimate.h"
@@ -35,6 +37,7 @@ namespace {
 using namespace korvex;
 
 constexpr int kNoResult = 2;
+constexpr std::chrono::minutes kPlotRedrawEvery{1};
 
 void Tell(const std::string& text) { std::cerr << "korvex2-cli: " << text << std::endl; }
 
@@ -163,6 +166,31 @@ int RunBatch(const cli::Options& options)
     return batch::BatchExitStatus(result);
 }
 
+// Draws the stability test's plot of what ran and says where, or why not.
+bool WritePlot(const cli::StressSettings& settings, const cli::StressResult& result, const std::filesystem::path& path)
+{
+    const std::string error = cli::WriteStressPlot(settings, result, path);
+    const auto runs = result.timeline.size();
+    Tell(error.empty() ? "plot of " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + " written to " +
+                             path.string()
+                       : error);
+    return error.empty();
+}
+
+// Redraws the plot of the runs so far at most once a minute while the test runs,
+// so a machine that hangs or resets leaves the picture of its last minutes. A
+// redraw that fails is left to the final one to report.
+std::function<void(const cli::StressResult&)> RedrawPlotNowAndThen(const cli::StressSettings& settings,
+                                                                   const std::filesystem::path& path)
+{
+    return [settings, path, last = std::chrono::steady_clock::now()](const cli::StressResult& so_far) mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < kPlotRedrawEvery) return;
+        last = now;
+        cli::WriteStressPlot(settings, so_far, path, true);
+    };
+}
+
 int RunStress(const cli::Options& options)
 {
     // A size that cannot start is a wrong choice, not an unstable machine.
@@ -183,6 +211,7 @@ int RunStress(const cli::Options& options)
         return outcome;
     };
     hooks.announce = [&](std::string_view note) { frontend.Announce(std::string(note)); };
+    if (options.plot) hooks.after_run = RedrawPlotNowAndThen(settings, *options.plot);
     cli::StressSession session(settings, hooks, std::cout);
     const cli::InterruptHandler interrupts([&] { return session.RequestStop(); },
                                            [&] {
@@ -195,11 +224,14 @@ int RunStress(const cli::Options& options)
     if (!options.json) PrintLines({"Stability test: " + std::string(options.size.label) + " for " +
                                    cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
     const cli::StressResult result = session.Run();
+    const bool plotted = !options.plot || WritePlot(settings, result, *options.plot);
     if (options.json)
         std::cout << cli::StressJson(settings, result, machine).dump() << std::endl;
     else
         PrintLines(cli::StressSummaryLines(result));
-    return cli::StressExitStatus(result);
+    const int status = cli::StressExitStatus(result);
+    // A lost picture is a failure of its own; a failed test keeps its status.
+    return status == 0 && !plotted ? kNoResult : status;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "korvex/batch/batch_runner.h"
 #include "korvex/cli/stress_session.h"
+#include "korvex/plot/chart.h"
 #include "korvex/product_info.h"
 
 namespace korvex::cli {
@@ -100,6 +101,11 @@ CLI::Validator KeepValidator()
         "");
 }
 
+CLI::Validator PlotValidator()
+{
+    return CLI::Validator([](std::string& value) { return plot::PlotPathProblem(value); }, "");
+}
+
 std::string OneLine(const CLI::Error& e)
 {
     std::string text = e.what();
@@ -120,6 +126,7 @@ std::string WithAcceptedValues(std::string line)
         {"--batch: ", AcceptedBatchRuns()},
         {"--keep-digits: ", "a path to a new or existing file"},
         {"--stress: ", AcceptedDurations()},
+        {"--plot: ", "a .svg or .png file, with --stress"},
     };
     const std::string_view message = std::string_view(line).substr(std::string_view(kProgram).size() + 2);
     for (const auto& [prefix, values] : accepted)
@@ -212,6 +219,13 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         ->type_name("DURATION")
         ->check(StressValidator())
         ->excludes("--batch");
+    std::string plot_file;
+    app.add_option("--plot", plot_file,
+                   "with --stress: draw the score of every run against time into FILE (.svg or .png), also "
+                   "when the test fails")
+        ->type_name("FILE")
+        ->check(PlotValidator())
+        ->needs("--stress");
     app.set_version_flag("--version", VersionText(), "print the version and exit");
     app.add_option("--keep-digits", keep, "also keep the digit file of the run (in a batch: of its last run) at PATH")->type_name("PATH")->check(KeepValidator());
 
@@ -224,7 +238,7 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         return Exit{0, VersionText()};
     } catch (const CLI::ExtrasError&) {
         return Exit{2, ExtrasLine(arguments, app.remaining()) +
-                           "; accepted: --size, --cores, --batch, --stress, --json, --keep-digits, --version, --help"};
+                           "; accepted: --size, --cores, --batch, --stress, --plot, --json, --keep-digits, --version, --help"};
     } catch (const CLI::ParseError& e) {
         return Exit{2, WithAcceptedValues(OneLine(e))};
     }
@@ -237,6 +251,7 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     if (!stress.empty()) {
         if (!keep.empty()) return Exit{2, std::string(kProgram) + ": --stress keeps no digits; leave out --keep-digits"};
         options.stress = *ParseStressDuration(stress);
+        if (!plot_file.empty()) options.plot = plot_file;
     }
     if (!batch_runs.empty()) {
         if (!batch::BatchSizeAllowed(options.size.digits)) return Exit{2, BatchSizeError(options.size)};

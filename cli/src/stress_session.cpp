@@ -36,7 +36,10 @@ StressResult StressSession::Run()
         else
             out_ << StressRunLine(number, outcome) << std::endl;
         result.failure = StressFailure(outcome, settings_.size.label);
+        const auto elapsed_us = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
+        result.timeline.push_back({elapsed_us, outcome.score, !result.failure.empty(), std::nullopt});
         result.outcomes.push_back(std::move(outcome));
+        if (hooks_.after_run) hooks_.after_run(result);
         if (!result.failure.empty()) {
             result.end = StressEnd::Failed;
             break;

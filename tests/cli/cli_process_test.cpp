@@ -499,6 +499,30 @@ TEST_F(CliProcessTest, StressRunsUntilTheTimeIsUpAndEndsWith0)
     EXPECT_TRUE(TmpdirEmpty());
 }
 
+TEST_F(CliProcessTest, StressPlotIsWrittenAndToldOnStderr)
+{
+    const fs::path plot = files_.Path() / "stress.png";
+    ASSERT_EQ(Run({"--stress", "1s", "--size", "128K", "--json", "--plot", plot.string()}), 0) << Err();
+    EXPECT_EQ(Read(plot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_TRUE(std::regex_search(Err(), std::regex("korvex2-cli: plot of \\d+ runs? written to " + plot.string())))
+        << Err();
+    EXPECT_EQ(nlohmann::json::parse(OutLines().back())["record"], "stress");  // stdout stays JSON
+    EXPECT_TRUE(TmpdirEmpty());  // nor is a runtime folder of Qt's left in it
+}
+
+// A test that fails still leaves the picture of what ran.
+TEST_F(CliProcessTest, FailedStressTestStillWritesItsPlot)
+{
+    extra_env_ = {"OMP_THREAD_LIMIT=1"};
+    const fs::path plot = files_.Path() / "stress.svg";
+    EXPECT_EQ(Run({"--stress", "1h", "--size", "128K", "--cores", "2", "--plot", plot.string()}), 1);
+    const std::string svg = Read(plot);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    EXPECT_NE(svg.find("FAILED at run 1"), std::string::npos);
+    EXPECT_NE(Err().find("korvex2-cli: plot of 1 run written to " + plot.string()), std::string::npos) << Err();
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
 TEST_F(CliProcessTest, FirstInterruptEndsTheStressTestAfterTheCurrentRunWithTheSummary)
 {
     const pid_t pid = Start({"--stress", "1h", "--size", "128K"});
@@ -526,6 +550,9 @@ TEST_F(CliProcessTest, BadStressArgumentsGiveStatus2AndOneLine)
         {{"--stress"}, "accepted: a duration such as 90s, 30m, 2h or 1h30m"},
         {{"--stress", "1m", "--batch", "3"}, "excludes"},
         {{"--stress", "1m", "--keep-digits", "x.txt"}, "--stress keeps no digits"},
+        {{"--stress", "1m", "--plot", "/no/such/folder/stress.png"}, "does not exist"},
+        {{"--stress", "1m", "--plot", "stress.txt"}, "accepted: a .svg or .png file"},
+        {{"--plot", "stress.png"}, "--plot requires --stress"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.arguments), 2);

@@ -44,9 +44,18 @@ enum class StressEnd {
     Stopped,  // the user asked to stop; every run so far was Valid
 };
 
+// When a run ended and how it went, as the test's plot shows it.
+struct StressRunMark {
+    std::int64_t end_us = 0;       // from the start of the first run to the end of this one
+    std::optional<double> score;   // none when the run gave no score
+    bool failed = false;           // NOT Valid, no result or broken off
+    std::optional<int> processor;  // the logical processor of a per-core run; none: the whole machine
+};
+
 struct StressResult {
     StressEnd end = StressEnd::TimeUp;
     std::vector<RunOutcome> outcomes;  // one per run, in order
+    std::vector<StressRunMark> timeline;  // one per run, in order
     std::int64_t total_us = 0;         // from the start of the first run to the end of the last
     std::string failure;               // how the failed run failed
 };
@@ -84,6 +93,7 @@ struct StressHooks {
     std::function<RunOutcome(int number)> run_one;  // one complete run through the run controller
     std::function<std::chrono::steady_clock::time_point()> now;  // empty: the steady clock
     std::function<void(std::string_view note)> announce;         // where the stop notice goes; may be empty
+    std::function<void(const StressResult& so_far)> after_run;   // after each run is recorded; may be empty
 };
 
 class StressSession {
