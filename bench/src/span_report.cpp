@@ -14,7 +14,7 @@ namespace {
 
 std::optional<Projection> TracedRun(const DigitSize& size, int processors, const BenchTools& tools,
                                      const platform::PrivateTempDir& runs, const platform::PrivateTempDir& traces,
-                                     const InterruptWatch& watch, const ProgressLog& log, bool& valid)
+                                     const InterruptWatch& watch, const ProgressLog& log, bool& valid, double& peak)
 {
     const auto path = traces.Path() / ("trace-" + std::to_string(processors));
     const std::string count = std::to_string(processors);
@@ -24,6 +24,7 @@ std::optional<Projection> TracedRun(const DigitSize& size, int processors, const
     const auto run = MeasureEngineRun(size, processors, tools, runs, watch, log, setting);
     if (!run) return std::nullopt;
     valid = run->valid;
+    peak = run->peak_rss_mib;
     std::ifstream in(path);
     try {
         if (!in) throw std::runtime_error("no trace written");
@@ -95,8 +96,9 @@ SpanResult MeasureSpan(const DigitSize& size, std::vector<int> processors, const
     SpanResult result{size, {}, {}, {}};
     for (int p : counts) {
         bool valid = false;
-        if (auto projection = TracedRun(size, p, tools, runs, traces, watch, log, valid))
-            result.points.push_back({p, *projection, 0, valid});
+        double peak = 0;
+        if (auto projection = TracedRun(size, p, tools, runs, traces, watch, log, valid, peak))
+            result.points.push_back({p, *projection, 0, valid, peak});
     }
     result.measured_one = MedianWall(size, 1, rounds, tools, runs, watch, log);
     result.measured_two = MedianWall(size, 2, rounds, tools, runs, watch, log);
@@ -116,12 +118,13 @@ void SetSpeedups(SpanResult& result)
 std::string FormatSpanTable(const std::vector<SpanResult>& results)
 {
     std::ostringstream out;
-    out << "size  procs  projected s  speed-up  work s  critical path by phase (s)\n";
+    out << "size  procs  projected s  speed-up  work s  peak MiB  critical path by phase (s)\n";
     for (const auto& result : results) {
         for (const auto& point : result.points) {
             char line[160];
-            std::snprintf(line, sizeof line, "%-5s %5d  %11.3f  %8.2f  %6.3f  ", std::string(result.size.label).c_str(),
-                          point.processors, point.projection.seconds, point.speedup, point.projection.work);
+            std::snprintf(line, sizeof line, "%-5s %5d  %11.3f  %8.2f  %6.3f  %8.1f  ",
+                          std::string(result.size.label).c_str(), point.processors, point.projection.seconds,
+                          point.speedup, point.projection.work, point.peak_mib);
             out << line << PathText(point.projection) << (point.valid ? "" : "  NOT Valid") << '\n';
         }
         const auto measured = [](const std::optional<double>& s) { return s ? Fixed(*s, 3) + " s" : std::string("n/a"); };
@@ -149,6 +152,7 @@ std::string FormatSpanJson(const std::vector<SpanResult>& results)
                                                       {"speedup", point.speedup},
                                                       {"work", point.projection.work},
                                                       {"critical_path", path},
+                                                      {"peak_mib", point.peak_mib},
                                                       {"valid", point.valid}};
         }
         record["span"] = span;

@@ -17,6 +17,7 @@ struct SpanPoint {
     Projection projection;
     double speedup = 0;  // the 1-processor projection over this one
     bool valid = false;  // the traced run's digits
+    double peak_mib = 0; // the traced run's peak memory, its P threads sharing this machine's cores
 };
 
 struct SpanResult {

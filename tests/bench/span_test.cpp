@@ -122,7 +122,7 @@ TEST(SpanReport, JsonHasOneRecordPerSizeWithMeasuredAndProjectedPoints)
     one.seconds = 2.0;
     sixteen.seconds = 0.16;
     sixteen.critical_path["join"] = 0.1;
-    result.points = {{1, one, 0, true}, {16, sixteen, 0, true}};
+    result.points = {{1, one, 0, true, 250}, {16, sixteen, 0, true, 300}};
     SetSpeedups(result);
     const auto record = nlohmann::json::parse(FormatSpanJson({result}));
     EXPECT_EQ(record["size"], "4M");
