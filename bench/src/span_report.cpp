@@ -161,6 +161,22 @@ std::string FormatSpanJson(const std::vector<SpanResult>& results)
     return text;
 }
 
+std::vector<SpanCurveData> SpanCurves(const std::vector<SpanResult>& results)
+{
+    std::vector<SpanCurveData> curves;
+    for (const auto& result : results) {
+        SpanCurveData curve{std::string(result.size.label), {}, {}};
+        for (const auto& point : result.points) curve.projected.emplace_back(point.processors, point.speedup);
+        if (result.measured_one) {
+            curve.measured.emplace_back(1, 1.0);
+            if (result.measured_two && *result.measured_two > 0)
+                curve.measured.emplace_back(2, *result.measured_one / *result.measured_two);
+        }
+        curves.push_back(curve);
+    }
+    return curves;
+}
+
 bool AllSpanRunsValid(const std::vector<SpanResult>& results)
 {
     for (const auto& result : results)

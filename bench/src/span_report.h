@@ -42,4 +42,12 @@ std::string FormatSpanJson(const std::vector<SpanResult>& results);
 
 bool AllSpanRunsValid(const std::vector<SpanResult>& results);
 
+// The curves of the span picture: projected speed-up per size, measured 1 and 2 threads.
+struct SpanCurveData {
+    std::string size_label;
+    std::vector<std::pair<double, double>> projected;
+    std::vector<std::pair<double, double>> measured;
+};
+std::vector<SpanCurveData> SpanCurves(const std::vector<SpanResult>& results);
+
 }  // namespace korvex::bench
