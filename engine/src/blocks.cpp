@@ -6,6 +6,7 @@
 
 #include "engine_internal.h"
 #include "mul.h"
+#include "team.h"
 #include "trace.h"
 
 /* Member t of a team of T takes the iterations t*chunk .. min((t+1)*chunk, n) - 1
@@ -55,10 +56,76 @@ int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size
     return !team_short.load();
 }
 
+namespace {
+
+/* Products that read nothing the others write, run side by side. */
+struct side_products {
+    mpz_t result[2];
+    mpz_srcptr a[2], b[2];
+    int count;
+    int threads;  /* each product's */
+    int trace_region;
+};
+
+void side_product_member(void *argument, const team_sync &team)
+{
+    side_products &set = *static_cast<side_products *>(argument);
+    for (int k = team.member; k < set.count; k += team.members) {
+        trace_item traced(set.trace_region);
+        mul_integers(set.result[k], set.a[k], set.b[k], set.threads);
+    }
+}
+
+/* r_k := a_k * b_k for k < count, side by side, each on threads / count. */
+void multiply_side_by_side(side_products &set, int threads)
+{
+    set.threads = threads / set.count;
+    set.trace_region = trace_region_begin(set.count);
+    team_run(set.count, side_product_member, &set);
+    trace_region_end(set.trace_region);
+}
+
+/* The join's products two at a time, each on half the threads: a product on
+   half a big team loses less to its serial steps and its top levels than
+   one on the whole team (the span report at 64 threads).  Two at a time, not
+   all four: each pair's results and transforms are held at once, and four
+   raised a 64-thread run's peak by a quarter at 4M (korvex-bench --span 64 4M).
+   The results land in fresh integers, so no product reads what the other
+   writes. */
+void join_side_by_side(block_set *l, block_set *r, int gflag, int threads)
+{
+    side_products set;
+    set.count = 2;
+    mpz_inits(set.result[0], set.result[1], nullptr);
+    set.a[0] = l->q[0], set.b[0] = r->p[0];
+    set.a[1] = l->p[0], set.b[1] = r->p[0];
+    multiply_side_by_side(set, threads);
+    mpz_swap(l->q[0], set.result[0]);
+    mpz_swap(l->p[0], set.result[1]);
+    drop_integer(r->p[0]);
+    set.count = gflag ? 2 : 1;
+    set.a[0] = r->q[0], set.b[0] = l->g[0];
+    set.a[1] = l->g[0], set.b[1] = r->g[0];
+    multiply_side_by_side(set, threads);
+    drop_integer(r->q[0]);
+    mpz_add(l->q[0], l->q[0], set.result[0]);
+    if (gflag) mpz_swap(l->g[0], set.result[1]);
+    else drop_integer(l->g[0]);
+    drop_integer(r->g[0]);
+    mpz_clears(set.result[0], set.result[1], nullptr);
+}
+
+}  // namespace
+
 /* The products in the order that lets each operand go right after its last
-   use, so the big joins hold the fewest integers at once. */
+   use, so the big joins hold the fewest integers at once; a big team runs
+   them side by side instead. */
 void join_blocks(int32_t i, int32_t j, int gflag, int threads)
 {
+    if (threads >= 8) {
+        join_side_by_side(&blocks[i], &blocks[j], gflag, threads);
+        return;
+    }
     block_set *l = &blocks[i], *r = &blocks[j];
     if (!gflag) drop_integer(r->g[0]);
     mul_integers(l->q[0], l->q[0], r->p[0], threads);

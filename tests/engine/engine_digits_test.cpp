@@ -64,6 +64,25 @@ std::string MpfrPiDigits(long count)
     return digits;
 }
 
+// Teams sized as on bigger machines (KORVEX_PROCS): odd counts leave a join
+// pass with a member short, big ones split products several levels deep, join
+// side by side and give the root a team; the digits stay right.
+TEST(EngineDigits, TeamsOfBigMachinesGiveTheKnownChecksum)
+{
+    const std::pair<const char*, int> runs[] = {{"128K", 3}, {"256K", 12}, {"512K", 64}, {"1M", 24}};
+    for (const auto& [label, processors] : runs) {
+        MachineSizeScope machine(processors);
+        const auto size = FindDigitSize(label);
+        ASSERT_TRUE(size);
+        ScratchDir dir;
+        const auto path = dir.Path() / "digits.txt";
+        RunEngine(size->digits, path.string(), processors);
+        std::string crc = FileCrc32(path);
+        for (char& ch : crc) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(crc, ExpectedChecksum(label)) << label << " as " << processors << " processors";
+    }
+}
+
 TEST(EngineDigitsVsMpfr, TextFileMatchesMpfrDecimals)
 {
     const std::int32_t digits = 1048575;

@@ -1,5 +1,7 @@
 #include "engine_recorder.h"
 
+#include <cstdlib>
+
 #include <omp.h>
 
 #include <cerrno>
@@ -67,6 +69,18 @@ std::vector<std::string> Normalized(const std::vector<std::string>& texts)
     for (const auto& t : texts)
         out.push_back(std::regex_replace(std::regex_replace(t, decimal, "#"), size, "size=#"));
     return out;
+}
+
+MachineSizeScope::MachineSizeScope(int processors) : had_(std::getenv("KORVEX_PROCS") != nullptr)
+{
+    if (had_) previous_ = std::getenv("KORVEX_PROCS");
+    setenv("KORVEX_PROCS", std::to_string(processors).c_str(), 1);
+}
+
+MachineSizeScope::~MachineSizeScope()
+{
+    if (had_) setenv("KORVEX_PROCS", previous_.c_str(), 1);
+    else unsetenv("KORVEX_PROCS");
 }
 
 }  // namespace korvex::test

@@ -32,6 +32,20 @@ private:
     int previous_;
 };
 
+// Sizes the engine's teams as on a machine of `processors` processors
+// (KORVEX_PROCS) while it lives; the variable's previous state comes back.
+class MachineSizeScope {
+public:
+    explicit MachineSizeScope(int processors);
+    ~MachineSizeScope();
+    MachineSizeScope(const MachineSizeScope&) = delete;
+    MachineSizeScope& operator=(const MachineSizeScope&) = delete;
+
+private:
+    bool had_;
+    std::string previous_;
+};
+
 // One calcpi call on the calling thread; `threads` > 0 sets the team size.
 EngineRun RunEngine(std::int32_t digits, const std::string& path, std::int32_t cores,
                     Answer answer = {}, int threads = 0);
