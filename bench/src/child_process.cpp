@@ -139,6 +139,8 @@ private:
             output_ = Fd(fds[0]);
             write_end = Fd(fds[1]);
             posix_spawn_file_actions_adddup2(actions.Get(), write_end.get(), STDOUT_FILENO);
+            if (command_.capture_stderr)
+                posix_spawn_file_actions_adddup2(actions.Get(), write_end.get(), STDERR_FILENO);
         } else {
             posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         }

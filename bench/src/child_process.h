@@ -48,6 +48,7 @@ struct ChildCommand {
     std::vector<std::pair<std::string, std::string>> environment;  // set or replaced
     bool capture_stdout = true;                                // otherwise /dev/null
     std::chrono::seconds timeout{0};                           // 0: no limit
+    bool capture_stderr = false;                               // into the same capture as stdout
 };
 
 struct ChildOutcome {

@@ -52,6 +52,7 @@ struct Options {
     bool csv = false;
     bool no_reference = false;
     bool arb_only = false;
+    std::string peer;
     unsigned timeout = 0;
     int repeat = 1;
 };
@@ -89,6 +90,7 @@ int RunBench(const Options& options)
     InterruptWatch watch;
     BenchTools tools = FindTools(!options.no_reference);
     if (options.arb_only) tools.mpfr = tools.cln = std::nullopt;
+    if (!options.peer.empty()) tools.peer = options.peer;
     tools.timeout = std::chrono::seconds(options.timeout);
     const platform::PrivateTempDir dir;
     std::vector<SizeResult> results;
@@ -217,6 +219,9 @@ int BenchMain(int argc, char** argv)
     app.add_flag("--csv", options.csv, "print the results as CSV")->excludes(json);
     auto* engine_only = app.add_flag("--no-reference", options.no_reference, "time the engine only");
     app.add_flag("--arb-only", options.arb_only, "of the reference tools, run arb only")->excludes(engine_only);
+    app.add_option("--peer", options.peer,
+                   "a program that prints compute=SECONDS for `PROGRAM DIGITS - THREADS`, timed in the same rounds")
+        ->check(CLI::ExistingFile);
     app.add_option("--timeout", options.timeout, "seconds after which one measurement is stopped (0: no limit)");
     app.add_option("--repeat", options.repeat,
                    "rounds per size, engine and arb alternating; each figure is their median (MPFR and CLN run once)")

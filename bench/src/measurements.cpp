@@ -151,7 +151,55 @@ void MeasureSlowReferences(SizeResult& result, const BenchTools& tools, const pl
     }
 }
 
+std::optional<ReferenceRun> MeasurePeer(const DigitSize& size, int threads, const BenchTools& tools,
+                                        const InterruptWatch& watch, const ProgressLog& log)
+{
+    const std::string what = std::string(size.label) + " peer, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+    ChildCommand command{*tools.peer, {std::to_string(size.digits), "-", std::to_string(threads)}, {}, true, tools.timeout};
+    command.capture_stderr = true;
+    log(what, "");
+    ChildOutcome outcome;
+    try {
+        outcome = RunChild(command, watch);
+    } catch (const std::system_error& e) {
+        log(what, std::string("failed: ") + e.what());
+        return std::nullopt;
+    }
+    const auto seconds = PeerComputeSeconds(outcome.output);
+    if (!outcome.Succeeded() || !seconds) {
+        log(what, "failed: " + (outcome.Succeeded() ? std::string("no compute= in its output") : outcome.Describe()));
+        return std::nullopt;
+    }
+    log(what, Seconds(*seconds));
+    return ReferenceRun{*seconds, outcome.cpu_seconds, outcome.peak_rss_mib};
+}
+
+// The engine over the peer in one round, when both finished.
+void KeepRatio(std::vector<double>& ratios, const std::optional<EngineRun>& engine, const std::optional<ReferenceRun>& peer)
+{
+    if (engine && peer && peer->seconds > 0) ratios.push_back(engine->calc_wall / peer->seconds);
+}
+
 }  // namespace
+
+std::optional<double> PeerComputeSeconds(const std::string& output)
+{
+    const std::size_t at = output.rfind("compute=");
+    if (at == std::string::npos) return std::nullopt;
+    const char* start = output.c_str() + at + 8;
+    char* end = nullptr;
+    const double seconds = std::strtod(start, &end);
+    if (end == start || !(seconds >= 0)) return std::nullopt;
+    return seconds;
+}
+
+std::optional<double> Median(std::vector<double> values)
+{
+    if (values.empty()) return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 BenchTools FindTools(bool with_references)
 {
@@ -177,15 +225,28 @@ BenchTools FindTools(bool with_references)
 SizeResult MeasureSize(const DigitSize& size, const BenchTools& tools, const platform::PrivateTempDir& dir,
                        const InterruptWatch& watch, const ProgressLog& log, int rounds)
 {
-    SizeResult result{size, rounds, {}, {}, {}, {}, {}, {}};
+    SizeResult result{size, rounds, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     std::vector<EngineRun> one, all;
-    std::vector<ReferenceRun> arb_one, arb_two;
+    std::vector<ReferenceRun> arb_one, arb_two, peer_one, peer_all;
+    std::vector<double> ratio_one, ratio_all;
     const auto keep = [](auto& runs, const auto& run) {
         if (run) runs.push_back(*run);
     };
     for (int round = 0; round < rounds; ++round) {
-        keep(one, MeasureEngineRun(size, 1, tools, dir, watch, log));
-        keep(all, MeasureEngineRun(size, tools.processors, tools, dir, watch, log));
+        const auto engine_one = MeasureEngineRun(size, 1, tools, dir, watch, log);
+        keep(one, engine_one);
+        if (tools.peer) {
+            const auto peer = MeasurePeer(size, 1, tools, watch, log);
+            keep(peer_one, peer);
+            KeepRatio(ratio_one, engine_one, peer);
+        }
+        const auto engine_all = MeasureEngineRun(size, tools.processors, tools, dir, watch, log);
+        keep(all, engine_all);
+        if (tools.peer) {
+            const auto peer = MeasurePeer(size, tools.processors, tools, watch, log);
+            keep(peer_all, peer);
+            KeepRatio(ratio_all, engine_all, peer);
+        }
         if (tools.arb) {
             keep(arb_one, MeasureArb(size, 1, tools, dir, watch, log));
             keep(arb_two, MeasureArb(size, 2, tools, dir, watch, log));
@@ -196,6 +257,10 @@ SizeResult MeasureSize(const DigitSize& size, const BenchTools& tools, const pla
     result.engine_all = CombineRounds(all);
     result.arb_one = CombineRounds(arb_one);
     result.arb_two = CombineRounds(arb_two);
+    result.peer_one = CombineRounds(peer_one);
+    result.peer_all = CombineRounds(peer_all);
+    result.peer_ratio_one = Median(ratio_one);
+    result.peer_ratio_all = Median(ratio_all);
     return result;
 }
 

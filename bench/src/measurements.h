@@ -43,6 +43,12 @@ struct SizeResult {
     std::optional<ReferenceRun> arb_two;
     std::optional<ReferenceRun> mpfr;
     std::optional<ReferenceRun> cln;
+    // An outside program (--peer) on 1 and all threads in the same rounds, and the
+    // engine's time over its time: the median of the rounds' ratios.
+    std::optional<ReferenceRun> peer_one;
+    std::optional<ReferenceRun> peer_all;
+    std::optional<double> peer_ratio_one;
+    std::optional<double> peer_ratio_all;
 };
 
 struct BenchTools {
@@ -50,6 +56,8 @@ struct BenchTools {
     std::optional<std::filesystem::path> arb;
     std::optional<std::filesystem::path> mpfr;
     std::optional<std::filesystem::path> cln;
+    // Prints compute=SECONDS for `PROGRAM DIGITS - THREADS` (stdout or stderr).
+    std::optional<std::filesystem::path> peer;
     int processors = 1;
     std::chrono::seconds timeout{0};
 };
@@ -88,6 +96,12 @@ std::optional<ReferenceRun> CombineRounds(const std::vector<ReferenceRun>& runs)
 
 // "model name" of /proc/cpuinfo; empty when there is none.
 std::string ProcessorName();
+
+// The seconds of the last "compute=SECONDS" in a peer program's output.
+std::optional<double> PeerComputeSeconds(const std::string& output);
+
+// The median of the values; nothing when there are none.
+std::optional<double> Median(std::vector<double> values);
 
 // The result line of a measurement child: its last line that holds a JSON object.
 std::optional<std::string> LastJsonLine(const std::string& output);

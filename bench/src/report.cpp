@@ -135,6 +135,30 @@ std::optional<double> RatioOneToMpfr(const SizeResult& result)
     return Ratio(EngineWall(result.engine_one), ReferenceSeconds(result.mpfr));
 }
 
+// The --peer program beside the engine, when it ran: times and the medians of the
+// rounds' ratios (engine over peer; below 1 the engine is faster).
+std::string PeerTable(const std::vector<SizeResult>& results, const std::string& all)
+{
+    bool any = false;
+    for (const auto& r : results) any = any || r.peer_one || r.peer_all;
+    if (!any) return "";
+    std::ostringstream out;
+    out << "\nPeer (its compute= seconds), in the same rounds:\n" << Cell("size", 5);
+    const std::vector<std::string> headers{"eng 1T", "peer 1T", "e/p 1T", "eng " + all, "peer " + all, "e/p " + all};
+    for (const auto& h : headers) out << Cell(h, 9);
+    out << '\n';
+    for (const auto& r : results) {
+        out << Cell(std::string(r.size.label), 5) << Cell(Number(EngineWall(r.engine_one), "%.3f", "n/a"), 9)
+            << Cell(Number(ReferenceSeconds(r.peer_one), "%.3f", "n/a"), 9)
+            << Cell(Number(r.peer_ratio_one, "%.2f", "n/a"), 9)
+            << Cell(Number(EngineWall(r.engine_all), "%.3f", "n/a"), 9)
+            << Cell(Number(ReferenceSeconds(r.peer_all), "%.3f", "n/a"), 9)
+            << Cell(Number(r.peer_ratio_all, "%.2f", "n/a"), 9) << '\n';
+    }
+    out << "e/p: median over the rounds of the engine's time over the peer's.\n";
+    return out.str();
+}
+
 std::string FormatTable(const std::vector<SizeResult>& results, const Machine& machine)
 {
     const std::string all = AllThreads(machine);
@@ -167,6 +191,7 @@ std::string FormatTable(const std::vector<SizeResult>& results, const Machine& m
         << all << "/arb2: engine on " << machine.threads
         << " threads over arb on 2 threads; 1T/mpfr: engine on 1 thread over mpfr;\n"
            "below 1 the engine is faster.  n/a: tool missing or run failed.\n";
+    out << PeerTable(results, all);
     return out.str();
 }
 
@@ -203,6 +228,12 @@ std::string FormatJson(const std::vector<SizeResult>& results, const Machine& ma
                          {"ratio_1t_mpfr", OptionalJson(RatioOneToMpfr(r))},
                          {"rounds", r.rounds},
                          {"verdict", Verdict(r)}});
+        if (r.peer_one || r.peer_all) {
+            sizes.back()["peer_1t"] = ReferenceJson(r.peer_one);
+            sizes.back()["peer_all"] = ReferenceJson(r.peer_all);
+            sizes.back()["ratio_1t_peer"] = OptionalJson(r.peer_ratio_one);
+            sizes.back()["ratio_all_peer"] = OptionalJson(r.peer_ratio_all);
+        }
     }
     const json document{{"processor", machine.processor}, {"threads", machine.threads}, {"sizes", sizes}};
     return document.dump(2) + "\n";

@@ -15,7 +15,7 @@ EngineRun Engine(double wall, bool valid)
 
 SizeResult Size128K()
 {
-    return SizeResult{*FindDigitSize("128K"), 1, {}, {}, {}, {}, {}, {}};
+    return SizeResult{*FindDigitSize("128K"), 1, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
 }
 
 SizeResult Complete()

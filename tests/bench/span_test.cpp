@@ -1,10 +1,12 @@
 #include "span.h"
+#include "measurements.h"
 #include "span_report.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 namespace korvex::bench {
@@ -132,6 +134,31 @@ TEST(SpanReport, JsonHasOneRecordPerSizeWithMeasuredAndProjectedPoints)
     EXPECT_TRUE(AllSpanRunsValid({result}));
     result.points[1].valid = false;
     EXPECT_FALSE(AllSpanRunsValid({result}));
+}
+
+}  // namespace
+}  // namespace korvex::bench
+
+namespace korvex::bench {
+namespace {
+
+TEST(PeerProgram, ComputeSecondsComeFromTheLastComputeField)
+{
+    const std::pair<std::string, std::optional<double>> cases[] = {
+        {"pi3 flint=3.6.0 D=131071 bits=435424 threads=1 compute=0.061\n", 0.061},
+        {"compute=1.5 tostr=0.2\ncompute=2.25 total=3\n", 2.25},
+        {"pi3 flint=3.6.0 D=1 threads=1\n", std::nullopt},
+        {"compute=\n", std::nullopt},
+        {"compute=-1\n", std::nullopt},
+    };
+    for (const auto& [output, expected] : cases) EXPECT_EQ(PeerComputeSeconds(output), expected) << output;
+}
+
+TEST(PeerProgram, RatiosAreTheMedianOfTheRounds)
+{
+    EXPECT_EQ(Median({}), std::nullopt);
+    EXPECT_DOUBLE_EQ(*Median({1.2, 0.8, 5.0}), 1.2);
+    EXPECT_DOUBLE_EQ(*Median({0.9, 1.1, 0.7, 3.0}), 1.0);
 }
 
 }  // namespace
