@@ -75,6 +75,12 @@ const size_t team_words = size_t(1) << 16;
    tenth faster, but at the last join's size it would hold 100 MiB more. */
 const size_t serial_team_words = size_t(1) << 22;
 
+/* A team of more members also forms the primes one after the other: its units
+   reach deep enough to keep every member busy prime by prime, and teams that
+   big run beside others (a big machine's join passes), whose six buffers
+   each would add up to twice the memory of the three. */
+const int serial_team_threads = 4;
+
 /* The smallest transform (a power of two, or three quarters of one, times 16). */
 const int min_log = 6;
 
@@ -725,7 +731,7 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     set_shape(pr, an + bn, nullptr);
     if (threads > 64) threads = 64;
     const bool team = threads > 1 && pr.words >= team_words;
-    pr.serial = !team || pr.words >= serial_team_words;
+    pr.serial = !team || pr.words >= serial_team_words || threads > serial_team_threads;
     const size_t words = size_t(buffers_needed(pr)) * pr.words;
     uint32_t *buf = alloc_words(words);
     assign_slots(pr, buf, nullptr);

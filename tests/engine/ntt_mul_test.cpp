@@ -166,8 +166,8 @@ TEST_P(NttMul, BeyondTheRootTablesAndPrimeByPrimeInATeam)
 }
 
 // A big team takes its units several levels below the top, so that every
-// member has two or more: each depth, in both shapes, side by side and prime
-// by prime, with member counts that do not divide the units.
+// member has two or more: each depth, in both shapes, side by side (up to four
+// members) and prime by prime, with member counts that do not divide the units.
 TEST_P(NttMul, BigTeamsSplitTheUnitsDeeper)
 {
     std::mt19937_64 rng(29);
@@ -176,10 +176,11 @@ TEST_P(NttMul, BigTeamsSplitTheUnitsDeeper)
         int threads;
     };
     const shape shapes[] = {
-        {16384, 16380, 5},           // 2^16 words side by side, one level deeper
-        {16384, 16383, 64},          // as deep as the unit size allows
+        {16384, 16380, 4},           // 2^16 words side by side, one level deeper
+        {24577, 24000, 4},           // 3 * 2^15 words, folded, side by side
+        {16384, 16383, 64},          // prime by prime, as deep as the unit size allows
         {24577, 24000, 16},          // 3 * 2^15 words, folded
-        {262144, 262000, 64},        // 2^20 words side by side
+        {262144, 262000, 64},        // 2^20 words
         {1 << 20, (1 << 20) - 9, 64},  // 2^22 words, prime by prime, six levels deeper
         {1600003, 1500001, 12},      // 3 * 2^21 words, folded, prime by prime
     };
