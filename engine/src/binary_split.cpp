@@ -2,6 +2,7 @@
    A call writes its result into slot `top` of its block; the left half uses
    `top` too and the right half `top` + 1, so the slots form a stack. */
 #include <cassert>
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine_internal.h"
@@ -204,7 +205,9 @@ static int leaf(uint32_t b, int32_t index, int32_t top)
    the dead values of every deeper slot never add up beside the top products. */
 static void drop_spent_slot(block_set *set, int32_t slot)
 {
-    const size_t big = 4096; /* limbs; smaller ones are cheaper kept for reuse */
+    /* Limbs; smaller ones are cheaper kept for reuse.  Every block keeps its
+       own, so the bound shrinks as the blocks multiply: 4096 limbs on two. */
+    const size_t big = block_count > 2 ? std::max<size_t>(256, 8192 / static_cast<size_t>(block_count)) : 4096;
     for (mpz_ptr z : {set->p[slot], set->q[slot], set->g[slot]})
         if (mpz_size(z) >= big) drop_integer(z);
 }
