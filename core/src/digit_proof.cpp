@@ -27,8 +27,9 @@ namespace {
 
 constexpr std::uint32_t kPrimes[KORVEX_PROOF_PRIME_COUNT] = KORVEX_PROOF_PRIMES;
 constexpr double kBitsPerDigit = 3.321928094887362;
-// Measured with korvex2-cli --prove on 2 threads (see the commit that set it).
-constexpr std::int64_t kTailByDefaultFrom = 67108863;
+// One modular step of the tail check on one thread: 0.45 s of user time for the
+// 234 million steps of a 4M file (korvex2-cli --verify-file on a 2.6 GHz Xeon).
+constexpr double kNanosecondsPerStep = 1.9;
 
 std::int64_t MicrosecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -246,7 +247,17 @@ std::int64_t RawWordsForDigits(std::int64_t digits)
 
 DigitFileValue ReadDigitFileValue(const fs::path& path) { return IsRawName(path) ? ReadRaw(path) : ReadText(path); }
 
-bool TailCheckByDefault(std::int64_t digits) { return digits >= kTailByDefaultFrom; }
+std::int64_t EstimatedTailMicroseconds(std::uint64_t hex_position, int threads)
+{
+    const double bits = 4.0 * static_cast<double>(hex_position) + 1.0;
+    const double steps = 0.7 * bits * std::log2(bits + 1.0);
+    return static_cast<std::int64_t>(steps * kNanosecondsPerStep / 1000.0 / std::max(threads, 1));
+}
+
+bool TailCheckByDefault(std::uint64_t hex_position, int threads, std::int64_t calc_time_us)
+{
+    return EstimatedTailMicroseconds(hex_position, threads) * 20 <= calc_time_us;
+}
 
 ProofResult ProveRunDigits(const fs::path& path, const calcpi_proof& values, bool tail, int threads,
                            const std::atomic<bool>* stop)

@@ -59,7 +59,10 @@ RunOutcome EvaluateDigits(const FinishedRun& run, RunReport& report)
     report.calculated = CalculatedLine(run.calc_time_us);
     outcome.crc = DigitChecksum(run.digit_file, outcome.error);
     if (run.proof_values && !outcome.crc.empty())
-        outcome.proof = ProveRunDigits(run.digit_file, *run.proof_values, run.prove_tail, run.threads);
+        outcome.proof = ProveRunDigits(run.digit_file, *run.proof_values,
+                                       run.prove_tail || TailCheckByDefault(run.proof_values->hex_position,
+                                                                            run.threads, run.calc_time_us),
+                                       run.threads);
     SetAside(run);
     // The proof's time is reported on its own, not as display time.
     const std::int64_t proof_us = outcome.proof ? outcome.proof->conversion_us + outcome.proof->tail_us : 0;

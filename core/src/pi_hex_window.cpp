@@ -23,60 +23,116 @@ constexpr std::array<Term, 7> kTerms{{
     {10, 5, 2, true}, {10, 7, 2, true}, {10, 9, 0, false},
 }};
 
-// 2^e mod m for an odd m < 2^31, by Montgomery squarings (R = 2^32).
-std::uint32_t PowerOfTwoMod(std::uint64_t e, std::uint32_t m)
-{
-    if (m == 1) return 0;
-    std::uint32_t inverse = m;  // m^-1 mod 2^32 by Newton's steps, 5 bits to 32
-    for (int i = 0; i < 4; ++i) inverse *= 2 - m * inverse;
-    const std::uint32_t minus_inverse = 0u - inverse;
-    const auto reduce = [m, minus_inverse](std::uint64_t t) {
-        const std::uint32_t u = static_cast<std::uint32_t>(t) * minus_inverse;
-        std::uint64_t x = (t + static_cast<std::uint64_t>(u) * m) >> 32;  // < 2^63 + 2^62: no overflow
-        return static_cast<std::uint32_t>(x >= m ? x - m : x);
-    };
-    std::uint32_t x = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % m);  // 1 in Montgomery form
-    for (int bit = 63 - __builtin_clzll(e | 1); bit >= 0; --bit) {
-        x = reduce(static_cast<std::uint64_t>(x) * x);
-        if ((e >> bit) & 1) {
-            x += x;
-            if (x >= m) x -= m;
+constexpr int kLanes = static_cast<int>(kTerms.size());
+
+// q = floor(t / m) and t mod m for t < 2^63, m < 2^31, by the reciprocal in double
+// precision: the estimate is off by at most one either way, and corrected.
+struct Divisor {
+    std::uint64_t m;
+    double inverse;
+
+    std::uint64_t Quotient(std::uint64_t t, std::uint64_t& rest) const
+    {
+        std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(t) * inverse);
+        std::int64_t r = static_cast<std::int64_t>(t - q * m);
+        if (r < 0) {
+            --q;
+            r += static_cast<std::int64_t>(m);
+        } else if (r >= static_cast<std::int64_t>(m)) {
+            ++q;
+            r -= static_cast<std::int64_t>(m);
         }
+        rest = static_cast<std::uint64_t>(r);
+        return q;
     }
-    return reduce(x);
-}
+};
 
 // floor(r 2^128 / m) to 96 bits (the low 32 are zero), r < m < 2^31.
-u128 Fraction(std::uint32_t r, std::uint32_t m)
+u128 Fraction(std::uint64_t r, const Divisor& d)
 {
     u128 q = 0;
-    std::uint64_t rest = r;
-    for (int i = 0; i < 3; ++i) {
-        rest <<= 32;
-        q = (q << 32) | (rest / m);
-        rest %= m;
-    }
+    for (int i = 0; i < 3; ++i) q = (q << 32) | d.Quotient(r << 32, r);
     return q << 32;
+}
+
+// The seven terms of one k, all with exponents e >= 0: 2^e mod m for each by
+// Montgomery squarings (R = 2^32, m odd and below 2^31), side by side so that the
+// seven chains overlap. A lane whose exponent has fewer bits squares its 1 (in
+// Montgomery form) until its bits begin.
+u128 SumOfK(std::uint64_t b, std::uint64_t k)
+{
+    std::uint32_t m[kLanes], minus_inverse[kLanes], x[kLanes];
+    std::uint64_t e[kLanes];
+    Divisor divisor[kLanes];
+    std::uint64_t highest = 0;
+    for (int t = 0; t < kLanes; ++t) {
+        m[t] = static_cast<std::uint32_t>(kTerms[t].a * k + kTerms[t].r);
+        std::uint32_t inverse = m[t];  // m^-1 mod 2^32 by Newton's steps, 5 bits to 32
+        for (int i = 0; i < 4; ++i) inverse *= 2 - m[t] * inverse;
+        minus_inverse[t] = 0u - inverse;
+        divisor[t] = {m[t], 1.0 / m[t]};
+        std::uint64_t rest = 0;
+        divisor[t].Quotient(std::uint64_t{1} << 32, rest);
+        x[t] = static_cast<std::uint32_t>(rest);  // 1 in Montgomery form
+        e[t] = b - 6 - 10 * k + static_cast<std::uint64_t>(kTerms[t].shift);
+        highest |= e[t];
+    }
+    const auto reduce = [&](std::uint64_t v, int t) {
+        const std::uint32_t u = static_cast<std::uint32_t>(v) * minus_inverse[t];
+        const std::uint64_t r = (v + static_cast<std::uint64_t>(u) * m[t]) >> 32;  // < 2^63 + 2^62
+        return static_cast<std::uint32_t>(r >= m[t] ? r - m[t] : r);
+    };
+    for (int bit = 63 - __builtin_clzll(highest | 1); bit >= 0; --bit) {
+        for (int t = 0; t < kLanes; ++t) {
+            std::uint32_t v = reduce(static_cast<std::uint64_t>(x[t]) * x[t], t);
+            if ((e[t] >> bit) & 1) {
+                v += v;
+                if (v >= m[t]) v -= m[t];
+            }
+            x[t] = v;
+        }
+    }
+    u128 sum = 0;
+    const bool odd = (k & 1) != 0;
+    for (int t = 0; t < kLanes; ++t) {
+        const u128 part = Fraction(reduce(x[t], t), divisor[t]);
+        if (kTerms[t].negative != odd) sum -= part;
+        else sum += part;
+    }
+    return sum;
+}
+
+// The terms of one k with some exponents below 0: 2^e / m directly, down to 2^-128.
+u128 SumOfSmallK(std::uint64_t b, std::uint64_t k)
+{
+    u128 sum = 0;
+    const bool odd = (k & 1) != 0;
+    for (const Term& t : kTerms) {
+        const std::int64_t e = static_cast<std::int64_t>(b) - 6 - static_cast<std::int64_t>(10 * k) + t.shift;
+        const std::uint64_t m = t.a * k + t.r;
+        u128 part;
+        if (e >= 0) {
+            std::uint64_t power = 1 % m;
+            for (std::int64_t i = 0; i < e; ++i) power = power * 2 % m;
+            part = Fraction(power, {m, 1.0 / static_cast<double>(m)});
+        } else if (e > -128) {
+            part = (u128{1} << (128 + e)) / m;
+        } else {
+            continue;
+        }
+        if (t.negative != odd) sum -= part;
+        else sum += part;
+    }
+    return sum;
 }
 
 // The sum's terms for k in [from, to): frac(2^b pi) in units of 2^-128, wrapped.
 u128 SumTerms(std::uint64_t b, std::uint64_t from, std::uint64_t to)
 {
+    // Every exponent is at least 0 while 10 k <= b - 6.
+    const std::uint64_t whole = b >= 6 ? (b - 6) / 10 + 1 : 0;
     u128 sum = 0;
-    for (std::uint64_t k = from; k < to; ++k) {
-        const bool odd = (k & 1) != 0;
-        for (const Term& t : kTerms) {
-            const std::int64_t e = static_cast<std::int64_t>(b) - 6 - static_cast<std::int64_t>(10 * k) + t.shift;
-            const std::uint64_t m = t.a * k + t.r;
-            u128 part;
-            if (e >= 0) part = Fraction(PowerOfTwoMod(static_cast<std::uint64_t>(e), static_cast<std::uint32_t>(m)),
-                                        static_cast<std::uint32_t>(m));
-            else if (e > -128) part = (u128{1} << (128 + e)) / m;
-            else continue;
-            if (t.negative != odd) sum -= part;
-            else sum += part;
-        }
-    }
+    for (std::uint64_t k = from; k < to; ++k) sum += k < whole ? SumOfK(b, k) : SumOfSmallK(b, k);
     return sum;
 }
 

@@ -236,7 +236,7 @@ RunOutcome RunController::Evaluate(Run& run, const RunRequest& request)
                          [&run] { return run.progress.DisplayStopwatch().ReadMicroseconds(); },
                          run.failure, held_digit_file_,
                          [this](const std::vector<std::string>& pane) { frontend_.ShowPane(pane); },
-                         run.proof_values, request.prove || TailCheckByDefault(request.size.digits),
+                         run.proof_values, request.prove,
                          services_.processor_count};
     RunOutcome outcome = EvaluateRun(finished, report_);
     outcome.break_requested = broke;

@@ -176,7 +176,7 @@ TEST_F(DigitProofRunTest, TheEvaluationOfAFailedProofIsNotValidWithItsReason)
     EXPECT_EQ(report.checksum, "CRC : 64830ec6 ( Valid )");
     ASSERT_TRUE(valid.proof);
     EXPECT_TRUE(valid.proof->passed);
-    EXPECT_FALSE(valid.proof->tail_checked);  // off by default at 128K
+    EXPECT_EQ(valid.proof->tail_checked, TailCheckByDefault(values.hex_position, 1, 312345));
     EXPECT_EQ(report.pane.size(), 1u);       // nothing extra in the pane
 }
 

@@ -114,6 +114,18 @@ TEST(DigitFileValueTest, AWrongLayoutIsNamed)
     }
 }
 
+TEST(TailCheckByDefaultTest, OnlyWhereItsEstimateIsAtMostFivePercentOfTheRun)
+{
+    const std::uint64_t n = 3481000;  // a 4M result's position
+    const std::int64_t estimate = EstimatedTailMicroseconds(n, 2);
+    EXPECT_GT(estimate, 100000);  // of the order of the measured 0.2 s per thread
+    EXPECT_LT(estimate, 1000000);
+    EXPECT_TRUE(TailCheckByDefault(n, 2, estimate * 20));
+    EXPECT_FALSE(TailCheckByDefault(n, 2, estimate * 20 - 100));
+    EXPECT_TRUE(TailCheckByDefault(n, 8, estimate * 5 + 100));  // four times the threads, a quarter of the time
+    EXPECT_FALSE(TailCheckByDefault(n, 8, estimate * 5 - 100));
+}
+
 TEST(RawWordsTest, MatchTheRawLayoutsExamples)
 {
     EXPECT_EQ(RawWordsForDigits(2097151), 217709);

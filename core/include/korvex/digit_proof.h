@@ -43,9 +43,13 @@ DigitFileValue ReadDigitFileValue(const std::filesystem::path& path);
 // The raw form's 32-bit words for a digit count (the working precision's words + 1).
 std::int64_t RawWordsForDigits(std::int64_t digits);
 
-// The tail check runs by default up to this digit count: above it, its cost on all
-// threads stays within 5 % of the run.
-bool TailCheckByDefault(std::int64_t digits);
+// The tail check's time at a hexadecimal position on `threads` threads, estimated
+// from its count of modular steps (about 0.7 b log2 b for b = 4 n bits).
+std::int64_t EstimatedTailMicroseconds(std::uint64_t hex_position, int threads);
+
+// The tail check runs by default when its estimate is at most 5 % of the run's
+// calculation time.
+bool TailCheckByDefault(std::uint64_t hex_position, int threads, std::int64_t calc_time_us);
 
 // Checks the run's digit file against the values the engine formed from its binary
 // result: the residues of the integer the file states (a wrong digit anywhere, a

@@ -27,7 +27,7 @@ struct FinishedRun {
     std::function<void(const std::vector<std::string>&)> show_pane;
     // The engine's values for the digit proof; empty: only the checksum is read.
     std::optional<calcpi_proof> proof_values;
-    bool prove_tail = false;  // the tail check as well
+    bool prove_tail = false;  // the tail check at any cost; else where it is cheap
     int threads = 1;          // for the tail check
 };
 
