@@ -72,6 +72,19 @@ TEST_F(DigitProofRunTest, TextFileOf128KIsProvedAndAChangedDecimalIsCaught)
     EXPECT_FALSE(ProveRunDigits(path, values, false, 2).passed);
 }
 
+// Small counts round up at the last place (10 digits: 3.14159265358979 ends in
+// 359) or down, and 31 digits end in a zero that the text drops.
+TEST_F(DigitProofRunTest, TextFilesThatRoundUpOrDownAreProved)
+{
+    for (std::int32_t digits : {10, 11, 31, 1000, 4999}) {
+        const fs::path path = dir_.Path() / ("pi" + std::to_string(digits) + ".txt");
+        const calcpi_proof values = RunEngine(digits, path);
+        const auto proof = ProveRunDigits(path, values, true, 1);
+        EXPECT_TRUE(proof.passed) << digits << ": " << proof.failure;
+        EXPECT_TRUE(proof.tail_checked) << digits;
+    }
+}
+
 TEST_F(DigitProofRunTest, RawFileIsProvedAndAChangedByteIsCaught)
 {
     const fs::path path = dir_.Path() / "pi.RAW";
