@@ -27,9 +27,12 @@ namespace {
 
 constexpr std::uint32_t kPrimes[KORVEX_PROOF_PRIME_COUNT] = KORVEX_PROOF_PRIMES;
 constexpr double kBitsPerDigit = 3.321928094887362;
-// One modular step of the tail check on one thread: 0.45 s of user time for the
-// 234 million steps of a 4M file (korvex2-cli --verify-file on a 2.6 GHz Xeon).
-constexpr double kNanosecondsPerStep = 1.9;
+// One modular step of the tail check on one thread, as the wall clock sees it
+// beside a run on the same machine: `korvex2-cli --size 4M --prove --json` gave
+// tail_time_us 0.65 s for the 234 million steps on 2 threads, against a
+// calculation of 2.1 s (a 2.6 GHz Xeon shared with other work). Its processor
+// time alone is 1.9 ns a step; the wall clock keeps the estimate on the safe side.
+constexpr double kNanosecondsPerStep = 5.5;
 
 std::int64_t MicrosecondsSince(std::chrono::steady_clock::time_point start)
 {

@@ -118,7 +118,7 @@ TEST(TailCheckByDefaultTest, OnlyWhereItsEstimateIsAtMostFivePercentOfTheRun)
 {
     const std::uint64_t n = 3481000;  // a 4M result's position
     const std::int64_t estimate = EstimatedTailMicroseconds(n, 2);
-    EXPECT_GT(estimate, 100000);  // of the order of the measured 0.2 s per thread
+    EXPECT_GT(estimate, 100000);  // of the order of the measured 0.65 s on 2 threads
     EXPECT_LT(estimate, 1000000);
     EXPECT_TRUE(TailCheckByDefault(n, 2, estimate * 20));
     EXPECT_FALSE(TailCheckByDefault(n, 2, estimate * 20 - 100));
