@@ -34,6 +34,23 @@ constexpr double kBitsPerDigit = 3.321928094887362;
 // time alone is 1.9 ns a step; the wall clock keeps the estimate on the safe side.
 constexpr double kNanosecondsPerStep = 5.5;
 
+std::int64_t WorkingBits(std::int64_t digits)
+{
+    return static_cast<std::int64_t>(static_cast<double>(digits) * kBitsPerDigit + 16.0);
+}
+
+// floor(M / 2^shift) mod 2^64 of a mantissa M from its last 32 bytes; shift <= 192.
+std::uint64_t BitsOfTail(const std::array<std::uint8_t, 32>& tail, std::uint64_t shift)
+{
+    std::uint64_t window = 0;
+    for (std::uint64_t j = 0; j < 64; ++j) {
+        const std::uint64_t bit = shift + j;
+        const std::uint8_t byte = tail[31 - bit / 8];
+        window |= static_cast<std::uint64_t>((byte >> (bit % 8)) & 1) << j;
+    }
+    return window;
+}
+
 std::int64_t MicrosecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
@@ -146,8 +163,8 @@ DigitFileValue ReadRaw(const fs::path& path)
         }
         for (std::size_t i = 0; i < got; ++i) {
             group = group << 8 | block[i];
-            value.raw_tail[0] = value.raw_tail[0] << 8 | value.raw_tail[1] >> 56;
-            value.raw_tail[1] = value.raw_tail[1] << 8 | block[i];
+            std::copy(value.raw_tail.begin() + 1, value.raw_tail.end(), value.raw_tail.begin());
+            value.raw_tail.back() = block[i];
             if (++in_group == group_size) {
                 residues.Append(group, std::uint64_t{1} << (8 * group_size));
                 group = 0;
@@ -244,8 +261,13 @@ std::uint64_t TextWindow(const fs::path& path, std::uint64_t n, std::int64_t dec
 
 std::int64_t RawWordsForDigits(std::int64_t digits)
 {
-    const auto bits = static_cast<std::int64_t>(static_cast<double>(digits) * kBitsPerDigit + 16.0);
-    return (std::max<std::int64_t>(bits, 53) + 63) / 32 + 1;
+    return (std::max<std::int64_t>(WorkingBits(digits), 53) + 63) / 32 + 1;
+}
+
+std::uint64_t HexPositionForDigits(std::int64_t digits)
+{
+    const std::int64_t bits = WorkingBits(digits);
+    return bits > 72 ? static_cast<std::uint64_t>((bits - 72) / 4) : 0;
 }
 
 DigitFileValue ReadDigitFileValue(const fs::path& path) { return IsRawName(path) ? ReadRaw(path) : ReadText(path); }
@@ -306,9 +328,10 @@ FileVerification VerifyDigitFile(const fs::path& path, int threads, const std::a
     v.crc = ToLowerAscii(FileCrc32(path));
     v.checksum_valid = ChecksumMatches(v.crc, v.size_label);
     if (file.form == DigitForm::Raw) {
-        const std::uint64_t n = 8 * static_cast<std::uint64_t>(file.words - 1) - 24;
-        // The window is the mantissa's bits 32 to 95 counted from its last one.
-        const std::uint64_t window = file.raw_tail[0] << 32 | file.raw_tail[1] >> 32;
+        // The mantissa has 32 (words - 1) bits behind the point; the window's
+        // lowest bit lies at most 74 bits above its last.
+        const std::uint64_t n = HexPositionForDigits(size->digits);
+        const std::uint64_t window = BitsOfTail(file.raw_tail, 32 * static_cast<std::uint64_t>(file.words - 1) - 4 * n - 64);
         v.proof.conversion_us = MicrosecondsSince(start);
         CheckTail(n, window, std::uint64_t{1} << 32, threads, stop, v.proof);
     } else {

@@ -32,8 +32,9 @@ typedef void (*calcpi_function)(int32_t, const char *, int32_t, progress_callbac
    near_tie: 0, or +1/-1 when x 10^decimals lay so close to a half that the
      conversion may have rounded the other way: T + near_tie is accepted too.
    hex_position n and hex_window: the 64 bits of x after its first 4n bits
-     behind the point, floor(frac(16^n x) 2^64); n = 8 (words - 1) - 24, so the
-     window's upper half lies inside the precision the run guarantees.
+     behind the point, floor(frac(16^n x) 2^64); n = floor((B - 72) / 4) for
+     the working precision's B = trunc(digits log2(10) + 16) bits: the series
+     leaves x within about 2^-(B-16) of pi, so the window's upper half is pi's.
    microseconds: the time the engine spent on these values. */
 #define KORVEX_PROOF_PRIME_COUNT 4
 #define KORVEX_PROOF_PRIMES {2147483647u, 2147483629u, 2147483587u, 2147483579u}

@@ -83,7 +83,10 @@ void record_proof_values(mpf_t x, int32_t digits, int32_t words, int raw)
     } else {
         text_values(mantissa, fraction_bits, values.decimals, &values);
     }
-    values.hex_position = words > 4 ? 8ULL * static_cast<uint64_t>(words - 1) - 24 : 0;
+    /* The series' terms leave x within about 2^-(B-16) of pi, B the working
+       precision's bits: the window ends 8 bits above that. */
+    const int64_t bits = static_cast<int64_t>(digits * 3.321928094887362 + 16.0);
+    values.hex_position = bits > 72 ? static_cast<uint64_t>((bits - 72) / 4) : 0;
     scale_by_power_of_two(part, mantissa, static_cast<long>(4 * values.hex_position + 64) - fraction_bits);
     values.hex_window = static_cast<uint64_t>(mpz_getlimbn(part, 0));
     mpz_clear(part);

@@ -84,7 +84,9 @@ TEST(DigitFileValueTest, ResiduesAreTheStatedIntegersModuloThePrimes)
         EXPECT_EQ(raw_value.residues[i], 0x03243F6A88ULL % kPrimes[i]);
     }
     mpz_clear(t);
-    EXPECT_EQ(raw_value.raw_tail[1], 0x03243F6A88ULL);
+    EXPECT_EQ(raw_value.raw_tail[27], 0x03);
+    EXPECT_EQ(raw_value.raw_tail[31], 0x88);
+    EXPECT_EQ(raw_value.raw_tail[26], 0x00);
 }
 
 TEST(DigitFileValueTest, AWrongLayoutIsNamed)
@@ -128,6 +130,7 @@ TEST(TailCheckByDefaultTest, OnlyWhereItsEstimateIsAtMostFivePercentOfTheRun)
 
 TEST(RawWordsTest, MatchTheRawLayoutsExamples)
 {
+    EXPECT_EQ(HexPositionForDigits(131071), (435424u - 72) / 4);
     EXPECT_EQ(RawWordsForDigits(2097151), 217709);
     EXPECT_EQ(RawWordsForDigits(131071), 13609);
 }

@@ -31,7 +31,7 @@ struct DigitFileValue {
     // The integer the file states (text: 3 and its decimals; raw: the mantissa)
     // modulo each of the engine's proof primes.
     std::array<std::uint32_t, KORVEX_PROOF_PRIME_COUNT> residues{};
-    std::uint64_t raw_tail[2] = {0, 0};  // raw: the mantissa's last 128 bits, high half first
+    std::array<std::uint8_t, 32> raw_tail{};  // raw: the mantissa's last 32 bytes, in file order
 };
 
 // Reads the file once. Throws std::system_error when it cannot be read, and
@@ -42,6 +42,10 @@ DigitFileValue ReadDigitFileValue(const std::filesystem::path& path);
 
 // The raw form's 32-bit words for a digit count (the working precision's words + 1).
 std::int64_t RawWordsForDigits(std::int64_t digits);
+
+// The hexadecimal position of the tail check for a digit count, as the engine
+// chooses it: floor((B - 72) / 4) for the working precision's B bits.
+std::uint64_t HexPositionForDigits(std::int64_t digits);
 
 // The tail check's time at a hexadecimal position on `threads` threads, estimated
 // from its count of modular steps (about 0.7 b log2 b for b = 4 n bits).
