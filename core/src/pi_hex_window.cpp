@@ -25,8 +25,10 @@ constexpr std::array<Term, 7> kTerms{{
 
 constexpr int kLanes = static_cast<int>(kTerms.size());
 
-// q = floor(t / m) and t mod m for t < 2^63, m < 2^31, by the reciprocal in double
-// precision: the estimate is off by at most one either way, and corrected.
+// q = floor(t / m) and t mod m for t < 2^32 m, m < 2^31, by the reciprocal in
+// double precision: t is exact below 2^53 (m < 2^21) and otherwise off by less
+// than m 2^-21, the product by less than q 2^-52 < 2^-20, so the estimate is off by
+// at most one either way, and corrected.
 struct Divisor {
     std::uint64_t m;
     double inverse;
