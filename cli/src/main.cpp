@@ -24,6 +24,7 @@
 #include "korvex/cli/stress_plot.h"
 #include "korvex/cli/stress_session.h"
 #include "korvex/cli/terminal_frontend.h"
+#include "korvex/digit_proof.h"
 #include "korvex/memory_estimate.h"
 #include "korvex/platform/memory.h"
 #include "korvex/platform/process.h"
@@ -113,7 +114,9 @@ int RunSingle(const cli::Options& options)
                                            kNoResult);
 
     const auto machine = Introduce(temp, options);
-    const RunOutcome outcome = controller.Calculate({options.size, options.cores, options.keep_digits});
+    RunRequest request{options.size, options.cores, options.keep_digits};
+    request.prove = options.prove;
+    const RunOutcome outcome = controller.Calculate(request);
 
     if (options.json) {
         const cli::RunRecord record{std::string(options.size.label), options.size.digits, options.cores, &outcome,
@@ -122,6 +125,7 @@ int RunSingle(const cli::Options& options)
         CheckOutput();
     } else {
         PrintLines(cli::ResultLines(outcome.report));
+        PrintLines(cli::ProofLines(outcome.proof));
     }
     if (outcome.break_requested) Tell("the run was broken off; no result");
     if (!outcome.error.empty()) Tell(outcome.error);
@@ -151,7 +155,7 @@ int RunBatch(const cli::Options& options)
 
     const auto machine = Introduce(temp, options);
     const batch::SessionResult result =
-        session.Run({{options.size, options.cores, options.keep_digits}, *options.batch_runs});
+        session.Run({{options.size, options.cores, options.keep_digits, false, options.prove}, *options.batch_runs});
     CheckOutput();
 
     if (options.json) {
@@ -206,7 +210,7 @@ int RunStress(const cli::Options& options)
     const cli::StressSettings settings{options.size, options.cores, *options.stress, options.json};
     cli::StressHooks hooks;
     hooks.run_one = [&](int number) {
-        RunOutcome outcome = controller.Calculate({options.size, options.cores, std::nullopt});
+        RunOutcome outcome = controller.Calculate({options.size, options.cores, std::nullopt, false, options.prove});
         if (!outcome.error.empty()) Tell("run " + std::to_string(number) + ": " + outcome.error);
         return outcome;
     };
@@ -234,6 +238,24 @@ int RunStress(const cli::Options& options)
     return status == 0 && !plotted ? kNoResult : status;
 }
 
+// --verify-file: the file's checksum window and its last digits, no run. Exit 0
+// for a valid file, 1 for a file that is not, 2 when it cannot be read.
+int RunVerifyFile(const cli::Options& options)
+{
+    const auto& path = *options.verify_file;
+    const FileVerification verification = VerifyDigitFile(path, platform::LogicalProcessorCount());
+    if (options.json) {
+        std::cout << cli::VerificationJson(path, verification).dump(2) << '\n';
+        CheckOutput();
+    } else {
+        PrintLines(cli::VerificationLines(path, verification));
+    }
+    if (!verification.crc.empty() && !verification.checksum_valid)
+        Tell("the checksum is not the known one of a " + verification.size_label + " file");
+    if (!verification.proof.failure.empty()) Tell(verification.proof.failure);
+    return verification.valid ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -255,6 +277,7 @@ int main(int argc, char** argv)
     }
     try {
         const auto& options = std::get<cli::Options>(parsed);
+        if (options.verify_file) return RunVerifyFile(options);
         if (options.stress) return RunStress(options);
         return options.batch_runs ? RunBatch(options) : RunSingle(options);
     } catch (const std::exception& e) {

@@ -106,6 +106,18 @@ CLI::Validator PlotValidator()
     return CLI::Validator([](std::string& value) { return plot::PlotPathProblem(value); }, "");
 }
 
+CLI::Validator VerifyValidator()
+{
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(value, ec))
+                return "\"" + value + "\" is not a readable file; accepted: the path of a digit file";
+            return {};
+        },
+        "");
+}
+
 std::string OneLine(const CLI::Error& e)
 {
     std::string text = e.what();
@@ -127,6 +139,7 @@ std::string WithAcceptedValues(std::string line)
         {"--keep-digits: ", "a path to a new or existing file"},
         {"--stress: ", AcceptedDurations()},
         {"--plot: ", "a .svg or .png file, with --stress"},
+        {"--verify-file: ", "the path of a digit file"},
     };
     const std::string_view message = std::string_view(line).substr(std::string_view(kProgram).size() + 2);
     for (const auto& [prefix, values] : accepted)
@@ -228,6 +241,18 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         ->needs("--stress");
     app.set_version_flag("--version", VersionText(), "print the version and exit");
     app.add_option("--keep-digits", keep, "also keep the digit file of the run (in a batch: of its last run) at PATH")->type_name("PATH")->check(KeepValidator());
+    bool prove = false;
+    app.add_flag("--prove", prove,
+                 "also check the last hexadecimal digits of the result by a second formula at every size "
+                 "(by default only where that costs at most 5 % of the run)");
+    std::string verify;
+    app.add_option("--verify-file", verify,
+                   "check an existing digit file (text or .RAW) by its checksum and its last digits, and run nothing")
+        ->type_name("FILE")
+        ->check(VerifyValidator())
+        ->excludes("--batch")
+        ->excludes("--stress")
+        ->excludes("--keep-digits");
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
@@ -238,7 +263,8 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         return Exit{0, VersionText()};
     } catch (const CLI::ExtrasError&) {
         return Exit{2, ExtrasLine(arguments, app.remaining()) +
-                           "; accepted: --size, --cores, --batch, --stress, --plot, --json, --keep-digits, --version, --help"};
+                           "; accepted: --size, --cores, --batch, --stress, --plot, --json, --keep-digits, --prove, "
+                           "--verify-file, --version, --help"};
     } catch (const CLI::ParseError& e) {
         return Exit{2, WithAcceptedValues(OneLine(e))};
     }
@@ -247,6 +273,8 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     options.size = *FindDigitSize(size);
     options.cores = cores.empty() ? default_cores : *ParseCores(cores);
     options.json = json;
+    options.prove = prove;
+    if (!verify.empty()) options.verify_file = verify;
     if (!keep.empty()) options.keep_digits = keep;
     if (!stress.empty()) {
         if (!keep.empty()) return Exit{2, std::string(kProgram) + ": --stress keeps no digits; leave out --keep-digits"};

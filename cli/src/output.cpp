@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "korvex/checksum.h"
+#include "korvex/report_text.h"
+
 namespace korvex::cli {
 
 namespace {
@@ -24,6 +27,19 @@ nlohmann::ordered_json OrNull(const std::string& text)
     return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
 }
 
+// The tail check's state: "passed", "failed", or "not run" (off by default at this
+// size, or after a failed conversion check).
+std::string TailState(const ProofResult& proof)
+{
+    if (!proof.tail_checked) return "not run";
+    return proof.passed ? "passed" : "failed";
+}
+
+std::string ConversionState(const ProofResult& proof)
+{
+    return proof.passed || proof.tail_checked ? "passed" : "failed";
+}
+
 }  // namespace
 
 std::vector<std::string> HeaderLines(const sysinfo::HeaderLabels& machine)
@@ -42,6 +58,53 @@ std::vector<std::string> ResultLines(const RunReport& report)
     std::vector<std::string> lines{report.calculated, report.displayed, report.checksum, report.score};
     if (!report.warning.empty()) lines.push_back(report.warning);
     return lines;
+}
+
+std::vector<std::string> ProofLines(const std::optional<ProofResult>& proof)
+{
+    if (!proof) return {};
+    std::vector<std::string> lines{"Conversion check : " + ConversionState(*proof) + " in " +
+                                   FormatDuration(proof->conversion_us)};
+    if (proof->tail_checked)
+        lines.push_back("Tail check       : " + TailState(*proof) + " in " + FormatDuration(proof->tail_us));
+    else
+        lines.push_back(proof->passed ? "Tail check       : not run (--prove runs it at every size)"
+                                      : "Tail check       : not run");
+    return lines;
+}
+
+nlohmann::ordered_json ProofJson(const std::optional<ProofResult>& proof)
+{
+    if (!proof) return nullptr;
+    return {{"conversion_check", ConversionState(*proof)},
+            {"tail_check", TailState(*proof)},
+            {"conversion_time_us", proof->conversion_us},
+            {"tail_time_us", proof->tail_checked ? nlohmann::ordered_json(proof->tail_us) : nlohmann::ordered_json(nullptr)},
+            {"failure", OrNull(proof->failure)}};
+}
+
+std::vector<std::string> VerificationLines(const std::filesystem::path& path, const FileVerification& v)
+{
+    std::vector<std::string> lines{"File : " + path.string(),
+                                   "Size : " + (v.size_label.empty() ? std::string("(none)") : v.size_label)};
+    if (!v.crc.empty())
+        lines.push_back("CRC : " + v.crc + std::string(v.checksum_valid ? kValidVerdict : kNotValidVerdict));
+    if (v.proof.tail_checked)
+        lines.push_back("Tail check : " + TailState(v.proof) + " in " + FormatDuration(v.proof.tail_us));
+    lines.push_back("Verdict :" + std::string(v.valid ? kValidVerdict : kNotValidVerdict));
+    return lines;
+}
+
+nlohmann::ordered_json VerificationJson(const std::filesystem::path& path, const FileVerification& v)
+{
+    return {{"file", path.string()},
+            {"size", OrNull(v.size_label)},
+            {"checksum", OrNull(v.crc)},
+            {"checksum_valid", v.checksum_valid},
+            {"tail_check", v.proof.tail_checked ? nlohmann::ordered_json(TailState(v.proof)) : nlohmann::ordered_json("not run")},
+            {"tail_time_us", v.proof.tail_checked ? nlohmann::ordered_json(v.proof.tail_us) : nlohmann::ordered_json(nullptr)},
+            {"verdict", v.valid ? "Valid" : "NOT Valid"},
+            {"error", OrNull(v.proof.failure)}};
 }
 
 std::optional<std::string> CoresNote(int cores)
@@ -70,6 +133,7 @@ nlohmann::ordered_json ToJson(const RunRecord& record)
         {"break", outcome.break_requested},
         {"error", OrNull(outcome.error)},
         {"kept_digits", OrNull(outcome.kept_digits.string())},
+        {"proof", ProofJson(outcome.proof)},
         {"lines",
          {{"calculated", report.calculated},
           {"displayed", report.displayed},

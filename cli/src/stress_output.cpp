@@ -95,6 +95,8 @@ std::string StressFailure(const RunOutcome& outcome, std::string_view size_label
     case Verdict::Valid:
         return outcome.error.empty() ? std::string() : outcome.error;
     case Verdict::NotValid:
+        // Digits whose checksum is right failed the checks of every digit.
+        if (ChecksumMatches(outcome.crc, size_label) && !outcome.error.empty()) return "NOT Valid: " + outcome.error;
         return "NOT Valid: checksum " + outcome.crc + ", expected " + std::string(ExpectedChecksum(size_label));
     case Verdict::NoResult: break;
     }

@@ -22,6 +22,7 @@ EngineLibrary EngineLibrary::Load(const std::filesystem::path& path)
     engine.calcpi_ = reinterpret_cast<calcpi_function>(engine.library_.Symbol(KORVEX_CALCPI_SYMBOL));
     if (engine.calcpi_ == nullptr)
         throw platform::LibraryError("Cannot load the engine: it has no entry \"" KORVEX_CALCPI_SYMBOL "\"");
+    engine.proof_ = reinterpret_cast<calcpi_proof_function>(engine.library_.Symbol(KORVEX_PROOF_SYMBOL));
     return engine;
 }
 
@@ -31,9 +32,19 @@ void EngineLibrary::Calculate(std::int32_t digits, const std::filesystem::path& 
     if (calcpi_ != nullptr) calcpi_(digits, path.c_str(), cores, callback);
 }
 
+std::optional<calcpi_proof> EngineLibrary::ProofValues() const
+{
+    if (proof_ == nullptr) return std::nullopt;
+    calcpi_proof values{};
+    proof_(&values);
+    if (values.form == 0) return std::nullopt;
+    return values;
+}
+
 void EngineLibrary::Unload() noexcept
 {
     calcpi_ = nullptr;
+    proof_ = nullptr;
     library_.Close();
 }
 

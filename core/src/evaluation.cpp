@@ -1,8 +1,10 @@
 #include "korvex/evaluation.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "korvex/checksum.h"
+#include "korvex/digit_proof.h"
 #include "korvex/embedded_files.h"
 #include "korvex/platform/files.h"
 #include "korvex/report_text.h"
@@ -56,8 +58,15 @@ RunOutcome EvaluateDigits(const FinishedRun& run, RunReport& report)
     outcome.calc_time_us = run.calc_time_us;
     report.calculated = CalculatedLine(run.calc_time_us);
     outcome.crc = DigitChecksum(run.digit_file, outcome.error);
+    if (run.proof_values && !outcome.crc.empty())
+        outcome.proof = ProveRunDigits(run.digit_file, *run.proof_values,
+                                       run.prove_tail || TailCheckByDefault(run.proof_values->hex_position,
+                                                                            run.threads, run.calc_time_us),
+                                       run.threads);
     SetAside(run);
-    outcome.display_time_us = run.read_display_time();
+    // The proof's time is reported on its own, not as display time.
+    const std::int64_t proof_us = outcome.proof ? outcome.proof->conversion_us + outcome.proof->tail_us : 0;
+    outcome.display_time_us = std::max<std::int64_t>(run.read_display_time() - proof_us, 0);
     report.displayed = DisplayedLine(outcome.display_time_us);
     if (outcome.crc.empty()) {
         // Digits that cannot be read back prove nothing either way: no verdict,
@@ -65,12 +74,18 @@ RunOutcome EvaluateDigits(const FinishedRun& run, RunReport& report)
         report.pane.insert(report.pane.begin(), {"", "  " + outcome.error, ""});
         return outcome;
     }
-    report.checksum = ChecksumLine(outcome.crc, run.size.label);
+    const bool proved = !outcome.proof || outcome.proof->passed;
+    report.checksum = proved ? ChecksumLine(outcome.crc, run.size.label)
+                             : "CRC : " + outcome.crc + std::string(kNotValidVerdict);
     outcome.score = Score(run.size.digits, run.calc_time_us);
     report.score = ScoreLine(run.size.label, outcome.score);
     outcome.timing_doubtful = TimingDoubtful(report.calculated, run.size.digits);
     if (outcome.timing_doubtful) report.warning = std::string(kTimingWarning);
-    const bool valid = !outcome.crc.empty() && ChecksumMatches(outcome.crc, run.size.label);
+    const bool valid = proved && ChecksumMatches(outcome.crc, run.size.label);
+    if (!proved) {
+        outcome.error = outcome.proof->failure;
+        report.pane.insert(report.pane.begin(), {"", "  " + outcome.error, ""});
+    }
     outcome.verdict = valid ? Verdict::Valid : Verdict::NotValid;
     return outcome;
 }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <thread>
 
+#include "korvex/digit_proof.h"
 #include "korvex/embedded_files.h"
 #include "korvex/engine_library.h"
 #include "korvex/engine_progress.h"
@@ -43,6 +44,7 @@ struct RunController::Run {
     std::atomic<bool> engine_done{false};
     std::string failure;
     bool break_shown = false;
+    std::optional<calcpi_proof> proof_values;
 };
 
 RunController::RunController(RunFrontend& frontend, fs::path temp_dir, ControllerServices services)
@@ -195,6 +197,7 @@ void RunController::RunEngine(Run& run, const RunRequest& request)
     }
     const CallbackBinding binding(run.progress);
     run.engine.Calculate(request.size.digits, digit_file_, request.cores, binding.Function());
+    run.proof_values = run.engine.ProofValues();
     if (run.failure.empty()) run.failure = run.progress.Failure();
 }
 
@@ -232,7 +235,9 @@ RunOutcome RunController::Evaluate(Run& run, const RunRequest& request)
                          run.progress.CalcTimeUs(),
                          [&run] { return run.progress.DisplayStopwatch().ReadMicroseconds(); },
                          run.failure, held_digit_file_,
-                         [this](const std::vector<std::string>& pane) { frontend_.ShowPane(pane); }};
+                         [this](const std::vector<std::string>& pane) { frontend_.ShowPane(pane); },
+                         run.proof_values, request.prove,
+                         services_.processor_count};
     RunOutcome outcome = EvaluateRun(finished, report_);
     outcome.break_requested = broke;
     if (outcome.verdict != Verdict::NoResult) frontend_.RunEvaluated(outcome);

@@ -22,6 +22,41 @@ void calcpi(int32_t digits, const char *path, int32_t cores, progress_callback c
 #define KORVEX_CALCPI_SYMBOL "calcpi"
 typedef void (*calcpi_function)(int32_t, const char *, int32_t, progress_callback);
 
+/* What a host needs to check the digit file against the binary result without
+   trusting the conversion to decimal or the file's writing.  The engine forms
+   these from its binary result x (about pi) before the digit file is written.
+   form: 0 no file was written, 1 text, 2 raw.
+   residues: the integer that the file states, modulo each of the primes below:
+     text: T = x 10^decimals rounded half up (the decimals after "3.", trailing
+     zeros included); raw: the mantissa, x 2^(32 (words - 1)) truncated.
+   near_tie: 0, or +1/-1 when x 10^decimals lay so close to a half that the
+     conversion may have rounded the other way: T + near_tie is accepted too.
+   hex_position n and hex_window: the 64 bits of x after its first 4n bits
+     behind the point, floor(frac(16^n x) 2^64); n = floor((B - 72) / 4) for
+     the working precision's B = trunc(digits log2(10) + 16) bits: the series
+     leaves x within about 2^-(B-16) of pi, so the window's upper half is pi's.
+   microseconds: the time the engine spent on these values. */
+#define KORVEX_PROOF_PRIME_COUNT 4
+#define KORVEX_PROOF_PRIMES {2147483647u, 2147483629u, 2147483587u, 2147483579u}
+
+struct calcpi_proof {
+    int32_t form;
+    int32_t near_tie;
+    int64_t decimals;
+    int64_t words;
+    uint32_t residues[KORVEX_PROOF_PRIME_COUNT];
+    uint64_t hex_position;
+    uint64_t hex_window;
+    int64_t microseconds;
+};
+
+/* Copies the values of the last run of this loaded copy into *out (form 0 when
+   that run wrote no file). */
+void calcpi_proof_values(struct calcpi_proof *out);
+
+#define KORVEX_PROOF_SYMBOL "calcpi_proof_values"
+typedef void (*calcpi_proof_function)(struct calcpi_proof *);
+
 #ifdef __cplusplus
 }
 #endif

@@ -16,6 +16,7 @@
 #include "huge_pages.h"
 #include "mul.h"
 #include "trace.h"
+#include "proof_values.h"
 
 namespace {
 
@@ -272,7 +273,10 @@ void write_digit_file(const char *path, mpf_t pi, int32_t digits, int32_t words)
 {
     if (path_means_no_file(path)) return;
     const int error = write_digit_file_at(path, pi, digits, words);
-    if (error == 0) return;
+    if (error == 0) {
+        record_proof_values(pi, digits, words, path_wants_raw(path));
+        return;
+    }
     run.file_missing = 1;
     send_failure("**** File not open ******", error);
 }
@@ -388,6 +392,7 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     if (!callback) return;
     c_locale_scope c_locale;
     reset_run_state(callback, 0.0);
+    clear_proof_values();
     mul_reset_check_failures();
     if (!digits_in_range(digits)) {
         send_text("Number of digits %ld out of range\n", static_cast<long>(digits));

@@ -182,6 +182,39 @@ TEST_F(CliProcessTest, TextLinesOfAValidRunAndTheCoresNote)
     EXPECT_NE(Err().find("1 cores is not one of the counts the result tables use"), std::string::npos) << Err();
 }
 
+TEST_F(CliProcessTest, ProveChecksTheTailAndTellsTheChecksTimes)
+{
+    ASSERT_EQ(Run({"--size", "128K", "--prove", "--json"}), 0) << Err();
+    const auto json = nlohmann::json::parse(Out());
+    EXPECT_EQ(json["verdict"], "Valid");
+    EXPECT_EQ(json["proof"]["conversion_check"], "passed");
+    EXPECT_EQ(json["proof"]["tail_check"], "passed");
+    EXPECT_GE(json["proof"]["tail_time_us"].get<std::int64_t>(), 0);
+    EXPECT_TRUE(json["proof"]["failure"].is_null());
+}
+
+// A kept file checked on its own: Valid as kept, NOT Valid (status 1, the reason on
+// stderr) with its last decimal changed.
+TEST_F(CliProcessTest, VerifyFileOfAKeptFileAndOfAChangedOne)
+{
+    const fs::path kept = files_.Path() / "pi-128K.txt";
+    ASSERT_EQ(Run({"--size", "128K", "--keep-digits", kept.string()}), 0) << Err();
+    ASSERT_EQ(Run({"--verify-file", kept.string()}), 0) << Err();
+    EXPECT_NE(Out().find("\nCRC : 64830ec6 ( Valid )\n"), std::string::npos) << Out();
+    EXPECT_NE(Out().find("\nVerdict : ( Valid )\n"), std::string::npos) << Out();
+
+    std::string digits = Read(kept);
+    char& last = digits[digits.size() - 3];
+    last = last == '9' ? '0' : static_cast<char>(last + 1);
+    std::ofstream(kept, std::ios::binary | std::ios::trunc) << digits;
+    EXPECT_EQ(Run({"--verify-file", kept.string(), "--json"}), 1);
+    const auto json = nlohmann::json::parse(Out());
+    EXPECT_EQ(json["verdict"], "NOT Valid");
+    EXPECT_EQ(json["checksum_valid"], true);
+    EXPECT_EQ(json["tail_check"], "failed");
+    EXPECT_NE(Err().find("Tail check failed"), std::string::npos) << Err();
+}
+
 TEST_F(CliProcessTest, BadArgumentsGiveStatus2AndOneLine)
 {
     for (const std::vector<std::string>& arguments :

@@ -51,6 +51,20 @@ TEST(OptionsTest, BatchRunCountsAndSizesUpTo32M)
     EXPECT_EQ(Parsed({"--size", "128K", "--batch", "8"}).size.digits, 131071);
 }
 
+TEST(OptionsTest, ProveAndVerifyFile)
+{
+    EXPECT_FALSE(Parsed({}).prove);
+    EXPECT_FALSE(Parsed({}).verify_file);
+    EXPECT_TRUE(Parsed({"--prove", "--size", "4M"}).prove);
+    EXPECT_EQ(Parsed({"--verify-file", "/etc/hostname", "--json"}).verify_file, std::filesystem::path("/etc/hostname"));
+    for (const char* other : {"--batch", "--stress", "--keep-digits"}) {
+        const std::string value = std::string(other) == "--batch" ? "3" : std::string(other) == "--stress" ? "1m" : "/tmp/k";
+        const auto result = ParseCommandLine({"--verify-file", "/etc/hostname", other, value}, 2);
+        ASSERT_TRUE(std::holds_alternative<Exit>(result)) << other;
+        EXPECT_EQ(std::get<Exit>(result).status, 2) << other;
+    }
+}
+
 TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
 {
     struct Case {
@@ -65,7 +79,7 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
         {{"--cores", "1025"}, "korvex2-cli: --cores: \"1025\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "two"}, "korvex2-cli: --cores: \"two\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "4.5"}, "korvex2-cli: --cores: \"4.5\" is not a core count; accepted: a whole number from 1 to 1024"},
-        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --batch, --stress, --plot, --json, --keep-digits, --version, --help"},
+        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --batch, --stress, --plot, --json, --keep-digits, --prove, --verify-file, --version, --help"},
         {{"--batch", "4"}, "korvex2-cli: --batch: \"4\" is not a batch run count; accepted: 3, 5, 8"},
         {{"--batch", "0"}, "korvex2-cli: --batch: \"0\" is not a batch run count; accepted: 3, 5, 8"},
         {{"--batch", "x3"}, "korvex2-cli: --batch: \"x3\" is not a batch run count; accepted: 3, 5, 8"},
@@ -86,10 +100,13 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
          "regular file"},
         {{"-s", "1M"},
          "korvex2-cli: The following arguments were not expected: -s 1M; accepted: --size, --cores, --batch, "
-         "--stress, --plot, --json, --keep-digits, --version, --help"},
+         "--stress, --plot, --json, --keep-digits, --prove, --verify-file, --version, --help"},
         {{"--size", "1M", "a", "b", "a"},
          "korvex2-cli: The following arguments were not expected: a b a; accepted: --size, --cores, --batch, "
-         "--stress, --plot, --json, --keep-digits, --version, --help"},
+         "--stress, --plot, --json, --keep-digits, --prove, --verify-file, --version, --help"},
+        {{"--verify-file", "/no/such/pi.txt"},
+         "korvex2-cli: --verify-file: \"/no/such/pi.txt\" is not a readable file; accepted: the path of a digit file"},
+        {{"--verify-file"}, "korvex2-cli: --verify-file: 1 required FILE missing; accepted: the path of a digit file"},
         {{"--keep-digits", "/tmp"},
          "korvex2-cli: --keep-digits: \"/tmp\" is not a file name; accepted: a path to a new or existing file"},
         {{"--plot", "stress.png"}, "korvex2-cli: --plot requires --stress"},

@@ -34,6 +34,42 @@ TEST(OutputTest, ResultLinesAreTheWindowsLines)
     EXPECT_EQ(ResultLines(outcome.report).back(), "(Time measurement was probably faulty)");
 }
 
+TEST(OutputTest, ProofLinesAndJson)
+{
+    EXPECT_TRUE(ProofLines(std::nullopt).empty());
+    EXPECT_TRUE(ProofJson(std::nullopt).is_null());
+    const struct {
+        bool passed;
+        const char* failure;
+        bool tail_checked;
+        std::int64_t tail_us;
+        const char* tail_line;
+        const char* conversion;
+        const char* tail;
+    } cases[] = {
+        {true, "", true, 2003004, "Tail check       : passed in 00h 00m 02s 003ms 004\u00B5s", "passed", "passed"},
+        {true, "", false, 0, "Tail check       : not run (--prove runs it at every size)", "passed", "not run"},
+        {false, "Conversion check failed: x", false, 0, "Tail check       : not run", "failed", "not run"},
+        {false, "Tail check failed: y", true, 7, "Tail check       : failed in 00h 00m 00s 000ms 007\u00B5s", "passed",
+         "failed"},
+    };
+    for (const auto& c : cases) {
+        ProofResult proof;
+        proof.passed = c.passed;
+        proof.failure = c.failure;
+        proof.tail_checked = c.tail_checked;
+        proof.conversion_us = 1500;
+        proof.tail_us = c.tail_us;
+        const std::vector<std::string> lines{
+            std::string("Conversion check : ") + c.conversion + " in 00h 00m 00s 001ms 500\u00B5s", c.tail_line};
+        EXPECT_EQ(ProofLines(proof), lines);
+        const auto json = ProofJson(proof);
+        EXPECT_EQ(json["conversion_check"], c.conversion);
+        EXPECT_EQ(json["tail_check"], c.tail);
+        EXPECT_EQ(json["failure"].is_null(), proof.failure.empty());
+    }
+}
+
 TEST(OutputTest, HeaderLines)
 {
     const sysinfo::HeaderLabels machine{.cpu = "Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz",

@@ -197,6 +197,17 @@ TEST_F(StressSessionTest, StopRequestEndsItAfterTheCurrentRunWithTheSummary)
     EXPECT_FALSE(session_->RequestStop()) << "nothing under way";
 }
 
+TEST(StressFailureText, NamesTheChecksumOrTheCheckThatFailed)
+{
+    RunOutcome outcome;
+    outcome.verdict = Verdict::NotValid;
+    outcome.crc = "12345678";
+    outcome.error = "Tail check failed: the hexadecimal digits after position 108840 differ from pi's";
+    EXPECT_EQ(StressFailure(outcome, "128K"), "NOT Valid: checksum 12345678, expected 64830ec6");
+    outcome.crc = "64830ec6";
+    EXPECT_EQ(StressFailure(outcome, "128K"), "NOT Valid: " + outcome.error);
+}
+
 TEST(StressDuration, AcceptedAndRefusedTexts)
 {
     const std::pair<const char*, long> accepted[] = {

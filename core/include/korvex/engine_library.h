@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "korvex/platform/shared_library.h"
 #include "korvex_engine.h"
@@ -21,11 +22,15 @@ public:
     // Blocks until the engine is done; `path` receives the digits.
     void Calculate(std::int32_t digits, const std::filesystem::path& path, std::int32_t cores,
                    progress_callback callback) const;
+    // The values the last run formed for the digit proof; empty when the engine
+    // hands out none or its last run wrote no file.
+    std::optional<calcpi_proof> ProofValues() const;
     void Unload() noexcept;
 
 private:
     platform::SharedLibrary library_;
     calcpi_function calcpi_ = nullptr;
+    calcpi_proof_function proof_ = nullptr;
 };
 
 }  // namespace korvex

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "korvex/digit_sizes.h"
 #include "korvex/run_frontend.h"
+#include "korvex_engine.h"
 
 namespace korvex {
 
@@ -23,6 +25,10 @@ struct FinishedRun {
     std::filesystem::path hold_digits_at;
     // Puts the digit pane on screen while the display stopwatch runs; may be empty.
     std::function<void(const std::vector<std::string>&)> show_pane;
+    // The engine's values for the digit proof; empty: only the checksum is read.
+    std::optional<calcpi_proof> proof_values;
+    bool prove_tail = false;  // the tail check at any cost; else where it is cheap
+    int threads = 1;          // for the tail check
 };
 
 // The pane for a digit file: the file's text, or the reference text in place of a

@@ -26,6 +26,8 @@ struct RunRequest {
     // The engine's threads run at the lowest priority; the rest of the process is
     // left as it is.
     bool low_priority = false;
+    // The tail check of the digits at every size, not only where it is cheap.
+    bool prove = false;
 };
 
 // Where the controller gets what it does not own. Defaults are the real ones.

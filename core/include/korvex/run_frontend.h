@@ -35,6 +35,16 @@ enum class RunPhase {
 
 enum class Verdict { Valid, NotValid, NoResult };
 
+// The checks of every digit after the stopwatch stopped: the digit file against the
+// engine's binary result, and that result's last bits against pi's.
+struct ProofResult {
+    bool passed = true;
+    std::string failure;             // the reason, for the error lines; empty when passed
+    bool tail_checked = false;
+    std::int64_t conversion_us = 0;  // the engine's share included
+    std::int64_t tail_us = 0;
+};
+
 // The end of one Calculate, for the caller and for batch statistics.
 struct RunOutcome {
     Verdict verdict = Verdict::NoResult;
@@ -47,6 +57,7 @@ struct RunOutcome {
     std::string crc;                   // lower-case checksum; empty without a digit file
     std::string error;                 // why there is no result or verdict, when known
     std::filesystem::path kept_digits; // where the digit file was kept, if asked to
+    std::optional<ProofResult> proof;  // empty when the digits were not checked beyond the checksum
     RunReport report;                  // the report as it stands when Calculate returns
 };
 

@@ -20,6 +20,8 @@ struct Options {
     std::optional<int> batch_runs;  // --batch: 3, 5 or 8 runs
     std::optional<std::chrono::seconds> stress;  // --stress: the stability test's duration
     std::optional<std::filesystem::path> plot;   // --plot: the stability test's picture (.svg or .png)
+    bool prove = false;                          // --prove: the tail check at every size
+    std::optional<std::filesystem::path> verify_file;  // --verify-file: check this digit file, run nothing
 };
 
 // What the command line asks for: a run, or text to print and an exit status

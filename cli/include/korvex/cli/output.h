@@ -1,12 +1,14 @@
 // What korvex2-cli prints: the window's result lines, or one JSON record.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "korvex/digit_proof.h"
 #include "korvex/run_frontend.h"
 #include "korvex/sysinfo/summary.h"
 
@@ -27,6 +29,19 @@ nlohmann::ordered_json OrNull(const std::optional<T>& value)
 
 // Time, display time, checksum line, score line and, when set, the warning.
 std::vector<std::string> ResultLines(const RunReport& report);
+
+// The proof's own lines after the result lines: "Proof : conversion check passed in
+// ..." and the tail check's, or that it did not run. None without a proof.
+std::vector<std::string> ProofLines(const std::optional<ProofResult>& proof);
+
+// {"conversion_check", "tail_check", "conversion_time_us", "tail_time_us", "failure"},
+// or null without a proof.
+nlohmann::ordered_json ProofJson(const std::optional<ProofResult>& proof);
+
+// The lines of --verify-file: the file, its size, the checksum line with its
+// verdict, the tail check and the verdict on the whole file.
+std::vector<std::string> VerificationLines(const std::filesystem::path& path, const FileVerification& verification);
+nlohmann::ordered_json VerificationJson(const std::filesystem::path& path, const FileVerification& verification);
 
 // A note when the core count is not one of those the result tables are kept for.
 std::optional<std::string> CoresNote(int cores);

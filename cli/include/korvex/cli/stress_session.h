@@ -72,7 +72,8 @@ std::optional<StressScores> ScoresOf(const std::vector<RunOutcome>& outcomes);
 std::string StressRunLine(int number, const RunOutcome& outcome);
 
 // How a run failed, or empty when it was Valid: "NOT Valid: checksum 1a2b3c4d,
-// expected 64830ec6", "no result: <reason>", "the run was broken off".
+// expected 64830ec6", "NOT Valid: Tail check failed: ...", "no result: <reason>",
+// "the run was broken off".
 std::string StressFailure(const RunOutcome& outcome, std::string_view size_label);
 
 // The closing lines: how it ended, the runs, lowest / average / highest score and
