@@ -13,7 +13,7 @@ struct team_call {
     void (*body)(void *, const team_sync &);
     void *argument;
     int members;
-    std::barrier<> *all;
+    team_barrier *all;
     std::atomic<int> next_member;
 };
 
@@ -25,6 +25,30 @@ void member_entry(void *argument)
 }
 
 }  // namespace
+
+void team_barrier::arrive_and_wait()
+{
+    /* The generation moves on only once every member has arrived, this one
+       included, so the value read before arriving is this round's. */
+    const unsigned round = generation_.load(std::memory_order_acquire);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (++arrived_ == members_) {
+            arrived_ = 0;
+            generation_.fetch_add(1, std::memory_order_release);
+            wake_.notify_all();
+            return;
+        }
+    }
+    for (int spin = 0; spin < 2000; ++spin) {
+        if (generation_.load(std::memory_order_acquire) != round) return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    wake_.wait(hold, [&] { return generation_.load(std::memory_order_acquire) != round; });
+}
 
 int team_run(int threads, void (*body)(void *, const team_sync &), void *argument)
 {
@@ -39,7 +63,7 @@ int team_run(int threads, void (*body)(void *, const team_sync &), void *argumen
         body(argument, team_sync{0, 1, nullptr});
         return 1;
     }
-    std::barrier<> all(members);
+    team_barrier all(members);
     team_call call{body, argument, members, &all, {1}};
     for (thread_pool_handle worker : workers) thread_pool_wake(global_thread_pool, worker, 0, member_entry, &call);
     body(argument, team_sync{0, members, &all});

@@ -5,12 +5,31 @@
 #ifndef KORVEX_ENGINE_TEAM_H
 #define KORVEX_ENGINE_TEAM_H
 
-#include <barrier>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+/* Every member waits here until all have come.  A member spins a little
+   (the others are usually a few microseconds behind), then sleeps.  Our own
+   rather than std::barrier: that one's shared wait tables are unique symbols,
+   which would make the engine library impossible to unload. */
+class team_barrier {
+public:
+    explicit team_barrier(int members) : members_(members) {}
+    void arrive_and_wait();
+
+private:
+    const int members_;
+    int arrived_ = 0;                    /* guarded by lock_ */
+    std::atomic<unsigned> generation_{0};
+    std::mutex lock_;
+    std::condition_variable wake_;
+};
 
 struct team_sync {
     int member;                  /* 0 is the calling thread */
     int members;
-    std::barrier<> *all;         /* every member of this team; null when alone */
+    team_barrier *all;           /* every member of this team; null when alone */
 };
 
 /* Waits for the whole team; never blocks a team of one. */
