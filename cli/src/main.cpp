@@ -184,19 +184,21 @@ int RunStress(const cli::Options& options)
     };
     hooks.announce = [&](std::string_view note) { frontend.Announce(std::string(note)); };
     cli::StressSession session(settings, hooks, std::cout);
-    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); },
-                                           [&] {
-                                               SayInterrupted();
-                                               temp.Remove();
-                                           },
+    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); }, QuitAtOnce(temp, controller),
                                            kNoResult);
 
     const auto machine = Introduce(temp, options);
     if (!options.json) PrintLines({"Stability test: " + std::string(options.size.label) + " for " +
                                    cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
     const cli::StressResult result = session.Run();
+    // Nobody reads the summary of a test whose lines were lost: it stops after the
+    // run in progress and says why where it still can.
+    if (result.end == cli::StressEnd::OutputLost) {
+        Tell(result.failure);
+        return cli::StressExitStatus(result);
+    }
     if (options.json)
-        std::cout << cli::StressJson(settings, result, machine).dump() << std::endl;
+        PrintLines({cli::StressJson(settings, result, machine).dump()});
     else
         PrintLines(cli::StressSummaryLines(result));
     return cli::StressExitStatus(result);

@@ -29,22 +29,21 @@ StressResult StressSession::Run()
     const auto deadline = start + settings_.duration;
     auto now = start;
     for (int number = 1;; ++number) {
-        RunOutcome outcome = hooks_.run_one(number);
+        const RunOutcome outcome = hooks_.run_one(number);
         now = Now();
-        if (settings_.json)
-            out_ << StressRunJson(number, settings_, outcome).dump() << std::endl;
-        else
-            out_ << StressRunLine(number, outcome) << std::endl;
+        result.tally.Add(outcome);
+        result.end = RunEnd(outcome);
         result.failure = StressFailure(outcome, settings_.size.label);
-        result.outcomes.push_back(std::move(outcome));
-        if (!result.failure.empty()) {
-            result.end = StressEnd::Failed;
+        const std::string line = settings_.json ? StressRunJson(number, settings_, outcome).dump()
+                                                : StressRunLine(number, outcome);
+        std::string lost;
+        if (!WriteLine(out_, line, lost)) {
+            result.end = StressEnd::OutputLost;
+            result.failure = std::move(lost);
             break;
         }
-        if (now >= deadline) {
-            result.end = StressEnd::TimeUp;
-            break;
-        }
+        if (result.end != StressEnd::TimeUp) break;
+        if (now >= deadline) break;
         if (stop_.load()) {
             result.end = StressEnd::Stopped;
             break;

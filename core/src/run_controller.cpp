@@ -235,6 +235,7 @@ RunOutcome RunController::Evaluate(Run& run, const RunRequest& request)
                          [this](const std::vector<std::string>& pane) { frontend_.ShowPane(pane); }};
     RunOutcome outcome = EvaluateRun(finished, report_);
     outcome.break_requested = broke;
+    outcome.product_check_failed = run.progress.ProductCheckFailed();
     if (outcome.verdict != Verdict::NoResult) frontend_.RunEvaluated(outcome);
 
     platform::RemoveQuietly(engine_file_);

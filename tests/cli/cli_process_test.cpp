@@ -514,6 +514,58 @@ TEST_F(CliProcessTest, FirstInterruptEndsTheStressTestAfterTheCurrentRunWithTheS
     EXPECT_TRUE(TmpdirEmpty());
 }
 
+// Lines nobody can read end the stability test after the run in progress, not at
+// the end of its time.
+TEST_F(CliProcessTest, StressWithLostOutputEndsAfterTheRunInProgressWith2)
+{
+    const struct {
+        Output output;
+        bool json;
+        const char* reason;
+    } cases[] = {{Output::DevFull, false, "No space left on device"},
+                 {Output::DevFull, true, "No space left on device"},
+                 {Output::Pipe, true, "Broken pipe"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"--stress", "1m", "--size", "128K"};
+        if (c.json) arguments.emplace_back("--json");
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = Start(arguments, c.output);
+        if (c.output == Output::Pipe) {
+            EXPECT_TRUE(ReadLineAndHangUp().starts_with(R"({"record":"run")"));
+        }
+        EXPECT_EQ(Wait(pid), 2) << c.reason;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 50s) << c.reason;
+        EXPECT_NE(Err().find(std::string("korvex2-cli: cannot write the output: ") + c.reason), std::string::npos)
+            << Err();
+        EXPECT_TRUE(TmpdirEmpty());
+    }
+}
+
+// Ctrl-C while the machine is probed ends the probe's process group too.
+TEST_F(CliProcessTest, InterruptDuringTheProbeOfAStressTestEndsTheProbe)
+{
+    const pid_t pid = Start({"--stress", "1h", "--size", "128K"});
+    const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    pid_t probe = 0;
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         probe == 0 && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(1ms))
+        std::istringstream(Read(children)) >> probe;
+    kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 2);
+    if (probe == 0) GTEST_SKIP() << "the probe ended before it was seen";
+    // Killed, it is gone or a zombie at once; left running it would still sleep.
+    const auto state = [&] {
+        const std::string stat = Read("/proc/" + std::to_string(probe) + "/stat");
+        const auto paren = stat.rfind(')');
+        return paren == std::string::npos || paren + 2 >= stat.size() ? 'X' : stat[paren + 2];
+    };
+    for (auto deadline = std::chrono::steady_clock::now() + 200ms;
+         std::string("XZ").find(state()) == std::string::npos && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_NE(std::string("XZ").find(state()), std::string::npos) << "the probe " << probe << " still runs";
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
 TEST_F(CliProcessTest, BadStressArgumentsGiveStatus2AndOneLine)
 {
     struct Case {
