@@ -1,4 +1,5 @@
 // korvex2-cli: the benchmark on a terminal.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -20,9 +22,11 @@
 #include "korvex/cli/machine.h"
 #include "korvex/cli/options.h"
 #include "korvex/cli/output.h"
+#include "korvex/cli/per_core_session.h"
 #include "korvex/cli/stress_session.h"
 #include "korvex/cli/terminal_frontend.h"
 #include "korvex/memory_estimate.h"
+#include "korvex/platform/affinity.h"
 #include "korvex/platform/memory.h"
 #include "korvex/platform/process.h"
 #include "korvex/platform/processors.h"
@@ -163,15 +167,18 @@ int RunBatch(const cli::Options& options)
     return batch::BatchExitStatus(result);
 }
 
-int RunStress(const cli::Options& options)
+// A size that cannot start is a wrong choice, not an unstable machine.
+bool SizeFits(const cli::Options& options)
 {
-    // A size that cannot start is a wrong choice, not an unstable machine.
     const auto refusal =
         MemoryRefusal(options.size.label, options.size.digits, platform::AvailableMemoryBytes());
-    if (refusal) {
-        Tell(*refusal);
-        return kNoResult;
-    }
+    if (refusal) Tell(*refusal);
+    return !refusal;
+}
+
+int RunStress(const cli::Options& options)
+{
+    if (!SizeFits(options)) return kNoResult;
     platform::PrivateTempDir temp;
     cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
     RunController controller(frontend, temp.Path());
@@ -204,6 +211,80 @@ int RunStress(const cli::Options& options)
     return cli::StressExitStatus(result);
 }
 
+// The chosen processors where they sit, or nothing (told) when one of them is not
+// open to this process.
+std::optional<std::vector<platform::ProcessorPlace>> ChosenProcessors(const cli::PerCoreOptions& per_core)
+{
+    const std::vector<int> allowed = platform::AllowedProcessors();
+    const std::vector<int> chosen = per_core.processors.value_or(allowed);
+    std::vector<platform::ProcessorPlace> places;
+    for (const int processor : chosen) {
+        if (std::find(allowed.begin(), allowed.end(), processor) == allowed.end()) {
+            Tell("processor " + std::to_string(processor) + " is not one this program may run on; it may use " +
+                 std::to_string(allowed.size()) + " processors");
+            return std::nullopt;
+        }
+        places.push_back(platform::PlaceOf(processor));
+    }
+    if (places.empty()) Tell("no processor to test");
+    if (places.empty()) return std::nullopt;
+    return places;
+}
+
+// One run of one thread kept on `processor`; a processor that cannot be used is
+// a run without a result.
+RunOutcome PinnedRun(RunController& controller, const DigitSize& size, int processor)
+{
+    std::optional<platform::ThreadPin> pin;
+    try {
+        pin.emplace(processor);
+    } catch (const std::system_error& e) {
+        RunOutcome outcome;
+        outcome.error = e.what();
+        return outcome;
+    }
+    return controller.Calculate({size, 1, std::nullopt});
+}
+
+int RunPerCore(const cli::Options& options)
+{
+    if (!SizeFits(options)) return kNoResult;
+    const auto processors = ChosenProcessors(*options.per_core);
+    if (!processors) return kNoResult;
+    platform::PrivateTempDir temp;
+    cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
+    RunController controller(frontend, temp.Path());
+    const cli::PerCoreSettings settings{options.size, *options.stress, options.per_core->slice, *processors,
+                                        options.per_core->keep_going, options.json};
+    cli::PerCoreHooks hooks;
+    hooks.run_one = [&](int processor, int number) {
+        RunOutcome outcome = PinnedRun(controller, options.size, processor);
+        if (!outcome.error.empty()) Tell("run " + std::to_string(number) + ": " + outcome.error);
+        return outcome;
+    };
+    hooks.announce = [&](std::string_view note) { frontend.Announce(std::string(note)); };
+    cli::PerCoreSession session(settings, hooks, std::cout);
+    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); }, QuitAtOnce(temp, controller),
+                                           kNoResult);
+
+    const auto machine = Introduce(temp, options);
+    if (!options.json)
+        PrintLines({"Per-core stability test: " + std::string(options.size.label) + " on " +
+                    std::to_string(processors->size()) + " processors, " +
+                    cli::StressDurationText(options.per_core->slice) + " each in turn, for " +
+                    cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
+    const cli::PerCoreResult result = session.Run();
+    if (result.end == cli::StressEnd::OutputLost) {
+        Tell(result.ending);
+        return cli::PerCoreExitStatus(result);
+    }
+    if (options.json)
+        PrintLines({cli::PerCoreJson(settings, result, machine).dump()});
+    else
+        PrintLines(cli::PerCoreSummaryLines(settings, result));
+    return cli::PerCoreExitStatus(result);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -225,6 +306,7 @@ int main(int argc, char** argv)
     }
     try {
         const auto& options = std::get<cli::Options>(parsed);
+        if (options.per_core) return RunPerCore(options);
         if (options.stress) return RunStress(options);
         return options.batch_runs ? RunBatch(options) : RunSingle(options);
     } catch (const std::exception& e) {

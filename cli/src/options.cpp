@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "korvex/batch/batch_runner.h"
+#include "korvex/cli/per_core_options.h"
 #include "korvex/cli/stress_session.h"
 #include "korvex/product_info.h"
 
@@ -212,6 +213,8 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         ->type_name("DURATION")
         ->check(StressValidator())
         ->excludes("--batch");
+    PerCoreArguments per_core;
+    AddPerCoreOptions(app, per_core);
     app.set_version_flag("--version", VersionText(), "print the version and exit");
     app.add_option("--keep-digits", keep, "also keep the digit file of the run (in a batch: of its last run) at PATH")->type_name("PATH")->check(KeepValidator());
 
@@ -224,7 +227,8 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         return Exit{0, VersionText()};
     } catch (const CLI::ExtrasError&) {
         return Exit{2, ExtrasLine(arguments, app.remaining()) +
-                           "; accepted: --size, --cores, --batch, --stress, --json, --keep-digits, --version, --help"};
+                           "; accepted: --size, --cores, --batch, --stress, --per-core, --cores-list, --slice, "
+                           "--keep-going, --json, --keep-digits, --version, --help"};
     } catch (const CLI::ParseError& e) {
         return Exit{2, WithAcceptedValues(OneLine(e))};
     }
@@ -238,6 +242,8 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         if (!keep.empty()) return Exit{2, std::string(kProgram) + ": --stress keeps no digits; leave out --keep-digits"};
         options.stress = *ParseStressDuration(stress);
     }
+    if (auto refusal = ApplyPerCoreOptions(per_core, !cores.empty(), options))
+        return Exit{2, std::string(kProgram) + ": " + *refusal};
     if (!batch_runs.empty()) {
         if (!batch::BatchSizeAllowed(options.size.digits)) return Exit{2, BatchSizeError(options.size)};
         options.batch_runs = *ParseBatchRuns(batch_runs);

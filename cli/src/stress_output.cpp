@@ -123,14 +123,19 @@ std::string StressFailure(const RunOutcome& outcome, std::string_view size_label
     return "no result: " + (outcome.error.empty() ? std::string("the engine left no digit file") : outcome.error);
 }
 
-std::string StressRunLine(int number, const RunOutcome& outcome)
+std::string StressRunResult(const RunOutcome& outcome)
 {
-    std::string verdict = "no result";
+    std::string verdict = outcome.product_check_failed ? "product check failed" : "no result";
     if (outcome.verdict == Verdict::Valid) verdict = "Valid";
     if (outcome.verdict == Verdict::NotValid) verdict = "NOT Valid";
     const bool timed = outcome.verdict != Verdict::NoResult;
-    return "Run " + std::to_string(number) + " : " + ScoreText(outcome.score) + " , " +
-           (timed ? FormatDuration(outcome.calc_time_us) : std::string("no time")) + " , " + verdict;
+    return ScoreText(outcome.score) + " , " + (timed ? FormatDuration(outcome.calc_time_us) : std::string("no time")) +
+           " , " + verdict;
+}
+
+std::string StressRunLine(int number, const RunOutcome& outcome)
+{
+    return "Run " + std::to_string(number) + " : " + StressRunResult(outcome);
 }
 
 std::vector<std::string> StressSummaryLines(const StressResult& result)

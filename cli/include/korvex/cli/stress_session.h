@@ -84,6 +84,9 @@ bool WriteLine(std::ostream& out, const std::string& line, std::string& error);
 // wrongly, NoResult for any other run without a Valid result.
 StressEnd RunEnd(const RunOutcome& outcome);
 
+// "1234.5 K/sec. , 00h 00m 00s 512ms 123µs , Valid": score, time and verdict.
+std::string StressRunResult(const RunOutcome& outcome);
+
 // "Run 3 : 1234.5 K/sec. , 00h 00m 00s 512ms 123µs , Valid".
 std::string StressRunLine(int number, const RunOutcome& outcome);
 
