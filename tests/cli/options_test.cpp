@@ -65,7 +65,7 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
         {{"--cores", "1025"}, "korvex2-cli: --cores: \"1025\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "two"}, "korvex2-cli: --cores: \"two\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "4.5"}, "korvex2-cli: --cores: \"4.5\" is not a core count; accepted: a whole number from 1 to 1024"},
-        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --batch, --stress, --json, --keep-digits, --version, --help"},
+        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --batch, --stress, --per-core, --cores-list, --slice, --keep-going, --json, --keep-digits, --version, --help"},
         {{"--batch", "4"}, "korvex2-cli: --batch: \"4\" is not a batch run count; accepted: 3, 5, 8"},
         {{"--batch", "0"}, "korvex2-cli: --batch: \"0\" is not a batch run count; accepted: 3, 5, 8"},
         {{"--batch", "x3"}, "korvex2-cli: --batch: \"x3\" is not a batch run count; accepted: 3, 5, 8"},
@@ -86,10 +86,10 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
          "regular file"},
         {{"-s", "1M"},
          "korvex2-cli: The following arguments were not expected: -s 1M; accepted: --size, --cores, --batch, "
-         "--stress, --json, --keep-digits, --version, --help"},
+         "--stress, --per-core, --cores-list, --slice, --keep-going, --json, --keep-digits, --version, --help"},
         {{"--size", "1M", "a", "b", "a"},
          "korvex2-cli: The following arguments were not expected: a b a; accepted: --size, --cores, --batch, "
-         "--stress, --json, --keep-digits, --version, --help"},
+         "--stress, --per-core, --cores-list, --slice, --keep-going, --json, --keep-digits, --version, --help"},
         {{"--keep-digits", "/tmp"},
          "korvex2-cli: --keep-digits: \"/tmp\" is not a file name; accepted: a path to a new or existing file"},
     };
