@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -522,11 +523,14 @@ TEST_F(CliProcessTest, StressWithLostOutputEndsAfterTheRunInProgressWith2)
         Output output;
         bool json;
         const char* reason;
-    } cases[] = {{Output::DevFull, false, "No space left on device"},
-                 {Output::DevFull, true, "No space left on device"},
-                 {Output::Pipe, true, "Broken pipe"}};
+        bool per_core;
+    } cases[] = {{Output::DevFull, false, "No space left on device", false},
+                 {Output::DevFull, true, "No space left on device", false},
+                 {Output::Pipe, true, "Broken pipe", false},
+                 {Output::Pipe, true, "Broken pipe", true}};
     for (const auto& c : cases) {
         std::vector<std::string> arguments{"--stress", "1m", "--size", "128K"};
+        if (c.per_core) arguments.emplace_back("--per-core");
         if (c.json) arguments.emplace_back("--json");
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = Start(arguments, c.output);
@@ -539,6 +543,41 @@ TEST_F(CliProcessTest, StressWithLostOutputEndsAfterTheRunInProgressWith2)
             << Err();
         EXPECT_TRUE(TmpdirEmpty());
     }
+}
+
+TEST_F(CliProcessTest, PerCoreStressVisitsEveryProcessorAndEndsWith0)
+{
+    ASSERT_EQ(Run({"--stress", "2s", "--per-core", "--slice", "1s", "--size", "128K", "--json"}), 0) << Err();
+    const auto lines = OutLines();
+    ASSERT_GE(lines.size(), 2u);
+    std::set<int> visited;
+    for (std::size_t n = 0; n + 1 < lines.size(); ++n) {
+        const auto run = nlohmann::json::parse(lines[n]);
+        EXPECT_EQ(run["record"], "run");
+        EXPECT_EQ(run["cores"], 1);
+        EXPECT_EQ(run["valid"], true);
+        visited.insert(run["processor"].get<int>());
+    }
+    const auto whole = nlohmann::json::parse(lines.back());
+    EXPECT_EQ(whole["end"], "time");
+    EXPECT_EQ(whole["runs"], lines.size() - 1);
+    ASSERT_TRUE(whole["processors"].is_array());
+    EXPECT_EQ(whole["processors"].size(), static_cast<std::size_t>(sysconf(_SC_NPROCESSORS_ONLN)));
+    for (const auto& processor : whole["processors"]) {
+        EXPECT_EQ(visited.count(processor["processor"].get<int>()), 1u) << processor;
+        EXPECT_GE(processor["runs"].get<int>(), 1);
+        EXPECT_EQ(processor["failures"], 0);
+    }
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
+TEST_F(CliProcessTest, PerCoreStressRefusesAProcessorItMayNotUse)
+{
+    EXPECT_EQ(Run({"--stress", "1m", "--per-core", "--cores-list", "1023", "--size", "128K"}), 2);
+    EXPECT_NE(Err().find("korvex2-cli: processor 1023 is not one this program may run on"), std::string::npos)
+        << Err();
+    EXPECT_TRUE(Out().empty()) << Out();
+    EXPECT_TRUE(TmpdirEmpty());
 }
 
 // Ctrl-C while the machine is probed ends the probe's process group too.
