@@ -101,7 +101,9 @@ sysinfo::HeaderLabels Introduce(const platform::PrivateTempDir& temp, const cli:
         PrintLines(cli::HeaderLines(machine));
         PrintLines({"", CoresLine(std::to_string(options.cores))});
     }
-    if (const auto note = cli::CoresNote(options.cores)) std::cerr << *note << std::endl;
+    // The per-core test runs one thread by design: no note about the tables.
+    const auto note = options.per_core ? std::nullopt : cli::CoresNote(options.cores);
+    if (note) std::cerr << *note << std::endl;
     return machine;
 }
 

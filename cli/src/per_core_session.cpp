@@ -12,8 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kStopNote = " ...the stability test ends after this run... (Ctrl-C again quits at once)";
-
 std::optional<int> ParseProcessor(std::string_view text)
 {
     int value = -1;
@@ -75,13 +73,13 @@ PerCoreResult PerCoreSession::Run()
             do {
                 going = RunOne(tally, result);
             } while (going && Now() < slice_end && Now() < deadline && !stop_.load());
+            if (going && Now() >= deadline) going = false;
             if (going && stop_.load()) {
                 result.end = StressEnd::Stopped;
                 going = false;
             }
-            if (!going || Now() >= deadline) break;
+            if (!going) break;
         }
-        going = going && Now() < deadline;
     }
     result.total_us = std::chrono::duration_cast<std::chrono::microseconds>(Now() - start).count();
     return result;
@@ -117,7 +115,7 @@ bool PerCoreSession::RunOne(ProcessorTally& tally, PerCoreResult& result)
 bool PerCoreSession::RequestStop()
 {
     if (!running_.load()) return false;
-    if (!stop_.exchange(true) && hooks_.announce) hooks_.announce(kStopNote);
+    if (!stop_.exchange(true) && hooks_.announce) hooks_.announce(kStressStopNote);
     return true;
 }
 

@@ -10,8 +10,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kStopNote = " ...the stability test ends after this run... (Ctrl-C again quits at once)";
-
 }  // namespace
 
 StressSession::StressSession(StressSettings settings, StressHooks hooks, std::ostream& out)
@@ -56,7 +54,7 @@ StressResult StressSession::Run()
 bool StressSession::RequestStop()
 {
     if (!running_.load()) return false;
-    if (!stop_.exchange(true) && hooks_.announce) hooks_.announce(kStopNote);
+    if (!stop_.exchange(true) && hooks_.announce) hooks_.announce(kStressStopNote);
     return true;
 }
 

@@ -585,10 +585,21 @@ TEST_F(CliProcessTest, InterruptDuringTheProbeOfAStressTestEndsTheProbe)
 {
     const pid_t pid = Start({"--stress", "1h", "--size", "128K"});
     const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    // A child counts once it runs the probe: until its exec it is a copy of the
+    // program, not yet known to it as a child to end.
+    const std::string own_command = Read("/proc/" + std::to_string(pid) + "/cmdline");
     pid_t probe = 0;
+    const auto probe_runs = [&] {
+        pid_t child = 0;
+        std::istringstream(Read(children)) >> child;
+        const std::string command = child > 0 ? Read("/proc/" + std::to_string(child) + "/cmdline") : "";
+        if (!command.empty() && command != own_command) probe = child;
+        return probe != 0;
+    };
     for (auto deadline = std::chrono::steady_clock::now() + 10s;
-         probe == 0 && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(1ms))
-        std::istringstream(Read(children)) >> probe;
+         !probe_runs() && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);
     kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid), 2);
     if (probe == 0) GTEST_SKIP() << "the probe ended before it was seen";

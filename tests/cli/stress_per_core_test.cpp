@@ -116,7 +116,9 @@ protected:
         };
         hooks.now = [this] { return now_; };
         PerCoreSession session(settings_, hooks, out_);
+        session_ = &session;
         const PerCoreResult result = session.Run();
+        session_ = nullptr;
         summary_ = PerCoreSummaryLines(settings_, result);
         return result;
     }
@@ -126,6 +128,7 @@ protected:
     std::ostringstream out_;
     std::vector<int> order_;
     std::vector<std::string> summary_;
+    PerCoreSession* session_ = nullptr;  // while it runs
 };
 
 TEST_F(PerCoreFakeTest, CyclesSliceBySliceUntilTheTimeIsUp)
@@ -150,6 +153,22 @@ TEST_F(PerCoreFakeTest, CyclesSliceBySliceUntilTheTimeIsUp)
     std::string first;
     std::getline(lines, first);
     EXPECT_TRUE(first.starts_with("Run 1 on processor 0 : 1001.0 K/sec. , ")) << first;
+}
+
+TEST_F(PerCoreFakeTest, StopRequestEndsItAfterTheRunInProgress)
+{
+    const PerCoreResult result = Run({0, 1}, 1h, 2s, false, [this](int, int number) {
+        if (number == 3) {
+            EXPECT_TRUE(session_->RequestStop());
+        }
+        return Valid(1000);
+    });
+    EXPECT_EQ(result.runs, 3);
+    EXPECT_EQ(result.end, StressEnd::Stopped);
+    EXPECT_EQ(PerCoreExitStatus(result), 2);
+    EXPECT_EQ(summary_[0], "Per-core stability test stopped by the user after run 3, every run Valid");
+    PerCoreSession idle(settings_, {}, out_);
+    EXPECT_FALSE(idle.RequestStop()) << "nothing under way";
 }
 
 // How each kind of ending counts; the failing processor is 2, whose slices hold

@@ -111,6 +111,10 @@ nlohmann::ordered_json StressRunJson(int number, const StressSettings& settings,
 nlohmann::ordered_json StressJson(const StressSettings& settings, const StressResult& result,
                                   const std::optional<sysinfo::HeaderLabels>& machine);
 
+// What the first Ctrl-C of a stability test says.
+inline constexpr const char* kStressStopNote =
+    " ...the stability test ends after this run... (Ctrl-C again quits at once)";
+
 struct StressHooks {
     std::function<RunOutcome(int number)> run_one;  // one complete run through the run controller
     std::function<std::chrono::steady_clock::time_point()> now;  // empty: the steady clock
