@@ -228,9 +228,9 @@ std::optional<std::vector<platform::ProcessorPlace>> ChosenProcessors(const cli:
         }
         places.push_back(platform::PlaceOf(processor));
     }
-    if (places.empty()) Tell("no processor to test");
-    if (places.empty()) return std::nullopt;
-    return places;
+    if (!places.empty()) return places;
+    Tell("no processor to test");
+    return std::nullopt;
 }
 
 // One run of one thread kept on `processor`; a processor that cannot be used is

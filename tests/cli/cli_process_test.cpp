@@ -427,6 +427,7 @@ TEST_F(CliProcessTest, SecondInterruptQuitsAtOnceAndRemovesTheFiles)
         {{"--size", "4M"}, "...try to break...", " Reached "},
         {{"--batch", "8", "--size", "128K"}, "the batch ends after this run", "STOP"},
         {{"--stress", "1h", "--size", "128K"}, "the stability test ends after this run", "Runs : "},
+        {{"--stress", "1h", "--per-core", "--size", "128K"}, "the stability test ends after this run", "Runs : "},
     };
     for (const auto& c : cases) {
         const pid_t pid = Start(c.arguments);
