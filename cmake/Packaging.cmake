@@ -21,9 +21,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET korvex2)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # The window's texts are measured for the Tahoma faces of fonts-wine (with any
+  # other face they are cut), and its links open through xdg-open.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wine, xdg-utils")
 endif()
-# Machine facts as root, and the window's designed face.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dmidecode, fonts-wine")
+# Machine facts as root.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dmidecode")
 
 include(CPack)

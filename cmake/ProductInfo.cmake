@@ -5,7 +5,14 @@ set(KORVEX_APPLICATION_ID "org.example.korvex2")
 # of the programs, so that an installed tree can be moved to another prefix.
 file(RELATIVE_PATH KORVEX_DATA_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR})
 set(KORVEX_HELPER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/korvex2)
-set(KORVEX_PRIVATE_LIB_DIR ${CMAKE_INSTALL_LIBDIR}/korvex2)
+# The engine library of the bench is private: in the multiarch folder where there
+# is one, out of the loader's search path (the bench finds it by its RPATH, and
+# a package needs no ldconfig call for it).
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(KORVEX_PRIVATE_LIB_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/korvex2)
+else()
+  set(KORVEX_PRIVATE_LIB_DIR ${CMAKE_INSTALL_LIBDIR}/korvex2)
+endif()
 file(RELATIVE_PATH KORVEX_HELPERS_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${KORVEX_HELPER_DIR})
 

@@ -1,11 +1,15 @@
 // korvex-bench [SIZE...] [--json|--csv] [--no-reference|--arb-only] [--timeout SECONDS] [--repeat N]
 // Times the engine per size with 1 and with all threads beside the reference tools.
 // korvex-bench --mul [--limbs N...] [--repeat N]: times the multiplication layer.
+// korvex-bench --span P[,P...] SIZE... [--json] [--repeat N]: projects each size onto P cores.
 #include "child_process.h"
 #include "engine_measure.h"
 #include "measurements.h"
 #include "mul_bench.h"
 #include "report.h"
+#include "span_report.h"
+#include "korvex/plot/chart.h"
+#include "korvex/plot/span_chart.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/product_info.h"
 
@@ -13,6 +17,7 @@
 
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -119,6 +124,90 @@ int MulMain(int argc, char** argv)
     }
 }
 
+struct SpanOptions {
+    std::vector<int> processors;
+    std::vector<std::string> labels;
+    bool json = false;
+    unsigned timeout = 0;
+    int repeat = 1;
+    std::string plot;
+};
+
+// Draws the span picture; false after saying why it could not.
+bool WriteSpanPlot(const std::vector<SpanResult>& results, const std::string& path)
+{
+    std::vector<plot::SpanCurve> curves;
+    for (const auto& data : SpanCurves(results)) {
+        plot::SpanCurve curve{data.size_label, {}, {}};
+        for (const auto& [x, y] : data.projected) curve.projected.push_back({x, y});
+        for (const auto& [x, y] : data.measured) curve.measured.push_back({x, y});
+        curves.push_back(curve);
+    }
+    const std::string error = plot::WriteChart(plot::SpanChart(curves), path);
+    std::cerr << "korvex-bench: " << (error.empty() ? "span plot written to " + path : "span plot not written: " + error)
+              << std::endl;
+    return error.empty();
+}
+
+// "1,2,16,64" as counts from 1 to 1024; nothing when it is not such a list.
+std::optional<std::vector<int>> ProcessorCounts(const std::string& text)
+{
+    std::vector<int> counts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        const std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (item.empty() || item.size() > 4 || item.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        const int count = std::stoi(item);
+        if (count < 1 || count > 1024) return std::nullopt;
+        counts.push_back(count);
+        if (comma == std::string::npos) return counts;
+        from = comma + 1;
+    }
+}
+
+int RunSpan(const SpanOptions& options)
+{
+    InterruptWatch watch;
+    BenchTools tools = FindTools(false);
+    tools.timeout = std::chrono::seconds(options.timeout);
+    std::vector<SpanResult> results;
+    for (const auto& label : options.labels)
+        results.push_back(MeasureSpan(*FindDigitSize(label), options.processors, tools, watch, LogProgress, options.repeat));
+    std::cout << (options.json ? FormatSpanJson(results) : FormatSpanTable(results));
+    const bool plotted = options.plot.empty() || WriteSpanPlot(results, options.plot);
+    if (!AllSpanRunsValid(results)) return kExitFailed;
+    return plotted ? 0 : kExitUsage;
+}
+
+int SpanMain(int argc, char** argv)
+{
+    CLI::App app{"Runs each size as machines of P processors and projects its time onto P dedicated cores."};
+    SpanOptions options;
+    std::string counts;
+    app.add_option("--span", counts, "processor counts, comma-separated, each 1 to 1024 (1 is always added)")
+        ->required()
+        ->check(CLI::Validator([](std::string& value) { return ProcessorCounts(value) ? "" : "not a list of 1 to 1024"; }, "P[,P...]"));
+    app.add_option("sizes", options.labels, "size labels")->required()->check(CLI::IsMember(SizeLabels()));
+    app.add_flag("--json", options.json, "one JSON record per size");
+    app.add_option("--timeout", options.timeout, "seconds after which one measurement is stopped (0: no limit)");
+    app.add_option("--repeat", options.repeat, "real 1- and 2-thread runs per size; their median is shown")
+        ->check(CLI::Range(1, 100));
+    app.add_option("--plot", options.plot, "draw the projected speed-ups into FILE (.svg or .png)")
+        ->check(CLI::Validator([](std::string& value) { return plot::PlotPathProblem(value); }, "FILE"));
+    if (const int status = Parse(app, argc, argv); status >= 0) return status;
+    options.processors = *ProcessorCounts(counts);
+    try {
+        return RunSpan(options);
+    } catch (const Interrupted& e) {
+        std::cerr << "korvex-bench: " << e.what() << '\n';
+        return 128 + e.signal();
+    } catch (const std::exception& e) {
+        std::cerr << "korvex-bench --span: " << e.what() << '\n';
+        return kExitFailed;
+    }
+}
+
 int BenchMain(int argc, char** argv)
 {
     CLI::App app{"Times the pi engine per size with 1 and with all threads, beside Arb, MPFR and CLN."};
@@ -152,5 +241,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return korvex::bench::MeasureMain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--mul") == 0) return korvex::bench::MulMain(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--span") == 0 || std::strncmp(argv[i], "--span=", 7) == 0)
+            return korvex::bench::SpanMain(argc, argv);
     return korvex::bench::BenchMain(argc, argv);
 }

@@ -66,8 +66,11 @@ std::optional<json> RunMeasurement(const std::string& what, const ChildCommand& 
     return result;
 }
 
+}  // namespace
+
 std::optional<EngineRun> MeasureEngineRun(const DigitSize& size, int threads, const BenchTools& tools,
-                                          const platform::PrivateTempDir& dir, const InterruptWatch& watch, const ProgressLog& log)
+                                          const platform::PrivateTempDir& dir, const InterruptWatch& watch, const ProgressLog& log,
+                                          const EngineSetting& setting)
 {
     ChildCommand command{tools.self,
                    {"--measure", "--label", std::string(size.label), "--digits", std::to_string(size.digits),
@@ -75,7 +78,9 @@ std::optional<EngineRun> MeasureEngineRun(const DigitSize& size, int threads, co
                    {{"OMP_NUM_THREADS", std::to_string(threads)}},
                    true,
                    tools.timeout};
-    const std::string what = std::string(size.label) + " engine, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+    for (const auto& variable : setting.environment) command.environment.push_back(variable);
+    const std::string what = std::string(size.label) + " engine, " + std::to_string(threads) +
+                             (threads == 1 ? " thread" : " threads") + setting.what;
     ChildOutcome outcome;
     const auto result = RunMeasurement(what, command, watch, log, outcome);
     RemoveContents(dir.Path());
@@ -93,6 +98,8 @@ std::optional<EngineRun> MeasureEngineRun(const DigitSize& size, int threads, co
         return std::nullopt;
     }
 }
+
+namespace {
 
 std::optional<ReferenceRun> MeasureReference(const std::string& what, const ChildCommand& command, const platform::PrivateTempDir& dir,
                                              const InterruptWatch& watch, const ProgressLog& log)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvex::bench {
@@ -66,6 +67,18 @@ using ProgressLog = std::function<void(const std::string& what, const std::strin
 // CLN run once, in the first round.
 SizeResult MeasureSize(const DigitSize& size, const BenchTools& tools, const platform::PrivateTempDir& dir,
                        const InterruptWatch& watch, const ProgressLog& log, int rounds = 1);
+
+// What a measurement child runs with beyond its thread count: variables set or
+// replaced, and a note for the progress log.
+struct EngineSetting {
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string what;
+};
+
+// One engine run in a child process on `threads` threads and as many blocks.
+std::optional<EngineRun> MeasureEngineRun(const DigitSize& size, int threads, const BenchTools& tools,
+                                          const platform::PrivateTempDir& dir, const InterruptWatch& watch,
+                                          const ProgressLog& log, const EngineSetting& setting = {});
 
 // The median of each timing over the runs that finished, the largest peak
 // memory; valid only when every run was, with the checksum of a run that was

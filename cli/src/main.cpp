@@ -1,6 +1,7 @@
 // korvex2-cli: the benchmark on a terminal.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "korvex/cli/options.h"
 #include "korvex/cli/output.h"
 #include "korvex/cli/per_core_session.h"
+#include "korvex/cli/stress_plot.h"
 #include "korvex/cli/stress_session.h"
 #include "korvex/cli/terminal_frontend.h"
 #include "korvex/memory_estimate.h"
@@ -39,6 +41,7 @@ namespace {
 using namespace korvex;
 
 constexpr int kNoResult = 2;
+constexpr std::chrono::minutes kPlotRedrawEvery{1};
 
 void Tell(const std::string& text) { std::cerr << "korvex2-cli: " << text << std::endl; }
 
@@ -169,6 +172,35 @@ int RunBatch(const cli::Options& options)
     return batch::BatchExitStatus(result);
 }
 
+// Draws the stability test's plot of what ran and says where, or why not.
+template <class Settings, class Result>
+bool WritePlot(const Settings& settings, const Result& result, const std::filesystem::path& path)
+{
+    const std::string error = cli::WriteStressPlot(settings, result, path);
+    const auto runs = result.timeline.size();
+    Tell(error.empty() ? "plot of " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + " written to " +
+                             path.string()
+                       : error);
+    return error.empty();
+}
+
+// Redraws the plot of the runs so far at most once a minute while the test runs,
+// so a machine that hangs or resets leaves the picture of its last minutes. A
+// redraw that fails is left to the final one to report.
+template <class Settings, class Result>
+std::function<void(const Result&)> RedrawPlotNowAndThen(const Settings& settings, const std::filesystem::path& path)
+{
+    return [settings, path, last = std::chrono::steady_clock::now()](const Result& so_far) mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < kPlotRedrawEvery) return;
+        last = now;
+        cli::WriteStressPlot(settings, so_far, path, true);
+    };
+}
+
+// A lost picture is a failure of its own; a failed test keeps its status.
+int WithPlotStatus(int status, bool plotted) { return status == 0 && !plotted ? kNoResult : status; }
+
 // A size that cannot start is a wrong choice, not an unstable machine.
 bool SizeFits(const cli::Options& options)
 {
@@ -192,6 +224,8 @@ int RunStress(const cli::Options& options)
         return outcome;
     };
     hooks.announce = [&](std::string_view note) { frontend.Announce(std::string(note)); };
+    if (options.plot)
+        hooks.after_run = RedrawPlotNowAndThen<cli::StressSettings, cli::StressResult>(settings, *options.plot);
     cli::StressSession session(settings, hooks, std::cout);
     const cli::InterruptHandler interrupts([&] { return session.RequestStop(); }, QuitAtOnce(temp, controller),
                                            kNoResult);
@@ -200,6 +234,7 @@ int RunStress(const cli::Options& options)
     if (!options.json) PrintLines({"Stability test: " + std::string(options.size.label) + " for " +
                                    cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
     const cli::StressResult result = session.Run();
+    const bool plotted = !options.plot || WritePlot(settings, result, *options.plot);
     // Nobody reads the summary of a test whose lines were lost: it stops after the
     // run in progress and says why where it still can.
     if (result.end == cli::StressEnd::OutputLost) {
@@ -210,7 +245,7 @@ int RunStress(const cli::Options& options)
         PrintLines({cli::StressJson(settings, result, machine).dump()});
     else
         PrintLines(cli::StressSummaryLines(result));
-    return cli::StressExitStatus(result);
+    return WithPlotStatus(cli::StressExitStatus(result), plotted);
 }
 
 // The chosen processors where they sit, or nothing (told) when one of them is not
@@ -265,6 +300,8 @@ int RunPerCore(const cli::Options& options)
         return outcome;
     };
     hooks.announce = [&](std::string_view note) { frontend.Announce(std::string(note)); };
+    if (options.plot)
+        hooks.after_run = RedrawPlotNowAndThen<cli::PerCoreSettings, cli::PerCoreResult>(settings, *options.plot);
     cli::PerCoreSession session(settings, hooks, std::cout);
     const cli::InterruptHandler interrupts([&] { return session.RequestStop(); }, QuitAtOnce(temp, controller),
                                            kNoResult);
@@ -276,6 +313,7 @@ int RunPerCore(const cli::Options& options)
                     cli::StressDurationText(options.per_core->slice) + " each in turn, for " +
                     cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
     const cli::PerCoreResult result = session.Run();
+    const bool plotted = !options.plot || WritePlot(settings, result, *options.plot);
     if (result.end == cli::StressEnd::OutputLost) {
         Tell(result.ending);
         return cli::PerCoreExitStatus(result);
@@ -284,7 +322,7 @@ int RunPerCore(const cli::Options& options)
         PrintLines({cli::PerCoreJson(settings, result, machine).dump()});
     else
         PrintLines(cli::PerCoreSummaryLines(settings, result));
-    return cli::PerCoreExitStatus(result);
+    return WithPlotStatus(cli::PerCoreExitStatus(result), plotted);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "korvex/batch/batch_runner.h"
 #include "korvex/cli/per_core_options.h"
 #include "korvex/cli/stress_session.h"
+#include "korvex/plot/chart.h"
 #include "korvex/product_info.h"
 
 namespace korvex::cli {
@@ -101,6 +102,11 @@ CLI::Validator KeepValidator()
         "");
 }
 
+CLI::Validator PlotValidator()
+{
+    return CLI::Validator([](std::string& value) { return plot::PlotPathProblem(value); }, "");
+}
+
 std::string OneLine(const CLI::Error& e)
 {
     std::string text = e.what();
@@ -121,6 +127,7 @@ std::string WithAcceptedValues(std::string line)
         {"--batch: ", AcceptedBatchRuns()},
         {"--keep-digits: ", "a path to a new or existing file"},
         {"--stress: ", AcceptedDurations()},
+        {"--plot: ", "a .svg or .png file, with --stress"},
     };
     const std::string_view message = std::string_view(line).substr(std::string_view(kProgram).size() + 2);
     for (const auto& [prefix, values] : accepted)
@@ -215,6 +222,13 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         ->excludes("--batch");
     PerCoreArguments per_core;
     AddPerCoreOptions(app, per_core);
+    std::string plot_file;
+    app.add_option("--plot", plot_file,
+                   "with --stress: draw the score of every run against time into FILE (.svg or .png), one series "
+                   "per processor with --per-core, also when the test fails")
+        ->type_name("FILE")
+        ->check(PlotValidator())
+        ->needs("--stress");
     app.set_version_flag("--version", VersionText(), "print the version and exit");
     app.add_option("--keep-digits", keep, "also keep the digit file of the run (in a batch: of its last run) at PATH")->type_name("PATH")->check(KeepValidator());
 
@@ -228,7 +242,7 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     } catch (const CLI::ExtrasError&) {
         return Exit{2, ExtrasLine(arguments, app.remaining()) +
                            "; accepted: --size, --cores, --batch, --stress, --per-core, --cores-list, --slice, "
-                           "--keep-going, --json, --keep-digits, --version, --help"};
+                           "--keep-going, --plot, --json, --keep-digits, --version, --help"};
     } catch (const CLI::ParseError& e) {
         return Exit{2, WithAcceptedValues(OneLine(e))};
     }
@@ -241,6 +255,7 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     if (!stress.empty()) {
         if (!keep.empty()) return Exit{2, std::string(kProgram) + ": --stress keeps no digits; leave out --keep-digits"};
         options.stress = *ParseStressDuration(stress);
+        if (!plot_file.empty()) options.plot = plot_file;
     }
     if (auto refusal = ApplyPerCoreOptions(per_core, !cores.empty(), options))
         return Exit{2, std::string(kProgram) + ": " + *refusal};

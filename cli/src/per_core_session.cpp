@@ -71,7 +71,7 @@ PerCoreResult PerCoreSession::Run()
         for (auto& tally : result.processors) {
             const auto slice_end = Now() + settings_.slice;
             do {
-                going = RunOne(tally, result);
+                going = RunOne(tally, result, start);
             } while (going && Now() < slice_end && Now() < deadline && !stop_.load());
             if (going && Now() >= deadline) going = false;
             if (going && stop_.load()) {
@@ -85,12 +85,13 @@ PerCoreResult PerCoreSession::Run()
     return result;
 }
 
-bool PerCoreSession::RunOne(ProcessorTally& tally, PerCoreResult& result)
+bool PerCoreSession::RunOne(ProcessorTally& tally, PerCoreResult& result, Clock::time_point start)
 {
     const int number = ++result.runs;
     const auto started = Now();
     const RunOutcome outcome = hooks_.run_one(tally.place.processor, number);
-    tally.load_us += std::chrono::duration_cast<std::chrono::microseconds>(Now() - started).count();
+    const auto ended = Now();
+    tally.load_us += std::chrono::duration_cast<std::chrono::microseconds>(ended - started).count();
     ++tally.runs;
     const StressEnd end = RunEnd(outcome);
     if (end == StressEnd::TimeUp && outcome.score) tally.scores.push_back(*outcome.score);
@@ -99,6 +100,8 @@ bool PerCoreSession::RunOne(ProcessorTally& tally, PerCoreResult& result)
         ++tally.failures;
         result.failures.push_back({tally.place, number, result.ending});
     }
+    result.timeline.push_back(RunMark(ended - start, outcome, tally.place.processor));
+    if (hooks_.after_run) hooks_.after_run(result);
     const std::string line = settings_.json ? PerCoreRunJson(number, settings_, tally.place, outcome).dump()
                                             : PerCoreRunLine(number, tally.place, outcome);
     std::string lost;

@@ -12,6 +12,12 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
+StressRunMark RunMark(Clock::duration since_start, const RunOutcome& outcome, std::optional<int> processor)
+{
+    return {std::chrono::duration_cast<std::chrono::microseconds>(since_start).count(), outcome.score,
+            RunEnd(outcome) != StressEnd::TimeUp, processor};
+}
+
 StressSession::StressSession(StressSettings settings, StressHooks hooks, std::ostream& out)
     : settings_(std::move(settings)), hooks_(std::move(hooks)), out_(out)
 {
@@ -32,6 +38,8 @@ StressResult StressSession::Run()
         result.tally.Add(outcome);
         result.end = RunEnd(outcome);
         result.failure = StressFailure(outcome, settings_.size.label);
+        result.timeline.push_back(RunMark(now - start, outcome));
+        if (hooks_.after_run) hooks_.after_run(result);
         const std::string line = settings_.json ? StressRunJson(number, settings_, outcome).dump()
                                                 : StressRunLine(number, outcome);
         std::string lost;

@@ -6,6 +6,7 @@
 
 #include "engine_internal.h"
 #include "mul.h"
+#include "trace.h"
 
 /* Member t of a team of T takes the iterations t*chunk .. min((t+1)*chunk, n) - 1
    with chunk = ceil(n / T): one run of consecutive iterations each. */
@@ -26,15 +27,17 @@ int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size
     const int32_t cores = block_count;
     /* A team that could not start all its threads would quietly run the blocks on
        fewer cores than the run reports; such a run evaluates nothing. */
-    const int32_t promised = omp_get_max_threads();
+    const int32_t promised = run.all_threads;
     std::atomic<int> team_short{0};
-#pragma omp parallel
+    const int region = trace_region_begin(promised);
+#pragma omp parallel num_threads(promised)
     {
         if (omp_get_num_threads() < promised) team_short.store(1);
         run.members_busy.fetch_add(1);
 #pragma omp barrier
         int32_t first = 0, last = 0;
         if (!team_short.load()) static_share(cores, &first, &last);
+        trace_item traced(first < last ? region : -1);
         if (lead && first == 0 && last > 0 && !run.stop_flag.load()) mul_side_wait(lead);
         for (int32_t i = first; i < last; ++i) {
             const uint32_t a = static_cast<uint32_t>(i) * block_size;
@@ -48,6 +51,7 @@ int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size
         }
         run.members_busy.fetch_sub(1);
     }
+    trace_region_end(region);
     return !team_short.load();
 }
 
@@ -78,10 +82,12 @@ void join_passes(int32_t cores, int32_t join_span)
         const int32_t pairs = (cores + 2 * s - 1) / (2 * s);
         const int32_t members = pairs < threads ? pairs : threads;
         const int per_pair = pairs < threads ? threads / pairs : 1;
+        const int region = trace_region_begin(members);
 #pragma omp parallel num_threads(members) if (members > 1)
         {
             int32_t first, last;
             static_share(pairs, &first, &last);
+            trace_item traced(region);
             for (int32_t k = first; k < last; ++k) {
                 const int32_t i = 2 * s * k, j = i + s;
                 if (j >= cores) continue;
@@ -89,5 +95,6 @@ void join_passes(int32_t cores, int32_t join_span)
                 release_block(j);
             }
         }
+        trace_region_end(region);
     }
 }

@@ -9,10 +9,13 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 
 #include "engine_internal.h"
 #include "huge_pages.h"
 #include "mul.h"
+#include "trace.h"
 
 namespace {
 
@@ -52,6 +55,21 @@ int32_t ceil_log2(uint32_t n) /* smallest k >= 1 with 2^k >= n */
     int32_t k = 1;
     while ((uint64_t{1} << k) < n) ++k;
     return k;
+}
+
+/* KORVEX_TRACE names the file that receives the run's work tree (a
+   measuring aid of the bench's span report); unset, nothing is recorded. */
+const char *trace_path()
+{
+    const char *path = std::getenv("KORVEX_TRACE");
+    return path && *path ? path : nullptr;
+}
+
+void finish_trace()
+{
+    if (const char *path = trace_path()) {
+        if (const int error = trace_finish(path)) send_text("trace not written to %s (errno %d)\n", path, error);
+    }
 }
 
 struct run_clocks {
@@ -98,18 +116,23 @@ struct root_task {
     int launched;
     int on_first_member;      /* deferred to the member of block 0 */
     mul_side_task side;
+    int trace_region;                   /* the root beside the rest of the run, when traced */
+    std::optional<trace_item> main_item; /* the rest of the run, in that region */
 };
 
 void root_beside(void *argument)
 {
     root_task *task = static_cast<root_task *>(argument);
+    const bool beside = task->side.worker >= 0;
+    trace_item traced(beside ? task->trace_region : -1);
+    if (beside) trace_phase("root");
     if (pthread_getcpuclockid(pthread_self(), &task->clock) != 0) task->clock = CLOCK_THREAD_CPUTIME_ID;
     task->cpu_start = thread_cpu_nanoseconds();
     task->state.store(1, std::memory_order_release);
     mpf_t approx, correction;
     mpf_init2(approx, static_cast<mp_bitcnt_t>(task->bits));
     mpf_init2(correction, static_cast<mp_bitcnt_t>(task->bits));
-    newton_sqrt(task->root, 640320, approx, correction, task->precision, 1);
+    newton_sqrt(task->root, 640320, approx, correction, task->precision, task->side.threads);
     mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(task->bits));
     mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(task->bits));
     mpf_clears(approx, correction, nullptr);
@@ -126,14 +149,33 @@ void init_root(root_task *task, int32_t digits)
     task->cpu_nanoseconds = 0;
     task->launched = 0;
     task->on_first_member = 0;
+    task->trace_region = -1;
 }
+
+/* On one thread the root would outlast the series and the join from about
+   16 threads on (the span report: 1.9 % of the work at 4M), so a big machine
+   gives it a team of its own, one thread in sixteen. */
+int root_threads() { return run.all_threads >= 32 ? run.all_threads / 16 : 1; }
 
 void start_root(root_task *task, int32_t cores)
 {
     task->on_first_member = run.all_threads == 2 && cores == 2;
-    if (task->on_first_member) mul_side_defer(&task->side, root_beside, task, 1);
-    else mul_side_start(&task->side, root_beside, task, 1);
+    if (task->on_first_member) {
+        mul_side_defer(&task->side, root_beside, task, 1);
+    } else {
+        task->trace_region = trace_region_begin(2);
+        task->main_item.emplace(task->trace_region);
+        mul_side_start(&task->side, root_beside, task, root_threads());
+    }
     task->launched = 1;
+}
+
+/* The root's side task is over: the rest of the run is the main chain again. */
+void end_root_region(root_task *task)
+{
+    task->main_item.reset();
+    trace_region_end(task->trace_region);
+    task->trace_region = -1;
 }
 
 /* Seconds of CPU time the task has had so far (all of it once done). */
@@ -166,6 +208,7 @@ double cpu_less_root(clock_t from, clock_t to, double root_share)
 void finish_root(root_task *task)
 {
     if (task->launched) mul_side_wait(&task->side);
+    end_root_region(task);
     mpf_set_prec_raw(task->root, static_cast<mp_bitcnt_t>(task->bits));
     mpf_clear(task->root);
 }
@@ -186,6 +229,7 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
         root_cpu_before = root_cpu_so_far(root);
         const uint32_t block_size = terms / static_cast<uint32_t>(cores);
         send_text(".\n");
+        trace_phase("series");
         if (cores == 1) {
             if (!block_series(0, terms, 0, top_level, 0)) {
                 send_constant("exit");
@@ -203,6 +247,7 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
         free_sieve();
         if (!run.stop_flag.load()) send_text(".\n");
         mul_side_reclaim(&root->side);
+        trace_phase("join");
         join_passes(cores, join_span);
     } else {
         mpz_set_ui(blocks[0].p[0], 1);
@@ -259,8 +304,10 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
     const double root_cpu_before = root_cpu_so_far(root);
     send_text("div     ");
     mul_side_reclaim(&root->side);
+    trace_phase("div");
     newton_divide(float_q, float_p, float_q, approx, correction, precision, threads);
     mul_side_wait(&root->side);
+    end_root_region(root);
     const clock_t clock5 = clock();
     const double root_cpu = root_cpu_so_far(root);
     send_text("cputime = %6.3f\n", cpu_less_root(clock4, clock5, root_cpu - root_cpu_before));
@@ -269,8 +316,10 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
     send_text("cputime = %6.3f\n", root_cpu);
     send_text("mul     ");
     const clock_t clock6 = clock();
+    trace_phase("mul");
     float_mul(float_q, float_q, float_p, threads);
     const run_clocks end = read_clocks();
+    finish_trace();
     send_text("cputime = %6.3f\n", cpu_between(clock6, end.cpu));
 
     send_text("total   cputime = %6.3f  wallclock = %6.3f\n", cpu_between(start.cpu, end.cpu),
@@ -376,21 +425,27 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     run.all_threads = mul_all_threads();
     run.block_threads = cores < run.all_threads ? run.all_threads / cores : 1;
     mul_prepare(run.all_threads);
-    /* A product inside a block or a join may open a team of its own. */
-    omp_set_max_active_levels(2);
+    /* With OMP_DYNAMIC the runtime could hand a team fewer threads than the
+       run counts on; the run asks for exactly the threads it reports.  (The
+       products' teams come from the layer's pool, never nested regions.) */
+    const int dynamic_before = omp_get_dynamic();
+    omp_set_dynamic(0);
     const int32_t top_level = cores < 2 ? 0 : ceil_log2(static_cast<uint32_t>(cores));
     const int32_t join_span = 1 << top_level;
     send_text("#terms=%ld, depth=%ld, cores=%ld\n", static_cast<long>(terms), static_cast<long>(depth),
               static_cast<long>(cores));
 
     const run_clocks start = read_clocks();
+    if (trace_path()) trace_start("sieve");
     root_task root;
     init_root(&root, digits);
     send_text(".\n");
     const run_shape shape = {terms, cores, depth, top_level, join_span};
     sieve_series_and_final(shape, digits, path, start, &root);
     finish_root(&root);
+    trace_open.store(false);  /* a stopped run leaves no trace */
     free_sieve();
     release_all_blocks();
     mul_finish();
+    omp_set_dynamic(dynamic_before);
 }

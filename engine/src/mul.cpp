@@ -66,10 +66,26 @@ mul_method choose_mul(mp_size_t an, mp_size_t bn, int threads)
     return bn >= from ? mul_method_flint : mul_method_gmp;
 }
 
+/* KORVEX_PROCS=P (1 to 1024) sizes every team as on a machine of P
+   processors, whatever this one has: for the bench's projection onto bigger
+   machines and for tests of team shapes.  0 when unset or out of range. */
+static int processors_asked()
+{
+    const char *text = std::getenv("KORVEX_PROCS");
+    if (!text || !*text) return 0;
+    char *end = nullptr;
+    const long p = std::strtol(text, &end, 10);
+    return *end == '\0' && p >= 1 && p <= 1024 ? int(p) : 0;
+}
+
 int mul_all_threads()
 {
-    const int team = omp_get_max_threads();
-    const int processors = omp_get_num_procs();
+    const int asked = processors_asked();
+    /* OMP_THREAD_LIMIT caps every team, so a run never asks for more. */
+    const int limit = omp_get_thread_limit();
+    const int wanted = asked ? asked : omp_get_max_threads();
+    const int team = wanted < limit ? wanted : limit;
+    const int processors = asked ? asked : omp_get_num_procs();
     const int threads = team < processors ? team : processors;
     return threads > 1 ? threads : 1;
 }

@@ -42,8 +42,6 @@
    Threads.  See multiply() and multiply_serial(): the top levels and the
    final passes are split by ranges, the subtrees below them are handed out
    whole; the carries between ranges are added at the end. */
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -52,6 +50,8 @@
 
 #include "huge_pages.h"
 #include "ntt.h"
+#include "team.h"
+#include "trace.h"
 
 namespace {
 
@@ -144,6 +144,23 @@ void fill_tables(uint32_t *fwd, uint32_t *fwdq, int log, uint32_t p)
     }
 }
 
+/* Prime i's tables of set s, for the set's primes this member takes. */
+void fill_prime_tables(void *argument, const team_sync &team)
+{
+    table_set *s = static_cast<table_set *>(argument);
+    for (int i = team.member; i < prime_count; i += team.members) {
+        const uint32_t p = primes[i];
+        uint32_t pinv = p;  /* Newton: p * p = 1 mod 8, each step doubles the bits */
+        for (int k = 0; k < 4; ++k) pinv *= 2 - p * pinv;
+        uint32_t *w = alloc_words(size_t(2) << s->log);
+        const size_t n = size_t(1) << s->log;
+        fill_tables(w, w + n, s->log, p);
+        const uint32_t top_root = ntt_pow_mod(generator(p), (p - 1) >> ntt_top_log, p);
+        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n, s->log, top_root};
+        s->i[i] = w[3];
+    }
+}
+
 const table_set *tables_for(int log)
 {
     const table_set *t = tables.load(std::memory_order_acquire);
@@ -153,18 +170,7 @@ const table_set *tables_for(int log)
     if (t && t->log >= log) return t;
     table_set *s = new table_set;
     s->log = log;
-#pragma omp parallel for num_threads(prime_count) if (log > 16)
-    for (int i = 0; i < prime_count; ++i) {
-        const uint32_t p = primes[i];
-        uint32_t pinv = p;  /* Newton: p * p = 1 mod 8, each step doubles the bits */
-        for (int k = 0; k < 4; ++k) pinv *= 2 - p * pinv;
-        uint32_t *w = alloc_words(size_t(2) << log);
-        const size_t n = size_t(1) << log;
-        fill_tables(w, w + n, log, p);
-        const uint32_t top_root = ntt_pow_mod(generator(p), (p - 1) >> ntt_top_log, p);
-        s->q[i] = ntt_prime{p, pinv, uint32_t((uint64_t(1) << 32) % p), w, w + n, log, top_root};
-        s->i[i] = w[3];
-    }
+    team_run(log > 16 ? prime_count : 1, fill_prime_tables, s);
     if (t) outgrown[outgrown_count++] = t;
     tables.store(s, std::memory_order_release);
     return s;
@@ -227,6 +233,8 @@ struct product {
     uint32_t scale[prime_count][4];  /* K, 2K, iK (unfold, scale), iR (fold) */
     uint64_t *carry;         /* one per thread and piece */
     std::atomic<int> next_unit[prime_count];  /* phase B's work lists (one per prime when serial) */
+    int depth;               /* a team's units are the blocks this many levels below the top */
+    int trace_steps[64];     /* a traced team's steps between barriers, in order */
 };
 
 /* Buffer count and the slots within buf (see struct product). */
@@ -248,16 +256,6 @@ void assign_slots(product &pr, uint32_t *buf, const ntt_operand *ready)
                        : pr.square ? pr.slot[i]
                                    : buf + size_t(second) * pr.words;
         pr.residue[i] = pr.serial && i == 0 ? pr.rp : pr.slot[i];
-    }
-}
-
-/* A barrier of our own team.  Never reached with nth == 1: an orphaned
-   barrier would bind to a caller's parallel region and wait there for
-   threads that never come. */
-void team_barrier(int nth)
-{
-    if (nth > 1) {
-#pragma omp barrier
     }
 }
 
@@ -377,19 +375,53 @@ void load_prime2(const product &pr, int i, size_t lo, size_t hi)
     for (int o = 0; o < (pr.b_ready ? 1 : pr.operands); ++o) load_operand2(pr, i, o, lo, hi);
 }
 
-/* Unit u of prime i at depth 1 (u = piece) or 2 (u = 2 piece + half of it):
-   both forward transforms below that depth, the pointwise product and the
+/* Unit u of prime i at depth d: block u mod 2^(d-1) of piece u / 2^(d-1),
+   2^(piece_log - d + 1) words at node piece_node << (d-1) | block.  Both
+   forward transforms below that depth, the pointwise product and the
    inverse, depth first. */
 void convolve_unit(const product &pr, int i, int u, int depth)
 {
-    const int c = depth == 1 ? u : u / 2;
-    const int log = piece_log(pr) - (depth - 1);
-    size_t node = piece_node(c), offset = size_t(c) * half_of(pr);
-    if (depth == 2) {
-        node = 2 * node + size_t(u % 2);
-        offset += size_t(u % 2) << log;
-    }
+    const int below = depth - 1;
+    const int c = u >> below;
+    const size_t k = size_t(u) & ((size_t(1) << below) - 1);
+    const int log = piece_log(pr) - below;
+    const size_t node = (piece_node(c) << below) | k;
+    const size_t offset = size_t(c) * half_of(pr) + (k << log);
     pr.k->convolve(pr.slot[i] + offset, pr.b_slot[i] + offset, log, node, pr.t->q[i], pr.b_ready);
+}
+
+/* One level of prime i's every block at `depth` (2^(depth-1) per piece),
+   forward or inverse, over this thread's share of the level's butterflies:
+   a team's units below the top levels, so that a big team has enough. */
+void level_at_depth(const product &pr, int i, int depth, bool inverse, int tid, int nth)
+{
+    const int below = depth - 1;
+    const size_t block = size_t(1) << (piece_log(pr) - below), half = block / 2;
+    const size_t per_piece = size_t(1) << below;
+    size_t lo, hi;
+    split(size_t(pieces_of(pr)) * per_piece * half, tid, nth, lo, hi);
+    const int operands = inverse || pr.b_ready ? 1 : pr.operands;
+    for (size_t j = lo; j < hi;) {
+        const size_t b = j / half, from = j % half, to = std::min(half, from + (hi - j));
+        const size_t c = b / per_piece, k = b % per_piece;
+        const size_t node = (piece_node(int(c)) << below) | k, offset = c * half_of(pr) + k * block;
+        for (int o = 0; o < operands; ++o) {
+            uint32_t *x = (o ? pr.b_slot[i] : pr.slot[i]) + offset;
+            if (inverse) pr.k->inverse_level(x, half, from, to, node, pr.t->q[i]);
+            else pr.k->forward_level(x, x, half, from, to, node, pr.t->q[i]);
+        }
+        j += to - from;
+    }
+}
+
+/* The depth of a team's units: from `base` (the levels the load takes) down
+   while the units number fewer than two per member and stay big enough to
+   be worth a unit.  Two members keep the base depth. */
+int team_depth(const product &pr, int base, int units_per_depth, int nth)
+{
+    int depth = base;
+    while ((units_per_depth << (depth - 1)) < 2 * nth && piece_log(pr) - depth >= 10 && depth < 8) ++depth;
+    return depth;
 }
 
 /* Phase C for prime i over [lo, hi): the last inverse level and the
@@ -470,16 +502,36 @@ void combine_range(product &pr, size_t lo, size_t hi, int tid, int nth)
    A. per range of the top level: load_prime for every prime;
    B. the units, all of one size, handed out one by one;
    C. per range again: finish_prime for every prime, then combine_range. */
-void multiply(product &pr, int tid, int nth)
+void multiply(product &pr, const team_sync &team)
 {
+    const int tid = team.member, nth = team.members;
+    int step = 0;
     size_t lo, hi;
     split(half_of(pr), tid, nth, lo, hi);
-    for (int i = 0; i < prime_count && lo < hi; ++i) load_prime(pr, i, lo, hi);
-    team_barrier(nth);
-    const int units = prime_count * pieces_of(pr);
-    for (int u = pr.next_unit[0]++; u < units; u = pr.next_unit[0]++)
-        convolve_unit(pr, u / pieces_of(pr), u % pieces_of(pr), 1);
-    team_barrier(nth);
+    {
+        trace_item traced(lo < hi ? pr.trace_steps[step] : -1);
+        for (int i = 0; i < prime_count && lo < hi; ++i) load_prime(pr, i, lo, hi);
+    }
+    ++step;
+    for (int d = 1; d < pr.depth; ++d, ++step) {
+        team_wait(team);
+        trace_item traced(pr.trace_steps[step]);
+        for (int i = 0; i < prime_count; ++i) level_at_depth(pr, i, d, false, tid, nth);
+    }
+    team_wait(team);
+    const int per_prime = pieces_of(pr) << (pr.depth - 1), units = prime_count * per_prime;
+    for (int u = pr.next_unit[0]++; u < units; u = pr.next_unit[0]++) {
+        trace_item traced(pr.trace_steps[step]);
+        convolve_unit(pr, u / per_prime, u % per_prime, pr.depth);
+    }
+    ++step;
+    for (int d = pr.depth - 1; d >= 1; --d, ++step) {
+        team_wait(team);
+        trace_item traced(pr.trace_steps[step]);
+        for (int i = 0; i < prime_count; ++i) level_at_depth(pr, i, d, true, tid, nth);
+    }
+    team_wait(team);
+    trace_item traced(lo < hi ? pr.trace_steps[step] : -1);
     for (int i = 0; i < prime_count && lo < hi; ++i) finish_prime(pr, i, lo, hi);
     combine_range(pr, lo, hi, tid, nth);
 }
@@ -488,31 +540,65 @@ void multiply(product &pr, int tid, int nth)
    splits every piece once more, so that two or three pieces still give
    each member an equal share of units, and takes the top two levels each
    way in one pass over memory. */
-void multiply_serial(product &pr, int tid, int nth)
+void multiply_serial(product &pr, const team_sync &team)
 {
-    const int depth = nth > 1 ? 2 : 1;
-    const int units = pieces_of(pr) << (depth - 1);
+    const int tid = team.member, nth = team.members;
+    const int base = nth > 1 ? 2 : 1;
+    const int units = pieces_of(pr) << (pr.depth - 1);
+    int step = 0;
     size_t lo, hi, lo2, hi2;
     split(half_of(pr), tid, nth, lo, hi);
     split(half_of(pr) / 2, tid, nth, lo2, hi2);
+    const bool has_range = base == 2 ? lo2 < hi2 : lo < hi;
     for (int i = 0; i < prime_count; ++i) {
-        if (depth == 2) {
-            if (lo2 < hi2) load_prime2(pr, i, lo2, hi2);
-        } else if (lo < hi) {
-            load_prime(pr, i, lo, hi);
+        {
+            trace_item traced(has_range ? pr.trace_steps[step] : -1);
+            if (base == 2) {
+                if (lo2 < hi2) load_prime2(pr, i, lo2, hi2);
+            } else if (lo < hi) {
+                load_prime(pr, i, lo, hi);
+            }
         }
-        team_barrier(nth);
-        for (int u = pr.next_unit[i]++; u < units; u = pr.next_unit[i]++) convolve_unit(pr, i, u, depth);
-        team_barrier(nth);
-        if (depth == 2) {
-            if (lo2 < hi2) finish_prime2(pr, i, lo2, hi2);
-        } else if (lo < hi) {
-            finish_prime(pr, i, lo, hi);
-            if (i == 0) park_first_residue(pr, lo, hi);
+        ++step;
+        for (int d = base; d < pr.depth; ++d, ++step) {
+            team_wait(team);
+            trace_item traced(pr.trace_steps[step]);
+            level_at_depth(pr, i, d, false, tid, nth);
         }
-        team_barrier(nth);
+        team_wait(team);
+        for (int u = pr.next_unit[i]++; u < units; u = pr.next_unit[i]++) {
+            trace_item traced(pr.trace_steps[step]);
+            convolve_unit(pr, i, u, pr.depth);
+        }
+        ++step;
+        for (int d = pr.depth - 1; d >= base; --d, ++step) {
+            team_wait(team);
+            trace_item traced(pr.trace_steps[step]);
+            level_at_depth(pr, i, d, true, tid, nth);
+        }
+        team_wait(team);
+        {
+            trace_item traced(has_range ? pr.trace_steps[step] : -1);
+            if (base == 2) {
+                if (lo2 < hi2) finish_prime2(pr, i, lo2, hi2);
+            } else if (lo < hi) {
+                finish_prime(pr, i, lo, hi);
+                if (i == 0) park_first_residue(pr, lo, hi);
+            }
+        }
+        ++step;
+        team_wait(team);
     }
+    trace_item traced(lo < hi ? pr.trace_steps[step] : -1);
     if (lo < hi) combine_range(pr, lo, hi, tid, nth);
+}
+
+/* Steps between a team's barriers, in the order the members pass them. */
+int team_steps(const product &pr, int nth)
+{
+    if (!pr.serial) return 2 * pr.depth + 1;
+    const int base = nth > 1 ? 2 : 1;
+    return prime_count * (3 + 2 * (pr.depth - base)) + 1;
 }
 
 }  // namespace
@@ -591,6 +677,13 @@ void set_operands(product &pr, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
     pr.b_ready = false;
 }
 
+void product_member(void *argument, const team_sync &team)
+{
+    product &pr = *static_cast<product *>(argument);
+    if (pr.serial) multiply_serial(pr, team);
+    else multiply(pr, team);
+}
+
 /* Runs the product on `threads` threads (its buffers in place) and adds the
    carry out of each range at the range's end. */
 void run_product(product &pr, int threads)
@@ -598,17 +691,17 @@ void run_product(product &pr, int threads)
     uint64_t carries[3 * 64] = {0};
     pr.carry = carries;
     for (std::atomic<int> &u : pr.next_unit) u = 0;
+    for (int &step : pr.trace_steps) step = -1;
+    pr.depth = threads == 1 ? 1
+               : pr.serial ? team_depth(pr, 2, pieces_of(pr), threads)
+                           : team_depth(pr, 1, prime_count * pieces_of(pr), threads);
     int used = 1;
     if (threads > 1) {
-#pragma omp parallel num_threads(threads)
-        {
-#pragma omp single
-            used = omp_get_num_threads();
-            if (pr.serial) multiply_serial(pr, omp_get_thread_num(), omp_get_num_threads());
-            else multiply(pr, omp_get_thread_num(), omp_get_num_threads());
-        }
+        for (int s = 0; s < team_steps(pr, threads); ++s) pr.trace_steps[s] = trace_region_begin(threads);
+        used = team_run(threads, product_member, &pr);
+        trace_region_end(pr.trace_steps[0]);
     } else {
-        multiply_serial(pr, 0, 1);
+        multiply_serial(pr, team_sync{0, 1, nullptr});
     }
     mp_limb_t *rp = reinterpret_cast<mp_limb_t *>(pr.rp);
     const mp_size_t rn = mp_size_t(pr.rn / 2);

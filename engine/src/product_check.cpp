@@ -4,11 +4,13 @@
    at the cost of one pass of mpn_mod_1 over each operand and the result (a
    few cycles per limb).  A team shares the pass: each member reduces whole
    spans, and span s of x weighs in as its residue times 2^(64 start) mod p. */
-#include <omp.h>
+#include <atomic>
 
 #include <vector>
 
 #include "ntt.h"
+#include "team.h"
+#include "trace.h"
 
 namespace {
 
@@ -35,24 +37,46 @@ struct operand {
     mp_size_t n;
 };
 
+struct residue_spans {
+    const operand *x;
+    mp_size_t spans[3];
+    mp_size_t total;
+    std::vector<mp_limb_t> weighted;
+    std::atomic<mp_size_t> next{0};
+    int trace_region;
+};
+
+/* Spans handed out one at a time: each span's residue times its weight. */
+void residue_member(void *argument, const team_sync &)
+{
+    residue_spans &r = *static_cast<residue_spans *>(argument);
+    for (mp_size_t s = r.next++; s < r.total; s = r.next++) {
+        trace_item traced(r.trace_region);
+        int k = 0;
+        mp_size_t j = s;
+        while (j >= r.spans[k]) j -= r.spans[k++];
+        const operand &x = r.x[k];
+        const mp_size_t start = j * span_limbs, len = x.n - start < span_limbs ? x.n - start : span_limbs;
+        r.weighted[static_cast<size_t>(s)] =
+            mul_mod(mpn_mod_1(x.p + start, len, check_prime), pow_mod(limb_base, uint64_t(start)));
+    }
+}
+
 /* {x[k].p, x[k].n} mod p for the three numbers, spans shared by `threads`. */
 void residues(const operand *x, mp_limb_t *out, int threads)
 {
-    mp_size_t spans[3], total = 0;
-    for (int k = 0; k < 3; ++k) total += spans[k] = (x[k].n + span_limbs - 1) / span_limbs;
-    std::vector<mp_limb_t> weighted(static_cast<size_t>(total));
-#pragma omp parallel for num_threads(threads) schedule(dynamic)
-    for (mp_size_t s = 0; s < total; ++s) {
-        int k = 0;
-        mp_size_t j = s;
-        while (j >= spans[k]) j -= spans[k++];
-        const mp_size_t start = j * span_limbs, len = x[k].n - start < span_limbs ? x[k].n - start : span_limbs;
-        weighted[s] = mul_mod(mpn_mod_1(x[k].p + start, len, check_prime), pow_mod(limb_base, uint64_t(start)));
-    }
+    residue_spans r;
+    r.x = x;
+    r.total = 0;
+    for (int k = 0; k < 3; ++k) r.total += r.spans[k] = (x[k].n + span_limbs - 1) / span_limbs;
+    r.weighted.resize(static_cast<size_t>(r.total));
+    r.trace_region = trace_region_begin(threads);
+    team_run(threads, residue_member, &r);
+    trace_region_end(r.trace_region);
     mp_size_t s = 0;
     for (int k = 0; k < 3; ++k) {
         unsigned __int128 sum = 0;
-        for (mp_size_t j = 0; j < spans[k]; ++j) sum += weighted[s++];
+        for (mp_size_t j = 0; j < r.spans[k]; ++j) sum += r.weighted[static_cast<size_t>(s++)];
         out[k] = mp_limb_t(sum % check_prime);
     }
 }

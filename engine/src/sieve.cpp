@@ -11,6 +11,7 @@
 
 #include "engine_internal.h"
 #include "huge_pages.h"
+#include "trace.h"
 
 sieve_entry *sieve;
 int32_t sieve_size;
@@ -97,10 +98,13 @@ int fill_sieve(int32_t size, int threads)
     sieve_size = size;
     const std::vector<int32_t> primes = odd_primes_below_root(size);
     const int64_t segments = (entries + segment_entries - 1) / segment_entries;
+    const int region = trace_region_begin(threads);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (threads > 1 && segments > 1)
     for (int64_t s = 0; s < segments; ++s) {
+        trace_item traced(region);
         const int64_t from = s * segment_entries;
         fill_segment(from, from + segment_entries < entries ? from + segment_entries : entries, primes);
     }
+    trace_region_end(region);
     return 1;
 }

@@ -501,6 +501,38 @@ TEST_F(CliProcessTest, StressRunsUntilTheTimeIsUpAndEndsWith0)
     EXPECT_TRUE(TmpdirEmpty());
 }
 
+TEST_F(CliProcessTest, StressPlotIsWrittenAndToldOnStderr)
+{
+    const fs::path plot = files_.Path() / "stress.png";
+    ASSERT_EQ(Run({"--stress", "1s", "--size", "128K", "--json", "--plot", plot.string()}), 0) << Err();
+    EXPECT_EQ(Read(plot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_TRUE(std::regex_search(Err(), std::regex("korvex2-cli: plot of \\d+ runs? written to " + plot.string())))
+        << Err();
+    EXPECT_EQ(nlohmann::json::parse(OutLines().back())["record"], "stress");  // stdout stays JSON
+    EXPECT_TRUE(TmpdirEmpty());  // nor is a runtime folder of Qt's left in it
+}
+
+// A test that fails still leaves the picture of what ran: here its first run
+// finds no room for its digits.
+TEST_F(CliProcessTest, FailedStressTestStillWritesItsPlot)
+{
+    const fs::path small = files_.Path() / "small";
+    fs::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=100k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    tmpdir_override_ = small;
+    const fs::path plot = files_.Path() / "stress.svg";
+    const int status = Run({"--stress", "1h", "--size", "128K", "--cores", "2", "--plot", plot.string()});
+    const bool empty = fs::is_empty(small);
+    umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(empty);
+    const std::string svg = Read(plot);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    EXPECT_NE(svg.find("no verdict at run 1"), std::string::npos);
+    EXPECT_NE(Err().find("korvex2-cli: plot of 1 run written to " + plot.string()), std::string::npos) << Err();
+}
+
 TEST_F(CliProcessTest, FirstInterruptEndsTheStressTestAfterTheCurrentRunWithTheSummary)
 {
     const pid_t pid = Start({"--stress", "1h", "--size", "128K"});
@@ -546,9 +578,14 @@ TEST_F(CliProcessTest, StressWithLostOutputEndsAfterTheRunInProgressWith2)
     }
 }
 
+// Its plot has one series per processor.
 TEST_F(CliProcessTest, PerCoreStressVisitsEveryProcessorAndEndsWith0)
 {
-    ASSERT_EQ(Run({"--stress", "2s", "--per-core", "--slice", "1s", "--size", "128K", "--json"}), 0) << Err();
+    const fs::path plot = files_.Path() / "per-core.svg";
+    ASSERT_EQ(Run({"--stress", "2s", "--per-core", "--slice", "1s", "--size", "128K", "--json", "--plot",
+                   plot.string()}),
+              0)
+        << Err();
     const auto lines = OutLines();
     ASSERT_GE(lines.size(), 2u);
     std::set<int> visited;
@@ -569,6 +606,10 @@ TEST_F(CliProcessTest, PerCoreStressVisitsEveryProcessorAndEndsWith0)
         EXPECT_GE(processor["runs"].get<int>(), 1);
         EXPECT_EQ(processor["failures"], 0);
     }
+    const std::string svg = Read(plot);
+    EXPECT_NE(svg.find("Per-core stability test: 128K on "), std::string::npos);
+    for (const int processor : visited)
+        EXPECT_NE(svg.find("CPU " + std::to_string(processor)), std::string::npos) << processor;
     EXPECT_TRUE(TmpdirEmpty());
 }
 
@@ -629,6 +670,9 @@ TEST_F(CliProcessTest, BadStressArgumentsGiveStatus2AndOneLine)
         {{"--stress"}, "accepted: a duration such as 90s, 30m, 2h or 1h30m"},
         {{"--stress", "1m", "--batch", "3"}, "excludes"},
         {{"--stress", "1m", "--keep-digits", "x.txt"}, "--stress keeps no digits"},
+        {{"--stress", "1m", "--plot", "/no/such/folder/stress.png"}, "does not exist"},
+        {{"--stress", "1m", "--plot", "stress.txt"}, "accepted: a .svg or .png file"},
+        {{"--plot", "stress.png"}, "--plot requires --stress"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.arguments), 2);

@@ -65,7 +65,7 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
         {{"--cores", "1025"}, "korvex2-cli: --cores: \"1025\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "two"}, "korvex2-cli: --cores: \"two\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "4.5"}, "korvex2-cli: --cores: \"4.5\" is not a core count; accepted: a whole number from 1 to 1024"},
-        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --batch, --stress, --per-core, --cores-list, --slice, --keep-going, --json, --keep-digits, --version, --help"},
+        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --batch, --stress, --per-core, --cores-list, --slice, --keep-going, --plot, --json, --keep-digits, --version, --help"},
         {{"--batch", "4"}, "korvex2-cli: --batch: \"4\" is not a batch run count; accepted: 3, 5, 8"},
         {{"--batch", "0"}, "korvex2-cli: --batch: \"0\" is not a batch run count; accepted: 3, 5, 8"},
         {{"--batch", "x3"}, "korvex2-cli: --batch: \"x3\" is not a batch run count; accepted: 3, 5, 8"},
@@ -86,12 +86,20 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
          "regular file"},
         {{"-s", "1M"},
          "korvex2-cli: The following arguments were not expected: -s 1M; accepted: --size, --cores, --batch, "
-         "--stress, --per-core, --cores-list, --slice, --keep-going, --json, --keep-digits, --version, --help"},
+         "--stress, --per-core, --cores-list, --slice, --keep-going, --plot, --json, --keep-digits, --version, --help"},
         {{"--size", "1M", "a", "b", "a"},
          "korvex2-cli: The following arguments were not expected: a b a; accepted: --size, --cores, --batch, "
-         "--stress, --per-core, --cores-list, --slice, --keep-going, --json, --keep-digits, --version, --help"},
+         "--stress, --per-core, --cores-list, --slice, --keep-going, --plot, --json, --keep-digits, --version, --help"},
         {{"--keep-digits", "/tmp"},
          "korvex2-cli: --keep-digits: \"/tmp\" is not a file name; accepted: a path to a new or existing file"},
+        {{"--plot", "stress.png"}, "korvex2-cli: --plot requires --stress"},
+        {{"--stress", "1m", "--plot"}, "korvex2-cli: --plot: 1 required FILE missing; accepted: a .svg or .png file, with --stress"},
+        {{"--stress", "1m", "--plot", "stress.jpg"},
+         "korvex2-cli: --plot: \"stress.jpg\" has neither .svg nor .png as its suffix; accepted: a .svg or .png file"},
+        {{"--stress", "1m", "--plot", "/no/such/folder/stress.svg"},
+         "korvex2-cli: --plot: folder \"/no/such/folder\" does not exist; accepted: a file in an existing folder"},
+        {{"--stress", "1m", "--plot", "/dev/null"},
+         "korvex2-cli: --plot: \"/dev/null\" has neither .svg nor .png as its suffix; accepted: a .svg or .png file"},
     };
     for (const auto& c : cases) {
         auto result = ParseCommandLine(c.arguments, 2);
@@ -103,13 +111,26 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
     }
 }
 
+TEST(OptionsTest, PlotGoesWithTheStressTest)
+{
+    auto result = ParseCommandLine({"--stress", "90s", "--plot", "stress.svg"}, 2);
+    ASSERT_TRUE(std::holds_alternative<Options>(result));
+    EXPECT_EQ(std::get<Options>(result).plot, std::filesystem::path("stress.svg"));
+    result = ParseCommandLine({"--stress", "90s"}, 2);
+    ASSERT_TRUE(std::holds_alternative<Options>(result));
+    EXPECT_FALSE(std::get<Options>(result).plot);    result = ParseCommandLine({"--stress", "90s", "--per-core", "--plot", "per-core.png"}, 2);
+    ASSERT_TRUE(std::holds_alternative<Options>(result));
+    EXPECT_TRUE(std::get<Options>(result).per_core);
+    EXPECT_EQ(std::get<Options>(result).plot, std::filesystem::path("per-core.png"));
+}
+
 TEST(OptionsTest, HelpListsTheOptions)
 {
     auto result = ParseCommandLine({"--help"}, 2);
     ASSERT_TRUE(std::holds_alternative<Exit>(result));
     const Exit& exit = std::get<Exit>(result);
     EXPECT_EQ(exit.status, 0);
-    for (const char* option : {"--size LABEL", "--cores N", "--batch N", "--json", "--keep-digits PATH"})
+    for (const char* option : {"--size LABEL", "--cores N", "--batch N", "--json", "--keep-digits PATH", "--plot FILE"})
         EXPECT_NE(exit.text.find(option), std::string::npos) << option;
 }
 

@@ -115,6 +115,7 @@ protected:
             return run(processor, number);
         };
         hooks.now = [this] { return now_; };
+        hooks.after_run = after_run_;
         PerCoreSession session(settings_, hooks, out_);
         session_ = &session;
         const PerCoreResult result = session.Run();
@@ -128,6 +129,7 @@ protected:
     std::ostringstream out_;
     std::vector<int> order_;
     std::vector<std::string> summary_;
+    std::function<void(const PerCoreResult&)> after_run_;
     PerCoreSession* session_ = nullptr;  // while it runs
 };
 
@@ -153,6 +155,31 @@ TEST_F(PerCoreFakeTest, CyclesSliceBySliceUntilTheTimeIsUp)
     std::string first;
     std::getline(lines, first);
     EXPECT_TRUE(first.starts_with("Run 1 on processor 0 : 1001.0 K/sec. , ")) << first;
+}
+
+// What the plot draws: each run's end on the test's clock, its score, whether it
+// failed and the processor it ran on.
+TEST_F(PerCoreFakeTest, TimelineNamesTheProcessorOfEveryRun)
+{
+    std::vector<std::size_t> seen;  // the runs recorded each time a run ends
+    after_run_ = [&seen](const PerCoreResult& so_far) { seen.push_back(so_far.timeline.size()); };
+    const PerCoreResult result = Run({0, 2}, 6s, 2s, true, [](int processor, int number) {
+        return number == 4 ? CheckFailed() : Valid(1000 + 10 * processor + number);
+    });
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(result.timeline.size(), 6u);
+    const std::vector<int> processors{0, 0, 2, 2, 0, 0};
+    for (std::size_t run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        const StressRunMark& mark = result.timeline[run];
+        EXPECT_EQ(mark.end_us, static_cast<std::int64_t>(run + 1) * 1'000'000);
+        EXPECT_EQ(mark.processor, processors[run]);
+        EXPECT_EQ(mark.failed, run == 3);
+        if (run == 3)
+            EXPECT_FALSE(mark.score);
+        else
+            EXPECT_EQ(mark.score, 1000 + 10 * processors[run] + static_cast<int>(run) + 1);
+    }
 }
 
 TEST_F(PerCoreFakeTest, StopRequestEndsItAfterTheRunInProgress)

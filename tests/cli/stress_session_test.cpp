@@ -39,6 +39,7 @@ protected:
         };
         hooks.now = [this] { return now_; };
         hooks.announce = [this](std::string_view note) { notes_.emplace_back(note); };
+        hooks.after_run = after_run_;
         session_.emplace(settings, hooks, out_);
         StressResult result = session_->Run();
         summary_ = StressSummaryLines(result);
@@ -62,6 +63,7 @@ protected:
     std::ostringstream out_;
     Clock::time_point now_{};
     std::vector<std::string> notes_;
+    std::function<void(const StressResult&)> after_run_;
     std::vector<std::string> summary_;
     std::vector<RunOutcome> outcomes_;  // what the runs returned, kept here, not by the session
     std::optional<StressSession> session_;
@@ -154,6 +156,33 @@ TEST_F(StressSessionTest, TimeUpWithEveryRunValidEndsWithStatus0)
     EXPECT_TRUE(std::regex_match(summary_[2], std::regex(R"(Score : lowest \d+\.\d , average \d+\.\d , highest \d+\.\d K/sec\.)")));
     EXPECT_EQ(Lines(out_.str()).size(), 3u);
     EXPECT_TRUE(notes_.empty());
+}
+
+// What the plot draws: each run's end on the test's clock, its score, and whether it failed.
+TEST_F(StressSessionTest, TimelineHasEveryRunsEndScoreAndFailure)
+{
+    RunController controller(frontend_, dir_.Path());
+    CorruptRun(controller, 3);
+    auto corrupt = frontend_.on_controls;
+    frontend_.on_controls = [this, corrupt](RunPhase phase) mutable {
+        corrupt(phase);
+        if (phase == RunPhase::Idle) now_ += 20s;
+    };
+    std::vector<std::size_t> seen;  // the runs recorded each time a run ends
+    after_run_ = [&seen](const StressResult& so_far) { seen.push_back(so_far.timeline.size()); };
+    const StressResult result = RunStress(controller, 1h);
+
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3}));
+    ASSERT_EQ(result.timeline.size(), 3u);
+    for (std::size_t run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const StressRunMark& mark = result.timeline[run];
+        EXPECT_EQ(mark.end_us, static_cast<std::int64_t>(run + 1) * 20'000'000);
+        EXPECT_EQ(mark.score, outcomes_[run].score);
+        EXPECT_TRUE(mark.score);
+        EXPECT_EQ(mark.failed, run == 2);
+        EXPECT_FALSE(mark.processor);
+    }
 }
 
 TEST_F(StressSessionTest, StopRequestEndsItAfterTheCurrentRunWithTheSummary)

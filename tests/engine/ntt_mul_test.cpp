@@ -165,6 +165,29 @@ TEST_P(NttMul, BeyondTheRootTablesAndPrimeByPrimeInATeam)
     expect_square(make_operand(70000, kind::random, rng), 1);
 }
 
+// A big team takes its units several levels below the top, so that every
+// member has two or more: each depth, in both shapes, side by side and prime
+// by prime, with member counts that do not divide the units.
+TEST_P(NttMul, BigTeamsSplitTheUnitsDeeper)
+{
+    std::mt19937_64 rng(29);
+    struct shape {
+        mp_size_t an, bn;
+        int threads;
+    };
+    const shape shapes[] = {
+        {16384, 16380, 5},           // 2^16 words side by side, one level deeper
+        {16384, 16383, 64},          // as deep as the unit size allows
+        {24577, 24000, 16},          // 3 * 2^15 words, folded
+        {262144, 262000, 64},        // 2^20 words side by side
+        {1 << 20, (1 << 20) - 9, 64},  // 2^22 words, prime by prime, six levels deeper
+        {1600003, 1500001, 12},      // 3 * 2^21 words, folded, prime by prime
+    };
+    for (const shape &s : shapes)
+        expect_product(make_operand(s.an, kind::random, rng), make_operand(s.bn, kind::random, rng), s.threads);
+    expect_square(make_operand(1 << 19, kind::ones, rng), 24);
+}
+
 // One operand transformed once, then multiplied by several others: shorter
 // and longer than it, filling the prepared length or leaving room, in both
 // shapes and beyond the root tables; the operand itself stays unchanged.

@@ -14,12 +14,12 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log" >&2; exit 1; }
 
-expected=(bin/korvex2-cli share/man/man1/korvex2-cli.1)
+expected=(bin/korvex2-cli share/man/man1/korvex2-cli.1.gz share/doc/korvex2/copyright)
 if [ "$with_bench" = 1 ]; then
-  expected+=(bin/korvex-bench share/man/man1/korvex-bench.1)
+  expected+=(bin/korvex-bench share/man/man1/korvex-bench.1.gz)
 fi
 if [ "$with_window" = 1 ]; then
-  expected+=(bin/korvex2 share/man/man1/korvex2.1 "share/applications/$id.desktop"
+  expected+=(bin/korvex2 share/man/man1/korvex2.1.gz "share/applications/$id.desktop"
              "share/metainfo/$id.metainfo.xml" "share/icons/hicolor/scalable/apps/$id.svg")
   for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
@@ -63,7 +63,7 @@ if [ "$with_window" = 1 ]; then
     fail "appstreamcli validate: $out"
 fi
 if command -v man >/dev/null; then
-  for page in "$prefix"/share/man/man1/*.1; do
+  for page in "$prefix"/share/man/man1/*.1.gz; do
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) || fail "man $page: $out"
     [ -z "$out" ] || fail "man $(basename "$page"): $out"
   done

@@ -1,10 +1,12 @@
 #include "korvex/window/app_look.h"
 
+#include "korvex/window/icon_svg.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
-#include <QLinearGradient>
 #include <QPainter>
+#include <QSvgRenderer>
 
 namespace korvex::window {
 
@@ -38,23 +40,15 @@ QPixmap ApplicationIcon(int size)
     QPixmap icon(size, size);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(0, 0, size, size);
-    fill.setColorAt(0, QColor(0xB9, 0xFF, 0xB9));
-    fill.setColorAt(1, QColor(0x00, 0x97, 0x00));
-    painter.setBrush(fill);
-    painter.setPen(QPen(QColor(0x00, 0x60, 0x00), size / 25.0));
-    painter.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), size / 6.0, size / 6.0);
-    QFont glyph(QStringLiteral("DejaVu Serif"));
-    glyph.setBold(true);
-    glyph.setPixelSize(size * 2 / 3);
-    painter.setFont(glyph);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(0, 0, size * 0.85, size), Qt::AlignCenter, QString(QChar(0x03C0)));
-    glyph.setPixelSize(size / 3);
-    painter.setFont(glyph);
-    painter.drawText(QRectF(size * 0.6, size * 0.08, size * 0.35, size * 0.4), Qt::AlignCenter,
-                     QString(QChar(0x00B2)));
+    QSvgRenderer renderer(QByteArray(kIconSvg.data(), static_cast<qsizetype>(kIconSvg.size())));
+    renderer.render(&painter, QRectF(0, 0, size, size));
+    return icon;
+}
+
+QIcon ApplicationWindowIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addPixmap(ApplicationIcon(size));
     return icon;
 }
 

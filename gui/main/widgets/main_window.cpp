@@ -64,7 +64,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
 {
     settings_ = SettingsStore(services_.settings_file).Load();
     setWindowTitle(Q(kApplicationTitle));
-    setWindowIcon(QIcon(ApplicationIcon()));
+    setWindowIcon(ApplicationWindowIcon());
     createActions();
     createMenus();
 
@@ -179,11 +179,11 @@ void MainWindow::createHeader(QWidget* header)
     MakeLabel(header, QStringLiteral("CPU : "), {6, 4, 52, 13}, true, navy);
     cpuLabel = MakeLabel(header, {}, {64, 4, 240, 13}, false, navy);
     MakeLabel(header, QStringLiteral("Priority : "), {306, 4, 50, 13}, true, navy);
-    priorityLabel = MakeLabel(header, {}, {354, 4, 40, 13}, false, navy);
+    priorityLabel = MakeLabel(header, {}, {356, 4, 37, 13}, false, navy);
     MakeLabel(header, QStringLiteral("MEMORY :"), {6, 18, 58, 13}, true, navy);
-    memoryLabel = MakeLabel(header, {}, {64, 18, 330, 13}, false, navy);
+    memoryLabel = MakeLabel(header, {}, {64, 18, kHeaderValueWidth, 13}, false, navy);
     MakeLabel(header, QStringLiteral("OS : "), {6, 32, 58, 13}, true, navy);
-    osLabel = MakeLabel(header, {}, {64, 32, 330, 13}, false, navy);
+    osLabel = MakeLabel(header, {}, {64, 32, kHeaderValueWidth, 13}, false, navy);
 }
 
 void MainWindow::createRunPanel(QWidget* panel)
@@ -209,9 +209,9 @@ void MainWindow::createRunPanel(QWidget* panel)
     breakButton->setEnabled(false);
     connect(breakButton, &QPushButton::clicked, this, &MainWindow::onBreak);
 
-    calculatedLabel = MakeLabel(panel, {}, {162, 4, 232, 13}, true, Qt::black);
-    displayedLabel = MakeLabel(panel, {}, {162, 18, 232, 13}, true, Qt::black);
-    checksumLabel = MakeLabel(panel, {}, {162, 32, 232, 13}, true, Qt::black);
+    calculatedLabel = MakeLabel(panel, {}, {160, 4, 231, 13}, true, Qt::black);
+    displayedLabel = MakeLabel(panel, {}, {160, 18, 231, 13}, true, Qt::black);
+    checksumLabel = MakeLabel(panel, {}, {160, 32, 231, 13}, true, Qt::black);
 
 }
 
@@ -234,9 +234,12 @@ void MainWindow::createReportArea(QWidget* central)
 
     auto* score_strip = new QWidget(central);
     score_strip->setFixedHeight(kScoreStripHeight);
-    scoreLabel = MakeLabel(score_strip, {}, {3, 0, 200, kScoreStripHeight}, true, Qt::black);
-    warningLabel = MakeLabel(score_strip, {}, {200, 0, kWindowWidth - 200, kScoreStripHeight}, false,
-                       QColor(0x97, 0x00, 0x00));
+    // The score line takes what the longest score needs in bold Tahoma; the timing
+    // warning is centred in the rest.
+    const int warning_left = 3 + kScoreLabelWidth;
+    scoreLabel = MakeLabel(score_strip, {}, {3, 0, kScoreLabelWidth, kScoreStripHeight}, true, Qt::black);
+    warningLabel = MakeLabel(score_strip, {}, {warning_left, 0, kWindowWidth - 2 - warning_left, kScoreStripHeight},
+                             false, QColor(0x97, 0x00, 0x00));
     warningLabel->setAlignment(Qt::AlignCenter);
     QFont small = warningLabel->font();
     small.setPixelSize(9);

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include "korvex/window/app_look.h"
 #include "korvex/window/main_window.h"
 #include "korvex/window/settings_store.h"
+#include "korvex/window/window_place.h"
 #include "korvex/window/window_texts.h"
 
 namespace korvex::window {
@@ -36,6 +39,14 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+
+// Whether a text fits the label's width in the label's font.
+LineFits FitsLabel(const QLabel& label)
+{
+    return [metrics = QFontMetrics(label.font()), room = label.width()](std::string_view line) {
+        return metrics.horizontalAdvance(Q(line)) <= room;
+    };
+}
 
 }  // namespace
 
@@ -65,15 +76,27 @@ void MainWindow::startUp()
 void MainWindow::readSettings()
 {
     sizeList->setCurrentIndex(UsableSizeIndex(settings_.size_index, sizeList->count()));
-    if (const auto stored = StoredPosition(settings_)) {
-        const QPoint stored_at(stored->left, stored->top);
-        if (QGuiApplication::screenAt(stored_at + QPoint(20, 20)) != nullptr) {
-            move(stored_at);
-            return;
-        }
-    }
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(kWindowWidth / 2, kWindowHeight / 2));
+    std::vector<PlaceRect> screens;
+    const auto add_screen = [&screens](const QScreen* screen) {
+        const QRect area = screen->availableGeometry();
+        screens.push_back({area.left(), area.top(), area.width(), area.height()});
+    };
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) add_screen(primary);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen()) add_screen(screen);
+    const ScreenPosition place =
+        MainWindowPlace(StoredPosition(settings_), screens, kWindowWidth, kWindowHeight, titleBarToCalculate());
+    move(place.left, place.top);
+}
+
+// The part of the window that must be on a screen, from the outer top-left: the
+// title bar across the whole width, down to the bottom of Calculate. The frame is
+// not known before the window is shown; kTitleBarAllowance stands for it.
+PlaceRect MainWindow::titleBarToCalculate() const
+{
+    const int calculate_bottom =
+        menuBar()->sizeHint().height() + kHeaderHeight + 2 + calculateButton->geometry().bottom() + 1;
+    return {0, 0, kWindowWidth, kTitleBarAllowance + calculate_bottom};
 }
 
 void MainWindow::writeSettings()
@@ -168,9 +191,9 @@ void MainWindow::RefreshHeader()
     if (!services_.describe_machine) return;
     const bool compose_os = osLabel->text() == Q(kOsPlaceholder);
     const MachineHeader header = services_.describe_machine(compose_os);
-    cpuLabel->setText(Q(header.cpu));
-    memoryLabel->setText(Q(header.memory));
-    if (compose_os) osLabel->setText(Q(header.os));
+    cpuLabel->setText(Q(FitCpuLine(header.cpu, FitsLabel(*cpuLabel))));
+    memoryLabel->setText(Q(FitMemoryLine(header.memory, FitsLabel(*memoryLabel))));
+    if (compose_os) osLabel->setText(Q(FitOsLine(header.os, FitsLabel(*osLabel))));
     core_text_ = header.core;
     int count = 0;
     const auto [end, error] = std::from_chars(core_text_.data(), core_text_.data() + core_text_.size(), count);

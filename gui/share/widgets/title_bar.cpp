@@ -46,6 +46,14 @@ std::string WindowManagerName(xcb_connection_t* connection, xcb_window_t root)
                        static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
 }
 
+void WriteTypes(xcb_connection_t* connection, QWidget& window, const std::vector<xcb_atom_t>& types)
+{
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                        Atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(types.size()), types.data());
+    xcb_flush(connection);
+}
+
 // Writes the window types on its window before each showing maps it (the show
 // event comes before the map request).
 class TypeKeeper final : public QObject {
@@ -63,13 +71,7 @@ public:
     }
 
 private:
-    void Write()
-    {
-        const auto id = static_cast<xcb_window_t>(window_.winId());
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, Atom(connection_, "_NET_WM_WINDOW_TYPE"),
-                            XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(types_.size()), types_.data());
-        xcb_flush(connection_);
-    }
+    void Write() { WriteTypes(connection_, window_, types_); }
 
     xcb_connection_t* connection_;
     std::vector<xcb_atom_t> types_;
@@ -84,20 +86,37 @@ std::vector<std::string_view> ToolWindowTypes(std::string_view window_manager)
     return {"_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_NORMAL"};
 }
 
-void DeclareToolWindow(QWidget& window)
+namespace {
+
+// The X connection and the atoms of ToolWindowTypes for the running window
+// manager; no connection off X11 or where the types Qt writes will do.
+std::pair<xcb_connection_t*, std::vector<xcb_atom_t>> ToolWindowAtoms()
 {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return;
+    if (!connection) return {};
     const xcb_setup_t* setup = xcb_get_setup(connection);
     const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
-    if (!screen.rem) return;
+    if (!screen.rem) return {};
     const auto types = ToolWindowTypes(WindowManagerName(connection, screen.data->root));
-    if (types.empty()) return;
-
+    if (types.empty()) return {};
     std::vector<xcb_atom_t> atoms;
     for (const auto type : types) atoms.push_back(Atom(connection, type));
-    new TypeKeeper(connection, std::move(atoms), window);  // owned by the window
+    return {connection, std::move(atoms)};
+}
+
+}  // namespace
+
+void DeclareToolWindow(QWidget& window)
+{
+    auto [connection, atoms] = ToolWindowAtoms();
+    if (connection) new TypeKeeper(connection, std::move(atoms), window);  // owned by the window
+}
+
+void WriteToolWindowTypes(QWidget& window)
+{
+    const auto [connection, atoms] = ToolWindowAtoms();
+    if (connection) WriteTypes(connection, window, atoms);
 }
 
 }  // namespace korvex::share

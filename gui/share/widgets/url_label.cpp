@@ -1,10 +1,27 @@
 #include "korvex/share/url_label.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 
 #include "korvex/share/web_open.h"
 
 namespace korvex::share {
+namespace {
+
+// The bold form of `plain` for `text`, its letters drawn closer where the bold face
+// is wider, so that the text keeps its plain width: Tahoma Bold is about a sixth
+// wider than Tahoma, and a link would otherwise outgrow its fixed place on hover.
+QFont BoldInPlainWidth(const QFont& plain, const QString& text)
+{
+    QFont bold = plain;
+    bold.setBold(true);
+    const int letters = static_cast<int>(text.size());
+    const qreal extra = QFontMetricsF(bold).horizontalAdvance(text) - QFontMetricsF(plain).horizontalAdvance(text);
+    if (letters > 0 && extra > 0) bold.setLetterSpacing(QFont::AbsoluteSpacing, -extra / letters);
+    return bold;
+}
+
+}  // namespace
 
 UrlLabel::UrlLabel(const QString& caption, QString url, bool bold_on_hover, QWidget* parent)
     : QLabel(caption, parent), url_(std::move(url)), bold_on_hover_(bold_on_hover)
@@ -18,7 +35,9 @@ void UrlLabel::setLook(Look look)
 {
     QFont f = font();
     f.setUnderline(true);
-    f.setBold(bold_on_hover_ && look != Look::Normal);
+    f.setBold(false);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    if (bold_on_hover_ && look != Look::Normal) f = BoldInPlainWidth(f, text());
     setFont(f);
     QPalette p = palette();
     const QColor colour = look == Look::Normal ? QColor(0x00, 0x00, 0x80)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 
 #include "jpeg_probe.h"
 #include "korvex/share/about_box.h"
+#include "korvex/share/desktop_conventions.h"
 #include "korvex/window/quit_signals.h"
 #include "gui_children.h"
 #include "qt_test_support.h"
@@ -276,6 +278,41 @@ TEST_F(WindowTest, AStoredPositionFarOffTheScreensIsClampedAndTheWindowCentred)
     auto w = Start(Services());
     ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(w->frameGeometry().center()));
+}
+
+TEST_F(WindowTest, AStoredPositionNearTheCornerBringsTitleBarAndCalculateOnTheScreen)
+{
+    {
+        std::ofstream cfg(SettingsFile());
+        cfg << "[Main]\nLeft=700\nTop=500\n";
+    }
+    auto w = Start(Services());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(screen.width(), 700 + 395) << "the offscreen screen is larger than this test assumes";
+    const auto* calculate = Child<QPushButton>(*w, "calculateButton");
+    const QRect title_to_calculate(w->frameGeometry().topLeft(),
+                                   QPoint(w->frameGeometry().right(), calculate->mapToGlobal(calculate->rect().bottomRight()).y()));
+    EXPECT_TRUE(screen.contains(title_to_calculate)) << title_to_calculate.x() << "," << title_to_calculate.y();
+}
+
+TEST_F(WindowTest, EnterOnTheFocusedCalculateStartsARun)
+{
+    const share::DesktopConventions conventions(qApp);
+    auto w = Start(Services());
+    Child<QComboBox>(*w, "sizeList")->setCurrentIndex(0);
+    w->onSizeChosen();
+    QApplication::setActiveWindow(w.get());
+    auto* calculate = Child<QPushButton>(*w, "calculateButton");
+    calculate->setFocus();
+    ASSERT_TRUE(calculate->hasFocus());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::sendEvent(calculate, &enter);
+    for (int i = 0; i < 3000 && !w->lastOutcome(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(w->lastOutcome().has_value());
+    EXPECT_TRUE(Child<QLabel>(*w, "checksumLabel")->text().contains(QStringLiteral("( Valid )")));
 }
 
 TEST_F(WindowTest, CalculateA128KRunEndsWithValidCrcAndScore)

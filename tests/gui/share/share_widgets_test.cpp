@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,6 +22,7 @@
 #include "jpeg_probe.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/share/about_box.h"
+#include "korvex/share/desktop_conventions.h"
 #include "korvex/share/message_box.h"
 #include "korvex/share/screenshot.h"
 #include "korvex/share/title_bar.h"
@@ -136,6 +140,69 @@ TEST(MessageBox, IsWideEnoughForItsTitleBesideTheWindowManagersButtons)
     int box_width = 0;
     korvex::testing::ModalAnswerer boxes([&](QWidget* modal) { box_width = modal->width(); });
     ShowMessage(&parent, QMessageBox::Information, "\r Ok ", QMessageBox::Ok);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_GE(box_width, title_width + 100);
+}
+
+// Runs the event loop for `ms` milliseconds (an animated click takes 100).
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TEST(DesktopConventions, EnterAndKeypadEnterPressTheFocusedButton)
+{
+    struct KeyCase {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool enabled;
+        int clicks;
+    };
+    const KeyCase cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, true, 1},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true, 1},
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, true, 0},
+        {"Enter on a disabled button", Qt::Key_Return, Qt::NoModifier, false, 0},
+        {"another key", Qt::Key_A, Qt::NoModifier, true, 0},
+    };
+    const DesktopConventions conventions(qApp);
+    for (const auto& c : cases) {
+        QWidget window;  // a plain window, not a dialog: Qt itself gives Enter no meaning here
+        auto* focused = new QPushButton(QStringLiteral("Calculate"), &window);
+        auto* other = new QPushButton(QStringLiteral("Break"), &window);
+        other->move(0, 30);
+        int focused_clicks = 0;
+        int other_clicks = 0;
+        QObject::connect(focused, &QPushButton::clicked, [&] { ++focused_clicks; });
+        QObject::connect(other, &QPushButton::clicked, [&] { ++other_clicks; });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        focused->setFocus();
+        ASSERT_TRUE(focused->hasFocus()) << c.what;
+        focused->setEnabled(c.enabled);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QApplication::sendEvent(focused, &press);
+        Wait(250);
+        EXPECT_EQ(focused_clicks, c.clicks) << c.what;
+        EXPECT_EQ(other_clicks, 0) << c.what;
+    }
+}
+
+TEST(DesktopConventions, QtsOwnBoxesGetRoomForTheirTitleAsOursDo)
+{
+    // The file dialog asks before overwriting with a box of Qt's own, titled like
+    // the dialog and as narrow as its short question.
+    const QString title = QStringLiteral("Save Korvex² Screenshot");
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int title_width = QFontMetrics(bold).horizontalAdvance(title);
+    const DesktopConventions conventions(qApp);
+    int box_width = 0;
+    korvex::testing::ModalAnswerer boxes([&](QWidget* modal) { box_width = modal->width(); });
+    QMessageBox::warning(nullptr, title, QStringLiteral("Replace?"), QMessageBox::Yes | QMessageBox::No);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_GE(box_width, title_width + 100);
 }

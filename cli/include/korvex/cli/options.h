@@ -27,6 +27,7 @@ struct Options {
     std::optional<int> batch_runs;  // --batch: 3, 5 or 8 runs
     std::optional<std::chrono::seconds> stress;  // --stress: the stability test's duration
     std::optional<PerCoreOptions> per_core;      // --per-core, with --stress
+    std::optional<std::filesystem::path> plot;   // --plot: the stability test's picture (.svg or .png)
 };
 
 // What the command line asks for: a run, or text to print and an exit status

@@ -55,6 +55,7 @@ struct PerCoreResult {
     StressEnd end = StressEnd::TimeUp;  // why the test stopped
     std::vector<ProcessorTally> processors;
     std::vector<PerCoreFailure> failures;  // the processors that computed wrongly
+    std::vector<StressRunMark> timeline;   // one per run, in order, each naming its processor
     int runs = 0;
     std::int64_t total_us = 0;
     std::string ending;  // how the run that ended it failed, or why its output was lost
@@ -85,6 +86,7 @@ struct PerCoreHooks {
     std::function<RunOutcome(int processor, int number)> run_one;
     std::function<std::chrono::steady_clock::time_point()> now;  // empty: the steady clock
     std::function<void(std::string_view note)> announce;         // where the stop notice goes; may be empty
+    std::function<void(const PerCoreResult& so_far)> after_run;  // after each run is recorded; may be empty
 };
 
 class PerCoreSession {
@@ -105,7 +107,7 @@ public:
 private:
     std::chrono::steady_clock::time_point Now() const;
     // One run on the processor of `tally`; false when the test ends with it.
-    bool RunOne(ProcessorTally& tally, PerCoreResult& result);
+    bool RunOne(ProcessorTally& tally, PerCoreResult& result, std::chrono::steady_clock::time_point start);
 
     PerCoreSettings settings_;
     PerCoreHooks hooks_;

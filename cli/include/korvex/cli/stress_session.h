@@ -69,11 +69,21 @@ private:
     double sum_ = 0;
 };
 
+// When a run ended and how it went, as the test's plot shows it: a few bytes a
+// run, never its report.
+struct StressRunMark {
+    std::int64_t end_us = 0;       // from the start of the first run to the end of this one
+    std::optional<double> score;   // none when the run gave no score
+    bool failed = false;           // NOT Valid, no result or broken off
+    std::optional<int> processor;  // the logical processor of a per-core run; none: the whole machine
+};
+
 struct StressResult {
     StressEnd end = StressEnd::TimeUp;
     StressTally tally;
-    std::int64_t total_us = 0;  // from the start of the first run to the end of the last
-    std::string failure;        // how the last run failed, or why its output was lost
+    std::vector<StressRunMark> timeline;  // one per run, in order
+    std::int64_t total_us = 0;            // from the start of the first run to the end of the last
+    std::string failure;                  // how the last run failed, or why its output was lost
 };
 
 // Writes one line and flushes it; false, with errno's reason in `error`, when the
@@ -83,6 +93,11 @@ bool WriteLine(std::ostream& out, const std::string& line, std::string& error);
 // How a run's end counts: TimeUp for a Valid run, Failed when the machine computed
 // wrongly, NoResult for any other run without a Valid result.
 StressEnd RunEnd(const RunOutcome& outcome);
+
+// The mark of a run that ended `since_start` after the test began; failed unless
+// the run was Valid.
+StressRunMark RunMark(std::chrono::steady_clock::duration since_start, const RunOutcome& outcome,
+                      std::optional<int> processor = std::nullopt);
 
 // "1234.5 K/sec. , 00h 00m 00s 512ms 123µs , Valid": score, time and verdict.
 std::string StressRunResult(const RunOutcome& outcome);
@@ -119,6 +134,7 @@ struct StressHooks {
     std::function<RunOutcome(int number)> run_one;  // one complete run through the run controller
     std::function<std::chrono::steady_clock::time_point()> now;  // empty: the steady clock
     std::function<void(std::string_view note)> announce;         // where the stop notice goes; may be empty
+    std::function<void(const StressResult& so_far)> after_run;   // after each run is recorded; may be empty
 };
 
 class StressSession {

@@ -2,6 +2,7 @@
 // inch; Qt scales them by the device-pixel ratio).
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 
@@ -14,6 +15,11 @@ inline constexpr int kRunPanelHeight = 50;
 inline constexpr int kScoreStripHeight = 13;
 inline constexpr int kProgressStripHeight = 21;
 inline constexpr int kFontPixels = 11;
+// Ends the header's lines 2 pixels short of the outer edge, inside a window frame.
+inline constexpr int kHeaderValueWidth = 329;
+inline constexpr int kScoreLabelWidth = 216;
+// The most a window manager's title bar and top frame take above the client area.
+inline constexpr int kTitleBarAllowance = 32;
 
 inline constexpr const char* kTahomaFile = "/usr/share/wine/fonts/tahoma.ttf";
 inline constexpr const char* kTahomaBoldFile = "/usr/share/wine/fonts/tahomabd.ttf";
@@ -29,7 +35,10 @@ inline constexpr const char* kProgressStyle =
 QString InstallApplicationFont(const QString& font_file = QString::fromLatin1(kTahomaFile),
                                const QString& bold_file = QString::fromLatin1(kTahomaBoldFile));
 
-// The application's icon, drawn at the given size.
+// The application's icon at the given size: the same drawing as the icon that the
+// desktop menus show (dist/icons/korvex2.svg, built into the program).
 QPixmap ApplicationIcon(int size = 75);
+// The icon at the sizes of title bars, task bars and switchers.
+QIcon ApplicationWindowIcon();
 
 }  // namespace korvex::window

@@ -13,6 +13,7 @@
 #include "korvex/run_frontend.h"
 #include "korvex/share/screenshot.h"
 #include "korvex/window/stored_settings.h"
+#include "korvex/window/window_place.h"
 #include "korvex/window/window_services.h"
 
 class QAction;
@@ -155,6 +156,7 @@ private:
     void createReportArea(QWidget* central);
     void createStatusBar();
     void readSettings();
+    PlaceRect titleBarToCalculate() const;
     void writeSettings();
     // `told`: a refusal is said in a box (a menu choice; not the stored setting).
     void applyPriority(platform::Priority wanted, bool told);

@@ -30,4 +30,8 @@ std::vector<std::string_view> ToolWindowTypes(std::string_view window_manager);
 // showing, with its own types. Does nothing off X11 or where the list is empty.
 void DeclareToolWindow(QWidget& window);
 
+// Writes ToolWindowTypes on `window` once, now: for a window that is about to be
+// mapped (from its show event), such as a message box.
+void WriteToolWindowTypes(QWidget& window);
+
 }  // namespace korvex::share

@@ -1,0 +1,28 @@
+/* Teams for one product: the calling thread and idle workers of the
+   multiplication layer's pool, which lives from mul_prepare to mul_finish.
+   No thread is started here, so a product inside a block or a join costs no
+   thread starts, and waiting members sleep instead of spinning. */
+#ifndef KORVEX_ENGINE_TEAM_H
+#define KORVEX_ENGINE_TEAM_H
+
+#include <barrier>
+
+struct team_sync {
+    int member;                  /* 0 is the calling thread */
+    int members;
+    std::barrier<> *all;         /* every member of this team; null when alone */
+};
+
+/* Waits for the whole team; never blocks a team of one. */
+inline void team_wait(const team_sync &t)
+{
+    if (t.all) t.all->arrive_and_wait();
+}
+
+/* Runs body(argument, sync) on the calling thread (member 0) and on up to
+   threads - 1 idle pool workers (members 1..), and returns once every member
+   has returned; the members are those the pool could give, so a team may be
+   smaller than asked, never bigger.  Returns the team's size. */
+int team_run(int threads, void (*body)(void *argument, const team_sync &sync), void *argument);
+
+#endif
