@@ -24,10 +24,9 @@ RunCalculation ControllerCalculation(RunController& controller)
 
 int BatchExitStatus(const std::vector<RunOutcome>& outcomes, bool broken)
 {
-    // As for a single run: wrong digits are 1, a run without a result (or whose
-    // digits could not be kept) and a broken batch are 2.
-    const auto not_valid = [](const RunOutcome& outcome) { return outcome.verdict == Verdict::NotValid; };
-    if (std::any_of(outcomes.begin(), outcomes.end(), not_valid)) return 1;
+    // As for a single run: a machine that computed wrongly is 1, a run without a
+    // result (or whose digits could not be kept) and a broken batch are 2.
+    if (std::any_of(outcomes.begin(), outcomes.end(), ComputedWrongly)) return 1;
     if (broken || !std::all_of(outcomes.begin(), outcomes.end(), RunSucceeded)) return 2;
     return 0;
 }

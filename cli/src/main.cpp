@@ -1,4 +1,5 @@
 // korvex2-cli: the benchmark on a terminal.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -21,11 +23,13 @@
 #include "korvex/cli/machine.h"
 #include "korvex/cli/options.h"
 #include "korvex/cli/output.h"
+#include "korvex/cli/per_core_session.h"
 #include "korvex/cli/stress_plot.h"
 #include "korvex/cli/stress_session.h"
 #include "korvex/cli/terminal_frontend.h"
 #include "korvex/digit_proof.h"
 #include "korvex/memory_estimate.h"
+#include "korvex/platform/affinity.h"
 #include "korvex/platform/memory.h"
 #include "korvex/platform/process.h"
 #include "korvex/platform/processors.h"
@@ -101,7 +105,9 @@ sysinfo::HeaderLabels Introduce(const platform::PrivateTempDir& temp, const cli:
         PrintLines(cli::HeaderLines(machine));
         PrintLines({"", CoresLine(std::to_string(options.cores))});
     }
-    if (const auto note = cli::CoresNote(options.cores)) std::cerr << *note << std::endl;
+    // The per-core test runs one thread by design: no note about the tables.
+    const auto note = options.per_core ? std::nullopt : cli::CoresNote(options.cores);
+    if (note) std::cerr << *note << std::endl;
     return machine;
 }
 
@@ -171,7 +177,8 @@ int RunBatch(const cli::Options& options)
 }
 
 // Draws the stability test's plot of what ran and says where, or why not.
-bool WritePlot(const cli::StressSettings& settings, const cli::StressResult& result, const std::filesystem::path& path)
+template <class Settings, class Result>
+bool WritePlot(const Settings& settings, const Result& result, const std::filesystem::path& path)
 {
     const std::string error = cli::WriteStressPlot(settings, result, path);
     const auto runs = result.timeline.size();
@@ -184,10 +191,10 @@ bool WritePlot(const cli::StressSettings& settings, const cli::StressResult& res
 // Redraws the plot of the runs so far at most once a minute while the test runs,
 // so a machine that hangs or resets leaves the picture of its last minutes. A
 // redraw that fails is left to the final one to report.
-std::function<void(const cli::StressResult&)> RedrawPlotNowAndThen(const cli::StressSettings& settings,
-                                                                   const std::filesystem::path& path)
+template <class Settings, class Result>
+std::function<void(const Result&)> RedrawPlotNowAndThen(const Settings& settings, const std::filesystem::path& path)
 {
-    return [settings, path, last = std::chrono::steady_clock::now()](const cli::StressResult& so_far) mutable {
+    return [settings, path, last = std::chrono::steady_clock::now()](const Result& so_far) mutable {
         const auto now = std::chrono::steady_clock::now();
         if (now - last < kPlotRedrawEvery) return;
         last = now;
@@ -195,15 +202,21 @@ std::function<void(const cli::StressResult&)> RedrawPlotNowAndThen(const cli::St
     };
 }
 
-int RunStress(const cli::Options& options)
+// A lost picture is a failure of its own; a failed test keeps its status.
+int WithPlotStatus(int status, bool plotted) { return status == 0 && !plotted ? kNoResult : status; }
+
+// A size that cannot start is a wrong choice, not an unstable machine.
+bool SizeFits(const cli::Options& options)
 {
-    // A size that cannot start is a wrong choice, not an unstable machine.
     const auto refusal =
         MemoryRefusal(options.size.label, options.size.digits, platform::AvailableMemoryBytes());
-    if (refusal) {
-        Tell(*refusal);
-        return kNoResult;
-    }
+    if (refusal) Tell(*refusal);
+    return !refusal;
+}
+
+int RunStress(const cli::Options& options)
+{
+    if (!SizeFits(options)) return kNoResult;
     platform::PrivateTempDir temp;
     cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
     RunController controller(frontend, temp.Path());
@@ -215,13 +228,10 @@ int RunStress(const cli::Options& options)
         return outcome;
     };
     hooks.announce = [&](std::string_view note) { frontend.Announce(std::string(note)); };
-    if (options.plot) hooks.after_run = RedrawPlotNowAndThen(settings, *options.plot);
+    if (options.plot)
+        hooks.after_run = RedrawPlotNowAndThen<cli::StressSettings, cli::StressResult>(settings, *options.plot);
     cli::StressSession session(settings, hooks, std::cout);
-    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); },
-                                           [&] {
-                                               SayInterrupted();
-                                               temp.Remove();
-                                           },
+    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); }, QuitAtOnce(temp, controller),
                                            kNoResult);
 
     const auto machine = Introduce(temp, options);
@@ -229,13 +239,94 @@ int RunStress(const cli::Options& options)
                                    cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
     const cli::StressResult result = session.Run();
     const bool plotted = !options.plot || WritePlot(settings, result, *options.plot);
+    // Nobody reads the summary of a test whose lines were lost: it stops after the
+    // run in progress and says why where it still can.
+    if (result.end == cli::StressEnd::OutputLost) {
+        Tell(result.failure);
+        return cli::StressExitStatus(result);
+    }
     if (options.json)
-        std::cout << cli::StressJson(settings, result, machine).dump() << std::endl;
+        PrintLines({cli::StressJson(settings, result, machine).dump()});
     else
         PrintLines(cli::StressSummaryLines(result));
-    const int status = cli::StressExitStatus(result);
-    // A lost picture is a failure of its own; a failed test keeps its status.
-    return status == 0 && !plotted ? kNoResult : status;
+    return WithPlotStatus(cli::StressExitStatus(result), plotted);
+}
+
+// The chosen processors where they sit, or nothing (told) when one of them is not
+// open to this process.
+std::optional<std::vector<platform::ProcessorPlace>> ChosenProcessors(const cli::PerCoreOptions& per_core)
+{
+    const std::vector<int> allowed = platform::AllowedProcessors();
+    const std::vector<int> chosen = per_core.processors.value_or(allowed);
+    std::vector<platform::ProcessorPlace> places;
+    for (const int processor : chosen) {
+        if (std::find(allowed.begin(), allowed.end(), processor) == allowed.end()) {
+            Tell("processor " + std::to_string(processor) + " is not one this program may run on; it may use " +
+                 std::to_string(allowed.size()) + " processors");
+            return std::nullopt;
+        }
+        places.push_back(platform::PlaceOf(processor));
+    }
+    if (!places.empty()) return places;
+    Tell("no processor to test");
+    return std::nullopt;
+}
+
+// One run of one thread kept on `processor`; a processor that cannot be used is
+// a run without a result.
+RunOutcome PinnedRun(RunController& controller, const DigitSize& size, int processor)
+{
+    std::optional<platform::ThreadPin> pin;
+    try {
+        pin.emplace(processor);
+    } catch (const std::system_error& e) {
+        RunOutcome outcome;
+        outcome.error = e.what();
+        return outcome;
+    }
+    return controller.Calculate({size, 1, std::nullopt});
+}
+
+int RunPerCore(const cli::Options& options)
+{
+    if (!SizeFits(options)) return kNoResult;
+    const auto processors = ChosenProcessors(*options.per_core);
+    if (!processors) return kNoResult;
+    platform::PrivateTempDir temp;
+    cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
+    RunController controller(frontend, temp.Path());
+    const cli::PerCoreSettings settings{options.size, *options.stress, options.per_core->slice, *processors,
+                                        options.per_core->keep_going, options.json};
+    cli::PerCoreHooks hooks;
+    hooks.run_one = [&](int processor, int number) {
+        RunOutcome outcome = PinnedRun(controller, options.size, processor);
+        if (!outcome.error.empty()) Tell("run " + std::to_string(number) + ": " + outcome.error);
+        return outcome;
+    };
+    hooks.announce = [&](std::string_view note) { frontend.Announce(std::string(note)); };
+    if (options.plot)
+        hooks.after_run = RedrawPlotNowAndThen<cli::PerCoreSettings, cli::PerCoreResult>(settings, *options.plot);
+    cli::PerCoreSession session(settings, hooks, std::cout);
+    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); }, QuitAtOnce(temp, controller),
+                                           kNoResult);
+
+    const auto machine = Introduce(temp, options);
+    if (!options.json)
+        PrintLines({"Per-core stability test: " + std::string(options.size.label) + " on " +
+                    std::to_string(processors->size()) + " processors, " +
+                    cli::StressDurationText(options.per_core->slice) + " each in turn, for " +
+                    cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
+    const cli::PerCoreResult result = session.Run();
+    const bool plotted = !options.plot || WritePlot(settings, result, *options.plot);
+    if (result.end == cli::StressEnd::OutputLost) {
+        Tell(result.ending);
+        return cli::PerCoreExitStatus(result);
+    }
+    if (options.json)
+        PrintLines({cli::PerCoreJson(settings, result, machine).dump()});
+    else
+        PrintLines(cli::PerCoreSummaryLines(settings, result));
+    return WithPlotStatus(cli::PerCoreExitStatus(result), plotted);
 }
 
 // --verify-file: the file's checksum window and its last digits, no run. Exit 0
@@ -278,6 +369,7 @@ int main(int argc, char** argv)
     try {
         const auto& options = std::get<cli::Options>(parsed);
         if (options.verify_file) return RunVerifyFile(options);
+        if (options.per_core) return RunPerCore(options);
         if (options.stress) return RunStress(options);
         return options.batch_runs ? RunBatch(options) : RunSingle(options);
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "korvex/batch/batch_runner.h"
+#include "korvex/cli/per_core_options.h"
 #include "korvex/cli/stress_session.h"
 #include "korvex/plot/chart.h"
 #include "korvex/product_info.h"
@@ -232,10 +233,12 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         ->type_name("DURATION")
         ->check(StressValidator())
         ->excludes("--batch");
+    PerCoreArguments per_core;
+    AddPerCoreOptions(app, per_core);
     std::string plot_file;
     app.add_option("--plot", plot_file,
-                   "with --stress: draw the score of every run against time into FILE (.svg or .png), also "
-                   "when the test fails")
+                   "with --stress: draw the score of every run against time into FILE (.svg or .png), one series "
+                   "per processor with --per-core, also when the test fails")
         ->type_name("FILE")
         ->check(PlotValidator())
         ->needs("--stress");
@@ -263,8 +266,8 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         return Exit{0, VersionText()};
     } catch (const CLI::ExtrasError&) {
         return Exit{2, ExtrasLine(arguments, app.remaining()) +
-                           "; accepted: --size, --cores, --batch, --stress, --plot, --json, --keep-digits, --prove, "
-                           "--verify-file, --version, --help"};
+                           "; accepted: --size, --cores, --batch, --stress, --per-core, --cores-list, --slice, "
+                           "--keep-going, --plot, --json, --keep-digits, --prove, --verify-file, --version, --help"};
     } catch (const CLI::ParseError& e) {
         return Exit{2, WithAcceptedValues(OneLine(e))};
     }
@@ -281,6 +284,8 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         options.stress = *ParseStressDuration(stress);
         if (!plot_file.empty()) options.plot = plot_file;
     }
+    if (auto refusal = ApplyPerCoreOptions(per_core, !cores.empty(), options))
+        return Exit{2, std::string(kProgram) + ": " + *refusal};
     if (!batch_runs.empty()) {
         if (!batch::BatchSizeAllowed(options.size.digits)) return Exit{2, BatchSizeError(options.size)};
         options.batch_runs = *ParseBatchRuns(batch_runs);

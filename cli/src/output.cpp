@@ -150,12 +150,8 @@ int ExitStatus(const RunOutcome& outcome)
     // A broken run shows no result even when the engine finished; a valid run with
     // an error could not keep its digits where asked.
     if (outcome.break_requested) return 2;
-    switch (outcome.verdict) {
-    case Verdict::Valid: return outcome.error.empty() ? 0 : 2;
-    case Verdict::NotValid: return 1;
-    case Verdict::NoResult: break;
-    }
-    return 2;
+    if (ComputedWrongly(outcome)) return 1;
+    return outcome.verdict == Verdict::Valid && outcome.error.empty() ? 0 : 2;
 }
 
 std::string ProgressBarText(int position, int width)

@@ -1,7 +1,9 @@
 // The texts and records of the stability test.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "korvex/batch/log_lines.h"
 #include "korvex/checksum.h"
@@ -19,13 +21,15 @@ std::string ScoreText(const std::optional<double>& score)
 
 std::string EndText(const StressResult& result)
 {
-    const int runs = static_cast<int>(result.outcomes.size());
+    const std::string runs = std::to_string(result.tally.Runs());
     switch (result.end) {
     case StressEnd::TimeUp: return "Stability test passed: time is up, every run Valid";
-    case StressEnd::Stopped: return "Stability test stopped by the user after run " + std::to_string(runs) + ", every run Valid";
+    case StressEnd::Stopped: return "Stability test stopped by the user after run " + runs + ", every run Valid";
+    case StressEnd::NoResult: return "Stability test ended at run " + runs + " without a verdict: " + result.failure;
+    case StressEnd::OutputLost: return "Stability test ended after run " + runs + ": " + result.failure;
     case StressEnd::Failed: break;
     }
-    return "Stability test FAILED at run " + std::to_string(runs) + ": " + result.failure;
+    return "Stability test FAILED at run " + runs + ": " + result.failure;
 }
 
 const char* EndWord(StressEnd end)
@@ -33,6 +37,8 @@ const char* EndWord(StressEnd end)
     switch (end) {
     case StressEnd::TimeUp: return "time";
     case StressEnd::Stopped: return "stopped";
+    case StressEnd::NoResult: return "no result";
+    case StressEnd::OutputLost: return "output lost";
     case StressEnd::Failed: break;
     }
     return "failed";
@@ -70,22 +76,37 @@ std::string StressDurationText(std::chrono::steady_clock::duration duration)
     return text;
 }
 
-std::optional<StressScores> ScoresOf(const std::vector<RunOutcome>& outcomes)
+void StressTally::Add(const RunOutcome& outcome)
 {
-    std::optional<StressScores> scores;
-    double sum = 0;
-    int count = 0;
-    for (const auto& outcome : outcomes) {
-        if (!outcome.score) continue;
-        const double score = *outcome.score;
-        if (!scores) scores = StressScores{score, score, score};
-        scores->lowest = std::min(scores->lowest, score);
-        scores->highest = std::max(scores->highest, score);
-        sum += score;
-        ++count;
-    }
-    if (scores) scores->average = sum / count;
-    return scores;
+    ++runs_;
+    if (!outcome.score) return;
+    const double score = *outcome.score;
+    lowest_ = scored_ == 0 ? score : std::min(lowest_, score);
+    highest_ = scored_ == 0 ? score : std::max(highest_, score);
+    sum_ += score;
+    ++scored_;
+}
+
+std::optional<StressScores> StressTally::Scores() const
+{
+    if (scored_ == 0) return std::nullopt;
+    return StressScores{lowest_, sum_ / scored_, highest_};
+}
+
+bool WriteLine(std::ostream& out, const std::string& line, std::string& error)
+{
+    errno = 0;
+    out << line << '\n' << std::flush;
+    if (out.good()) return true;
+    error = std::string("cannot write the output: ") + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+}
+
+StressEnd RunEnd(const RunOutcome& outcome)
+{
+    if (ComputedWrongly(outcome)) return StressEnd::Failed;
+    const bool valid = outcome.verdict == Verdict::Valid && outcome.error.empty() && !outcome.break_requested;
+    return valid ? StressEnd::TimeUp : StressEnd::NoResult;
 }
 
 std::string StressFailure(const RunOutcome& outcome, std::string_view size_label)
@@ -100,24 +121,30 @@ std::string StressFailure(const RunOutcome& outcome, std::string_view size_label
         return "NOT Valid: checksum " + outcome.crc + ", expected " + std::string(ExpectedChecksum(size_label));
     case Verdict::NoResult: break;
     }
+    if (outcome.product_check_failed) return outcome.error;
     return "no result: " + (outcome.error.empty() ? std::string("the engine left no digit file") : outcome.error);
+}
+
+std::string StressRunResult(const RunOutcome& outcome)
+{
+    std::string verdict = outcome.product_check_failed ? "product check failed" : "no result";
+    if (outcome.verdict == Verdict::Valid) verdict = "Valid";
+    if (outcome.verdict == Verdict::NotValid) verdict = "NOT Valid";
+    const bool timed = outcome.verdict != Verdict::NoResult;
+    return ScoreText(outcome.score) + " , " + (timed ? FormatDuration(outcome.calc_time_us) : std::string("no time")) +
+           " , " + verdict;
 }
 
 std::string StressRunLine(int number, const RunOutcome& outcome)
 {
-    std::string verdict = "no result";
-    if (outcome.verdict == Verdict::Valid) verdict = "Valid";
-    if (outcome.verdict == Verdict::NotValid) verdict = "NOT Valid";
-    const bool timed = outcome.verdict != Verdict::NoResult;
-    return "Run " + std::to_string(number) + " : " + ScoreText(outcome.score) + " , " +
-           (timed ? FormatDuration(outcome.calc_time_us) : std::string("no time")) + " , " + verdict;
+    return "Run " + std::to_string(number) + " : " + StressRunResult(outcome);
 }
 
 std::vector<std::string> StressSummaryLines(const StressResult& result)
 {
     std::vector<std::string> lines{EndText(result)};
-    lines.push_back("Runs : " + std::to_string(result.outcomes.size()));
-    if (const auto scores = ScoresOf(result.outcomes))
+    lines.push_back("Runs : " + std::to_string(result.tally.Runs()));
+    if (const auto scores = result.tally.Scores())
         lines.push_back("Score : lowest " + batch::FormatOneDecimal(scores->lowest) + " , average " +
                         batch::FormatOneDecimal(scores->average) + " , highest " +
                         batch::FormatOneDecimal(scores->highest) + " K/sec.");
@@ -127,12 +154,14 @@ std::vector<std::string> StressSummaryLines(const StressResult& result)
     return lines;
 }
 
-int StressExitStatus(const StressResult& result)
+int StressExitStatus(StressEnd end)
 {
-    switch (result.end) {
+    switch (end) {
     case StressEnd::TimeUp: return 0;
     case StressEnd::Failed: return 1;
-    case StressEnd::Stopped: break;
+    case StressEnd::NoResult:
+    case StressEnd::Stopped:
+    case StressEnd::OutputLost: break;
     }
     return 2;
 }
@@ -150,7 +179,7 @@ nlohmann::ordered_json StressRunJson(int number, const StressSettings& settings,
 nlohmann::ordered_json StressJson(const StressSettings& settings, const StressResult& result,
                                   const std::optional<sysinfo::HeaderLabels>& machine)
 {
-    const auto scores = ScoresOf(result.outcomes);
+    const auto scores = result.tally.Scores();
     const auto score = [&](double StressScores::*field) {
         return scores ? nlohmann::ordered_json((*scores).*field) : nlohmann::ordered_json(nullptr);
     };
@@ -160,10 +189,11 @@ nlohmann::ordered_json StressJson(const StressSettings& settings, const StressRe
         {"digits", settings.size.digits},
         {"cores", settings.cores},
         {"duration_s", settings.duration.count()},
-        {"runs", result.outcomes.size()},
+        {"runs", result.tally.Runs()},
         {"end", EndWord(result.end)},
-        {"failed_run", result.end == StressEnd::Failed ? nlohmann::ordered_json(result.outcomes.size())
-                                                       : nlohmann::ordered_json(nullptr)},
+        {"failed_run", result.end == StressEnd::Failed || result.end == StressEnd::NoResult
+                           ? nlohmann::ordered_json(result.tally.Runs())
+                           : nlohmann::ordered_json(nullptr)},
         {"failure", result.failure.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.failure)},
         {"lowest", score(&StressScores::lowest)},
         {"average", score(&StressScores::average)},

@@ -10,9 +10,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kStopNote = " ...the stability test ends after this run... (Ctrl-C again quits at once)";
-
 }  // namespace
+
+StressRunMark RunMark(Clock::duration since_start, const RunOutcome& outcome, std::optional<int> processor)
+{
+    return {std::chrono::duration_cast<std::chrono::microseconds>(since_start).count(), outcome.score,
+            RunEnd(outcome) != StressEnd::TimeUp, processor};
+}
 
 StressSession::StressSession(StressSettings settings, StressHooks hooks, std::ostream& out)
     : settings_(std::move(settings)), hooks_(std::move(hooks)), out_(out)
@@ -29,25 +33,23 @@ StressResult StressSession::Run()
     const auto deadline = start + settings_.duration;
     auto now = start;
     for (int number = 1;; ++number) {
-        RunOutcome outcome = hooks_.run_one(number);
+        const RunOutcome outcome = hooks_.run_one(number);
         now = Now();
-        if (settings_.json)
-            out_ << StressRunJson(number, settings_, outcome).dump() << std::endl;
-        else
-            out_ << StressRunLine(number, outcome) << std::endl;
+        result.tally.Add(outcome);
+        result.end = RunEnd(outcome);
         result.failure = StressFailure(outcome, settings_.size.label);
-        const auto elapsed_us = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
-        result.timeline.push_back({elapsed_us, outcome.score, !result.failure.empty(), std::nullopt});
-        result.outcomes.push_back(std::move(outcome));
+        result.timeline.push_back(RunMark(now - start, outcome));
         if (hooks_.after_run) hooks_.after_run(result);
-        if (!result.failure.empty()) {
-            result.end = StressEnd::Failed;
+        const std::string line = settings_.json ? StressRunJson(number, settings_, outcome).dump()
+                                                : StressRunLine(number, outcome);
+        std::string lost;
+        if (!WriteLine(out_, line, lost)) {
+            result.end = StressEnd::OutputLost;
+            result.failure = std::move(lost);
             break;
         }
-        if (now >= deadline) {
-            result.end = StressEnd::TimeUp;
-            break;
-        }
+        if (result.end != StressEnd::TimeUp) break;
+        if (now >= deadline) break;
         if (stop_.load()) {
             result.end = StressEnd::Stopped;
             break;
@@ -60,7 +62,7 @@ StressResult StressSession::Run()
 bool StressSession::RequestStop()
 {
     if (!running_.load()) return false;
-    if (!stop_.exchange(true) && hooks_.announce) hooks_.announce(kStopNote);
+    if (!stop_.exchange(true) && hooks_.announce) hooks_.announce(kStressStopNote);
     return true;
 }
 

@@ -24,11 +24,13 @@ struct FailureText {
     bool with_reason;
 };
 
+constexpr const char* kProductCheckText = "**** Product check failed ******";
+
 constexpr FailureText kFailureTexts[] = {
     {"**** File not open ******", "Cannot write the digit file", true},
     {"**** Not enough memory ******", "The engine ran out of memory", false},
     {"**** Not all threads started ******", "The engine could not start all its threads", false},
-    {"**** Product check failed ******",
+    {kProductCheckText,
      "A product of the calculation failed its check: the machine computed wrongly, the digits were not written",
      false},
 };
@@ -89,6 +91,12 @@ std::string EngineProgress::Failure() const
         return told;
     }
     return {};
+}
+
+bool EngineProgress::ProductCheckFailed() const
+{
+    const char* text = failure_text_.load();
+    return text != nullptr && std::strcmp(text, kProductCheckText) == 0;
 }
 
 int EngineProgress::Position() const { return std::clamp(count_.load(), 0, kProgressMaximum); }

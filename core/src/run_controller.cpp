@@ -240,6 +240,7 @@ RunOutcome RunController::Evaluate(Run& run, const RunRequest& request)
                          services_.processor_count};
     RunOutcome outcome = EvaluateRun(finished, report_);
     outcome.break_requested = broke;
+    outcome.product_check_failed = run.progress.ProductCheckFailed();
     if (outcome.verdict != Verdict::NoResult) frontend_.RunEvaluated(outcome);
 
     platform::RemoveQuietly(engine_file_);

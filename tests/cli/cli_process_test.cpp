@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -297,12 +298,16 @@ TEST_F(CliProcessTest, NoexecTempFolderStillRunsAndProbes)
 
 // A team that cannot get the threads the run reports ends the run with a reason,
 // instead of a quiet run on fewer cores and a lower score.
-TEST_F(CliProcessTest, ThreadsThatCannotStartAreAFailedRun)
+// The OpenMP variables that limit or vary a team no longer fail a run: the
+// engine asks for exactly the threads it may have.
+TEST_F(CliProcessTest, OpenMpTeamLimitsDoNotFailARun)
 {
-    extra_env_ = {"OMP_THREAD_LIMIT=1"};
-    EXPECT_EQ(Run({"--size", "128K", "--cores", "2", "--json"}), 2);
-    EXPECT_EQ(nlohmann::json::parse(Out())["error"], "The engine could not start all its threads");
-    EXPECT_TRUE(TmpdirEmpty());
+    for (const char* variable : {"OMP_THREAD_LIMIT=1", "OMP_DYNAMIC=true"}) {
+        extra_env_ = {variable};
+        EXPECT_EQ(Run({"--size", "128K", "--cores", "2", "--json"}), 0) << variable;
+        EXPECT_EQ(nlohmann::json::parse(Out())["verdict"], "Valid") << variable << Out();
+        EXPECT_TRUE(TmpdirEmpty());
+    }
 }
 
 // Whatever is at the target and is not a regular file is refused before the run.
@@ -459,6 +464,7 @@ TEST_F(CliProcessTest, SecondInterruptQuitsAtOnceAndRemovesTheFiles)
         {{"--size", "4M"}, "...try to break...", " Reached "},
         {{"--batch", "8", "--size", "128K"}, "the batch ends after this run", "STOP"},
         {{"--stress", "1h", "--size", "128K"}, "the stability test ends after this run", "Runs : "},
+        {{"--stress", "1h", "--per-core", "--size", "128K"}, "the stability test ends after this run", "Runs : "},
     };
     for (const auto& c : cases) {
         const pid_t pid = Start(c.arguments);
@@ -543,17 +549,25 @@ TEST_F(CliProcessTest, StressPlotIsWrittenAndToldOnStderr)
     EXPECT_TRUE(TmpdirEmpty());  // nor is a runtime folder of Qt's left in it
 }
 
-// A test that fails still leaves the picture of what ran.
+// A test that fails still leaves the picture of what ran: here its first run
+// finds no room for its digits.
 TEST_F(CliProcessTest, FailedStressTestStillWritesItsPlot)
 {
-    extra_env_ = {"OMP_THREAD_LIMIT=1"};
+    const fs::path small = files_.Path() / "small";
+    fs::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=100k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    tmpdir_override_ = small;
     const fs::path plot = files_.Path() / "stress.svg";
-    EXPECT_EQ(Run({"--stress", "1h", "--size", "128K", "--cores", "2", "--plot", plot.string()}), 1);
+    const int status = Run({"--stress", "1h", "--size", "128K", "--cores", "2", "--plot", plot.string()});
+    const bool empty = fs::is_empty(small);
+    umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(empty);
     const std::string svg = Read(plot);
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
-    EXPECT_NE(svg.find("FAILED at run 1"), std::string::npos);
+    EXPECT_NE(svg.find("no verdict at run 1"), std::string::npos);
     EXPECT_NE(Err().find("korvex2-cli: plot of 1 run written to " + plot.string()), std::string::npos) << Err();
-    EXPECT_TRUE(TmpdirEmpty());
 }
 
 TEST_F(CliProcessTest, FirstInterruptEndsTheStressTestAfterTheCurrentRunWithTheSummary)
@@ -568,6 +582,116 @@ TEST_F(CliProcessTest, FirstInterruptEndsTheStressTestAfterTheCurrentRunWithTheS
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nStability test stopped by the user after run (\d+), every run Valid\nRuns : \d+\nScore : lowest .+ K/sec\.\nTotal time : 0h 00m \d\ds\n$)")))
         << out;
     EXPECT_NE(Err().find("the stability test ends after this run"), std::string::npos) << Err();
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
+// Lines nobody can read end the stability test after the run in progress, not at
+// the end of its time.
+TEST_F(CliProcessTest, StressWithLostOutputEndsAfterTheRunInProgressWith2)
+{
+    const struct {
+        Output output;
+        bool json;
+        const char* reason;
+        bool per_core;
+    } cases[] = {{Output::DevFull, false, "No space left on device", false},
+                 {Output::DevFull, true, "No space left on device", false},
+                 {Output::Pipe, true, "Broken pipe", false},
+                 {Output::Pipe, true, "Broken pipe", true}};
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"--stress", "1m", "--size", "128K"};
+        if (c.per_core) arguments.emplace_back("--per-core");
+        if (c.json) arguments.emplace_back("--json");
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = Start(arguments, c.output);
+        if (c.output == Output::Pipe) {
+            EXPECT_TRUE(ReadLineAndHangUp().starts_with(R"({"record":"run")"));
+        }
+        EXPECT_EQ(Wait(pid), 2) << c.reason;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 50s) << c.reason;
+        EXPECT_NE(Err().find(std::string("korvex2-cli: cannot write the output: ") + c.reason), std::string::npos)
+            << Err();
+        EXPECT_TRUE(TmpdirEmpty());
+    }
+}
+
+// Its plot has one series per processor.
+TEST_F(CliProcessTest, PerCoreStressVisitsEveryProcessorAndEndsWith0)
+{
+    const fs::path plot = files_.Path() / "per-core.svg";
+    ASSERT_EQ(Run({"--stress", "2s", "--per-core", "--slice", "1s", "--size", "128K", "--json", "--plot",
+                   plot.string()}),
+              0)
+        << Err();
+    const auto lines = OutLines();
+    ASSERT_GE(lines.size(), 2u);
+    std::set<int> visited;
+    for (std::size_t n = 0; n + 1 < lines.size(); ++n) {
+        const auto run = nlohmann::json::parse(lines[n]);
+        EXPECT_EQ(run["record"], "run");
+        EXPECT_EQ(run["cores"], 1);
+        EXPECT_EQ(run["valid"], true);
+        visited.insert(run["processor"].get<int>());
+    }
+    const auto whole = nlohmann::json::parse(lines.back());
+    EXPECT_EQ(whole["end"], "time");
+    EXPECT_EQ(whole["runs"], lines.size() - 1);
+    ASSERT_TRUE(whole["processors"].is_array());
+    EXPECT_EQ(whole["processors"].size(), static_cast<std::size_t>(sysconf(_SC_NPROCESSORS_ONLN)));
+    for (const auto& processor : whole["processors"]) {
+        EXPECT_EQ(visited.count(processor["processor"].get<int>()), 1u) << processor;
+        EXPECT_GE(processor["runs"].get<int>(), 1);
+        EXPECT_EQ(processor["failures"], 0);
+    }
+    const std::string svg = Read(plot);
+    EXPECT_NE(svg.find("Per-core stability test: 128K on "), std::string::npos);
+    for (const int processor : visited)
+        EXPECT_NE(svg.find("CPU " + std::to_string(processor)), std::string::npos) << processor;
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
+TEST_F(CliProcessTest, PerCoreStressRefusesAProcessorItMayNotUse)
+{
+    EXPECT_EQ(Run({"--stress", "1m", "--per-core", "--cores-list", "1023", "--size", "128K"}), 2);
+    EXPECT_NE(Err().find("korvex2-cli: processor 1023 is not one this program may run on"), std::string::npos)
+        << Err();
+    EXPECT_TRUE(Out().empty()) << Out();
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
+// Ctrl-C while the machine is probed ends the probe's process group too.
+TEST_F(CliProcessTest, InterruptDuringTheProbeOfAStressTestEndsTheProbe)
+{
+    const pid_t pid = Start({"--stress", "1h", "--size", "128K"});
+    const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    // A child counts once it runs the probe: until its exec it is a copy of the
+    // program, not yet known to it as a child to end.
+    const std::string own_command = Read("/proc/" + std::to_string(pid) + "/cmdline");
+    pid_t probe = 0;
+    const auto probe_runs = [&] {
+        pid_t child = 0;
+        std::istringstream(Read(children)) >> child;
+        const std::string command = child > 0 ? Read("/proc/" + std::to_string(child) + "/cmdline") : "";
+        if (!command.empty() && command != own_command) probe = child;
+        return probe != 0;
+    };
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         !probe_runs() && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);
+    kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 2);
+    if (probe == 0) GTEST_SKIP() << "the probe ended before it was seen";
+    // Killed, it is gone or a zombie at once; left running it would still sleep.
+    const auto state = [&] {
+        const std::string stat = Read("/proc/" + std::to_string(probe) + "/stat");
+        const auto paren = stat.rfind(')');
+        return paren == std::string::npos || paren + 2 >= stat.size() ? 'X' : stat[paren + 2];
+    };
+    for (auto deadline = std::chrono::steady_clock::now() + 200ms;
+         std::string("XZ").find(state()) == std::string::npos && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_NE(std::string("XZ").find(state()), std::string::npos) << "the probe " << probe << " still runs";
     EXPECT_TRUE(TmpdirEmpty());
 }
 

@@ -79,7 +79,7 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
         {{"--cores", "1025"}, "korvex2-cli: --cores: \"1025\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "two"}, "korvex2-cli: --cores: \"two\" is not a core count; accepted: a whole number from 1 to 1024"},
         {{"--cores", "4.5"}, "korvex2-cli: --cores: \"4.5\" is not a core count; accepted: a whole number from 1 to 1024"},
-        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --batch, --stress, --plot, --json, --keep-digits, --prove, --verify-file, --version, --help"},
+        {{"--frobnicate"}, "korvex2-cli: The following argument was not expected: --frobnicate; accepted: --size, --cores, --batch, --stress, --per-core, --cores-list, --slice, --keep-going, --plot, --json, --keep-digits, --prove, --verify-file, --version, --help"},
         {{"--batch", "4"}, "korvex2-cli: --batch: \"4\" is not a batch run count; accepted: 3, 5, 8"},
         {{"--batch", "0"}, "korvex2-cli: --batch: \"0\" is not a batch run count; accepted: 3, 5, 8"},
         {{"--batch", "x3"}, "korvex2-cli: --batch: \"x3\" is not a batch run count; accepted: 3, 5, 8"},
@@ -100,10 +100,12 @@ TEST(OptionsTest, BadArgumentsGiveOneLineWithTheAcceptedValues)
          "regular file"},
         {{"-s", "1M"},
          "korvex2-cli: The following arguments were not expected: -s 1M; accepted: --size, --cores, --batch, "
-         "--stress, --plot, --json, --keep-digits, --prove, --verify-file, --version, --help"},
+         "--stress, --per-core, --cores-list, --slice, --keep-going, --plot, --json, --keep-digits, --prove, "
+         "--verify-file, --version, --help"},
         {{"--size", "1M", "a", "b", "a"},
          "korvex2-cli: The following arguments were not expected: a b a; accepted: --size, --cores, --batch, "
-         "--stress, --plot, --json, --keep-digits, --prove, --verify-file, --version, --help"},
+         "--stress, --per-core, --cores-list, --slice, --keep-going, --plot, --json, --keep-digits, --prove, "
+         "--verify-file, --version, --help"},
         {{"--verify-file", "/no/such/pi.txt"},
          "korvex2-cli: --verify-file: \"/no/such/pi.txt\" is not a readable file; accepted: the path of a digit file"},
         {{"--verify-file"}, "korvex2-cli: --verify-file: 1 required FILE missing; accepted: the path of a digit file"},
@@ -135,7 +137,10 @@ TEST(OptionsTest, PlotGoesWithTheStressTest)
     EXPECT_EQ(std::get<Options>(result).plot, std::filesystem::path("stress.svg"));
     result = ParseCommandLine({"--stress", "90s"}, 2);
     ASSERT_TRUE(std::holds_alternative<Options>(result));
-    EXPECT_FALSE(std::get<Options>(result).plot);
+    EXPECT_FALSE(std::get<Options>(result).plot);    result = ParseCommandLine({"--stress", "90s", "--per-core", "--plot", "per-core.png"}, 2);
+    ASSERT_TRUE(std::holds_alternative<Options>(result));
+    EXPECT_TRUE(std::get<Options>(result).per_core);
+    EXPECT_EQ(std::get<Options>(result).plot, std::filesystem::path("per-core.png"));
 }
 
 TEST(OptionsTest, HelpListsTheOptions)

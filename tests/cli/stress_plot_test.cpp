@@ -31,6 +31,8 @@ TEST(StressPlotTest, TitleSaysHowTheTestEnded)
         {StressEnd::TimeUp, "Stability test: 128K on 4 cores, passed, 2 runs Valid"},
         {StressEnd::Stopped, "Stability test: 128K on 4 cores, stopped after run 2"},
         {StressEnd::Failed, "Stability test: 128K on 4 cores, FAILED at run 2"},
+        {StressEnd::NoResult, "Stability test: 128K on 4 cores, no verdict at run 2"},
+        {StressEnd::OutputLost, "Stability test: 128K on 4 cores, output lost after run 2"},
     };
     for (const auto& c : cases) EXPECT_EQ(StressPlot(kSettings, Result(c.end, two)).title, c.title);
     EXPECT_EQ(StressPlot(kSettings, Result(StressEnd::TimeUp, two), true).title,
@@ -60,6 +62,57 @@ TEST(StressPlotTest, RunsThatNameAProcessorGiveOneSeriesEach)
     ASSERT_EQ(chart.series.size(), 2u);
     EXPECT_EQ(chart.series[0].name, "CPU 0");
     EXPECT_EQ(chart.series[1].points.size(), 2u);
+}
+
+PerCoreResult PerCore(StressEnd end, int computed_wrongly, std::vector<StressRunMark> timeline)
+{
+    PerCoreResult result;
+    result.end = end;
+    result.failures.resize(static_cast<std::size_t>(computed_wrongly));
+    result.runs = static_cast<int>(timeline.size());
+    result.timeline = std::move(timeline);
+    return result;
+}
+
+const PerCoreSettings kPerCore{*FindDigitSize("128K"), 1min, 20s, {{0, 0, 0}, {1, 1, 0}}, true, false};
+
+TEST(StressPlotTest, PerCoreTitleCountsProcessorsAndRunsComputedWrongly)
+{
+    const std::vector<StressRunMark> three{{1, 10.0, false, 0}, {2, std::nullopt, true, 1}, {3, 12.0, false, 0}};
+    const struct {
+        PerCoreResult result;
+        bool under_way;
+        const char* title;
+    } cases[] = {
+        {PerCore(StressEnd::TimeUp, 0, three), false,
+         "Per-core stability test: 128K on 2 processors, passed, 3 runs Valid"},
+        {PerCore(StressEnd::TimeUp, 1, three), false,
+         "Per-core stability test: 128K on 2 processors, FAILED, 1 run computed wrongly"},
+        {PerCore(StressEnd::Failed, 2, three), false,
+         "Per-core stability test: 128K on 2 processors, FAILED, 2 runs computed wrongly"},
+        {PerCore(StressEnd::Stopped, 0, three), false,
+         "Per-core stability test: 128K on 2 processors, stopped after run 3"},
+        {PerCore(StressEnd::TimeUp, 1, three), true,
+         "Per-core stability test: 128K on 2 processors, under way after run 3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StressPlot(kPerCore, c.result, c.under_way).title, c.title);
+}
+
+TEST(StressPlotTest, PerCoreRunsGiveOneSeriesPerProcessor)
+{
+    const auto result = PerCore(StressEnd::TimeUp, 1, {{1'000'000, 10.0, false, 0}, {2'000'000, std::nullopt, true, 1},
+                                                       {3'000'000, 12.0, false, 1}, {4'000'000, 11.0, false, 0}});
+    const auto chart = StressPlot(kPerCore, result);
+    ASSERT_EQ(chart.series.size(), 3u);
+    EXPECT_EQ(chart.series[0].name, "CPU 0");
+    EXPECT_EQ(chart.series[0].points.size(), 2u);
+    EXPECT_EQ(chart.series[1].name, "CPU 1");
+    ASSERT_EQ(chart.series[1].points.size(), 1u);
+    EXPECT_DOUBLE_EQ(chart.series[1].points[0].x, 3);
+    EXPECT_EQ(chart.series[2].look, plot::Look::Failures);
+    const testing::ScratchDir dir;
+    EXPECT_EQ(WriteStressPlot(kPerCore, result, dir.Path() / "per-core.svg"), "");
+    EXPECT_TRUE(testing::FileText(dir.Path() / "per-core.svg").starts_with("<?xml"));
 }
 
 TEST(StressPlotTest, WritesThePictureOrSaysWhyNot)

@@ -33,7 +33,10 @@ protected:
     {
         StressSettings settings{*FindDigitSize("128K"), 2, duration, false};
         StressHooks hooks;
-        hooks.run_one = [&](int) { return controller.Calculate({settings.size, settings.cores, std::nullopt}); };
+        hooks.run_one = [&](int) {
+            outcomes_.push_back(controller.Calculate({settings.size, settings.cores, std::nullopt}));
+            return outcomes_.back();
+        };
         hooks.now = [this] { return now_; };
         hooks.announce = [this](std::string_view note) { notes_.emplace_back(note); };
         hooks.after_run = after_run_;
@@ -62,6 +65,7 @@ protected:
     std::vector<std::string> notes_;
     std::function<void(const StressResult&)> after_run_;
     std::vector<std::string> summary_;
+    std::vector<RunOutcome> outcomes_;  // what the runs returned, kept here, not by the session
     std::optional<StressSession> session_;
 };
 
@@ -71,11 +75,12 @@ TEST_F(StressSessionTest, StopsAtTheFirstRunThatIsNotValid)
     CorruptRun(controller, 2);
     const StressResult result = RunStress(controller, 1h);  // the clock stands still: only a failure ends it
 
-    ASSERT_EQ(result.outcomes.size(), 2u);
+    ASSERT_EQ(outcomes_.size(), 2u);
+    EXPECT_EQ(result.tally.Runs(), 2);
     EXPECT_EQ(result.end, StressEnd::Failed);
     EXPECT_EQ(StressExitStatus(result), 1);
-    EXPECT_EQ(result.outcomes[0].verdict, Verdict::Valid);
-    EXPECT_EQ(result.outcomes[1].verdict, Verdict::NotValid);
+    EXPECT_EQ(outcomes_[0].verdict, Verdict::Valid);
+    EXPECT_EQ(outcomes_[1].verdict, Verdict::NotValid);
     EXPECT_TRUE(std::regex_match(result.failure, std::regex("NOT Valid: checksum [0-9a-f]{8}, expected 64830ec6")))
         << result.failure;
     const auto lines = Lines(out_.str());
@@ -88,8 +93,8 @@ TEST_F(StressSessionTest, StopsAtTheFirstRunThatIsNotValid)
     EXPECT_EQ(summary_[1], "Runs : 2");
 
     const StressSettings settings{*FindDigitSize("128K"), 2, 1h, true};
-    EXPECT_EQ(StressRunJson(1, settings, result.outcomes[0])["valid"], true);
-    const auto failed = StressRunJson(2, settings, result.outcomes[1]);
+    EXPECT_EQ(StressRunJson(1, settings, outcomes_[0])["valid"], true);
+    const auto failed = StressRunJson(2, settings, outcomes_[1]);
     EXPECT_EQ(failed["record"], "run");
     EXPECT_EQ(failed["run"], 2);
     EXPECT_EQ(failed["verdict"], "NOT Valid");
@@ -100,7 +105,9 @@ TEST_F(StressSessionTest, StopsAtTheFirstRunThatIsNotValid)
     EXPECT_EQ(whole["failure"], result.failure);
 }
 
-TEST_F(StressSessionTest, ARunWithoutResultEndsItAsFailed)
+// The engine could not even be loaded: the environment failed, not the machine's
+// computing, so the status is 2.
+TEST_F(StressSessionTest, ARunWithoutResultEndsItWithStatus2)
 {
     const std::string not_a_library = "\x7f" "ELF but not really";
     ControllerServices services;
@@ -108,9 +115,11 @@ TEST_F(StressSessionTest, ARunWithoutResultEndsItAsFailed)
     RunController controller(frontend_, dir_.Path(), services);
     const StressResult result = RunStress(controller, 1h);
 
-    ASSERT_EQ(result.outcomes.size(), 1u);
-    EXPECT_EQ(StressExitStatus(result), 1);
+    EXPECT_EQ(result.tally.Runs(), 1);
+    EXPECT_EQ(result.end, StressEnd::NoResult);
+    EXPECT_EQ(StressExitStatus(result), 2);
     EXPECT_TRUE(result.failure.starts_with("no result: Cannot load the engine: ")) << result.failure;
+    EXPECT_EQ(summary_[0], "Stability test ended at run 1 without a verdict: " + result.failure);
     EXPECT_EQ(Lines(out_.str()), std::vector<std::string>{"Run 1 : no score , no time , no result"});
     EXPECT_EQ(summary_[2], "Score : none");
 }
@@ -124,19 +133,20 @@ TEST_F(StressSessionTest, TimeUpWithEveryRunValidEndsWithStatus0)
     const StressResult result = RunStress(controller, 2min);
 
     // Runs start at 0, 50 and 100 s; at 150 s the time is up and no fourth run starts.
-    ASSERT_EQ(result.outcomes.size(), 3u);
+    ASSERT_EQ(outcomes_.size(), 3u);
+    EXPECT_EQ(result.tally.Runs(), 3);
     EXPECT_EQ(result.end, StressEnd::TimeUp);
     EXPECT_EQ(StressExitStatus(result), 0);
     EXPECT_EQ(result.total_us, 150'000'000);
     double lowest = 1e300, highest = 0, sum = 0;
-    for (const auto& outcome : result.outcomes) {
+    for (const auto& outcome : outcomes_) {
         ASSERT_EQ(outcome.verdict, Verdict::Valid);
         ASSERT_TRUE(outcome.score);
         lowest = std::min(lowest, *outcome.score);
         highest = std::max(highest, *outcome.score);
         sum += *outcome.score;
     }
-    const auto scores = ScoresOf(result.outcomes);
+    const auto scores = result.tally.Scores();
     ASSERT_TRUE(scores);
     EXPECT_DOUBLE_EQ(scores->lowest, lowest);
     EXPECT_DOUBLE_EQ(scores->highest, highest);
@@ -168,7 +178,7 @@ TEST_F(StressSessionTest, TimelineHasEveryRunsEndScoreAndFailure)
         SCOPED_TRACE(run);
         const StressRunMark& mark = result.timeline[run];
         EXPECT_EQ(mark.end_us, static_cast<std::int64_t>(run + 1) * 20'000'000);
-        EXPECT_EQ(mark.score, result.outcomes[run].score);
+        EXPECT_EQ(mark.score, outcomes_[run].score);
         EXPECT_TRUE(mark.score);
         EXPECT_EQ(mark.failed, run == 2);
         EXPECT_FALSE(mark.processor);
@@ -187,8 +197,8 @@ TEST_F(StressSessionTest, StopRequestEndsItAfterTheCurrentRunWithTheSummary)
     };
     const StressResult result = RunStress(controller, 1h);
 
-    ASSERT_EQ(result.outcomes.size(), 2u);
-    EXPECT_EQ(result.outcomes[1].verdict, Verdict::Valid) << "the current run is finished, not broken";
+    ASSERT_EQ(outcomes_.size(), 2u);
+    EXPECT_EQ(outcomes_[1].verdict, Verdict::Valid) << "the current run is finished, not broken";
     EXPECT_EQ(result.end, StressEnd::Stopped);
     EXPECT_EQ(StressExitStatus(result), 2);
     EXPECT_EQ(summary_[0], "Stability test stopped by the user after run 2, every run Valid");

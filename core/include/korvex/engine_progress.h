@@ -27,6 +27,8 @@ public:
     // ("**** File not open ******" and the like) arrives with errno holding the
     // reason. Empty when no failure text came.
     std::string Failure() const;
+    // The engine said a product failed its check.
+    bool ProductCheckFailed() const;
 
 private:
     void NoteFailure(const char* text);

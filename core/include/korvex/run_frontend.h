@@ -56,10 +56,19 @@ struct RunOutcome {
     std::optional<double> score;       // unrounded, thousand (1024) digits per second
     std::string crc;                   // lower-case checksum; empty without a digit file
     std::string error;                 // why there is no result or verdict, when known
+    bool product_check_failed = false; // the engine caught a wrong product and wrote no digits
     std::filesystem::path kept_digits; // where the digit file was kept, if asked to
     std::optional<ProofResult> proof;  // empty when the digits were not checked beyond the checksum
     RunReport report;                  // the report as it stands when Calculate returns
 };
+
+// The machine computed wrongly: digits that are NOT Valid, or a product that failed
+// the engine's check. Any other run without a result is a failure of the
+// environment (disk, memory, threads, output).
+inline bool ComputedWrongly(const RunOutcome& outcome)
+{
+    return outcome.verdict == Verdict::NotValid || outcome.product_check_failed;
+}
 
 // Implemented by each front end. Every call except Wake() comes from the thread that
 // called RunController::Calculate (or Reset), the front end's own thread.

@@ -59,8 +59,9 @@ struct SessionResult {
     std::vector<std::string> log;      // every log line of the batch
 };
 
-// 1 when a run was NOT Valid; otherwise 2 when a run failed (no result, or its
-// digits could not be kept) or a break ended the batch; 0 when every run was Valid.
+// 1 when a run computed wrongly (NOT Valid, or a product that failed its check);
+// otherwise 2 when a run failed (no result, or its digits could not be kept) or a
+// break ended the batch; 0 when every run was Valid.
 int BatchExitStatus(const std::vector<RunOutcome>& outcomes, bool broken);
 int BatchExitStatus(const SessionResult& result);
 

@@ -12,6 +12,13 @@
 
 namespace korvex::cli {
 
+// The per-core stability test's own choices.
+struct PerCoreOptions {
+    std::optional<std::vector<int>> processors;  // --cores-list; none: every processor the process may use
+    std::chrono::seconds slice{20};              // --slice
+    bool keep_going = false;                     // --keep-going
+};
+
 struct Options {
     DigitSize size = kDigitSizes[kDefaultSizeIndex];
     int cores = 0;  // filled with the machine's logical processors when not given
@@ -19,6 +26,7 @@ struct Options {
     std::optional<std::filesystem::path> keep_digits;
     std::optional<int> batch_runs;  // --batch: 3, 5 or 8 runs
     std::optional<std::chrono::seconds> stress;  // --stress: the stability test's duration
+    std::optional<PerCoreOptions> per_core;      // --per-core, with --stress
     std::optional<std::filesystem::path> plot;   // --plot: the stability test's picture (.svg or .png)
     bool prove = false;                          // --prove: the tail check at every size
     std::optional<std::filesystem::path> verify_file;  // --verify-file: check this digit file, run nothing

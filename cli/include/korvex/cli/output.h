@@ -56,7 +56,8 @@ struct RunRecord {
 
 nlohmann::ordered_json ToJson(const RunRecord& record);
 
-// 0 for a valid result, 1 for digits that are NOT Valid, 2 for no result.
+// 0 for a valid result, 1 when the machine computed wrongly (digits NOT Valid, a
+// product that failed its check), 2 for no result otherwise.
 int ExitStatus(const RunOutcome& outcome);
 
 // "[#######.........]  42%" for a progress position 0 ... 128.

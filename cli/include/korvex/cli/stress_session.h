@@ -1,5 +1,5 @@
 // The stability test: runs of one size back to back until the time is up, ending
-// at the first run that is NOT Valid or fails. Plain C++: the run itself, the
+// at the first run that is NOT Valid or fails, or whose line cannot be written. Plain C++: the run itself, the
 // clock and the output stream come from the caller, so tests drive it without a
 // terminal.
 #pragma once
@@ -39,12 +39,38 @@ struct StressSettings {
 };
 
 enum class StressEnd {
-    TimeUp,   // the duration passed and every run was Valid
-    Failed,   // a run was NOT Valid or gave no result
-    Stopped,  // the user asked to stop; every run so far was Valid
+    TimeUp,      // the duration passed and every run was Valid
+    Failed,      // the machine computed wrongly: a run NOT Valid, or a product that failed its check
+    NoResult,    // a run failed for want of the environment (disk, memory, threads)
+    Stopped,     // the user asked to stop; every run so far was Valid
+    OutputLost,  // a run's line or record could not be written
 };
 
-// When a run ended and how it went, as the test's plot shows it.
+struct StressScores {
+    double lowest = 0;
+    double average = 0;
+    double highest = 0;
+};
+
+// What the summary keeps of the runs: how many and their scores, never a run's
+// report, so a test of hours holds no more memory than one of a minute.
+class StressTally {
+public:
+    void Add(const RunOutcome& outcome);
+    int Runs() const { return runs_; }
+    // Over the runs that have a score; nothing when none has.
+    std::optional<StressScores> Scores() const;
+
+private:
+    int runs_ = 0;
+    int scored_ = 0;
+    double lowest_ = 0;
+    double highest_ = 0;
+    double sum_ = 0;
+};
+
+// When a run ended and how it went, as the test's plot shows it: a few bytes a
+// run, never its report.
 struct StressRunMark {
     std::int64_t end_us = 0;       // from the start of the first run to the end of this one
     std::optional<double> score;   // none when the run gave no score
@@ -54,41 +80,55 @@ struct StressRunMark {
 
 struct StressResult {
     StressEnd end = StressEnd::TimeUp;
-    std::vector<RunOutcome> outcomes;  // one per run, in order
+    StressTally tally;
     std::vector<StressRunMark> timeline;  // one per run, in order
-    std::int64_t total_us = 0;         // from the start of the first run to the end of the last
-    std::string failure;               // how the failed run failed
+    std::int64_t total_us = 0;            // from the start of the first run to the end of the last
+    std::string failure;                  // how the last run failed, or why its output was lost
 };
 
-struct StressScores {
-    double lowest = 0;
-    double average = 0;
-    double highest = 0;
-};
-// Over the runs that have a score; nothing when none has.
-std::optional<StressScores> ScoresOf(const std::vector<RunOutcome>& outcomes);
+// Writes one line and flushes it; false, with errno's reason in `error`, when the
+// stream cannot take it (a closed pipe, a full disk).
+bool WriteLine(std::ostream& out, const std::string& line, std::string& error);
+
+// How a run's end counts: TimeUp for a Valid run, Failed when the machine computed
+// wrongly, NoResult for any other run without a Valid result.
+StressEnd RunEnd(const RunOutcome& outcome);
+
+// The mark of a run that ended `since_start` after the test began; failed unless
+// the run was Valid.
+StressRunMark RunMark(std::chrono::steady_clock::duration since_start, const RunOutcome& outcome,
+                      std::optional<int> processor = std::nullopt);
+
+// "1234.5 K/sec. , 00h 00m 00s 512ms 123µs , Valid": score, time and verdict.
+std::string StressRunResult(const RunOutcome& outcome);
 
 // "Run 3 : 1234.5 K/sec. , 00h 00m 00s 512ms 123µs , Valid".
 std::string StressRunLine(int number, const RunOutcome& outcome);
 
 // How a run failed, or empty when it was Valid: "NOT Valid: checksum 1a2b3c4d,
-// expected 64830ec6", "NOT Valid: Tail check failed: ...", "no result: <reason>",
-// "the run was broken off".
+// expected 64830ec6", the product check's text, "NOT Valid: Tail check failed: ...", "no result:
+// <reason>", "the run was broken off".
 std::string StressFailure(const RunOutcome& outcome, std::string_view size_label);
 
 // The closing lines: how it ended, the runs, lowest / average / highest score and
 // the total time.
 std::vector<std::string> StressSummaryLines(const StressResult& result);
 
-// 0 when the time ran out with every run Valid, 1 when a run failed, 2 when the
-// user stopped it before its time.
-int StressExitStatus(const StressResult& result);
+// 0 when the time ran out with every run Valid, 1 when the machine computed
+// wrongly, 2 when the environment failed, the output was lost or the user stopped
+// it before its time.
+int StressExitStatus(StressEnd end);
+inline int StressExitStatus(const StressResult& result) { return StressExitStatus(result.end); }
 
 // One JSON record per run ("record": "run") and one for the whole test
 // ("record": "stress").
 nlohmann::ordered_json StressRunJson(int number, const StressSettings& settings, const RunOutcome& outcome);
 nlohmann::ordered_json StressJson(const StressSettings& settings, const StressResult& result,
                                   const std::optional<sysinfo::HeaderLabels>& machine);
+
+// What the first Ctrl-C of a stability test says.
+inline constexpr const char* kStressStopNote =
+    " ...the stability test ends after this run... (Ctrl-C again quits at once)";
 
 struct StressHooks {
     std::function<RunOutcome(int number)> run_one;  // one complete run through the run controller
@@ -104,7 +144,8 @@ public:
     StressSession& operator=(const StressSession&) = delete;
 
     // Runs until the time is up (a run under way is finished, no new one starts),
-    // a run fails, or a stop is requested; prints a line (or record) per run.
+    // a run fails, a stop is requested or a run's line cannot be written; prints a
+    // line (or record) per run.
     StressResult Run();
 
     // Ends the test after the run in progress; safe from any thread. False when no
