@@ -22,6 +22,7 @@ EngineLibrary EngineLibrary::Load(const std::filesystem::path& path)
     engine.calcpi_ = reinterpret_cast<calcpi_function>(engine.library_.Symbol(KORVEX_CALCPI_SYMBOL));
     if (engine.calcpi_ == nullptr)
         throw platform::LibraryError("Cannot load the engine: it has no entry \"" KORVEX_CALCPI_SYMBOL "\"");
+    engine.stop_ = reinterpret_cast<calcpi_stop_function>(engine.library_.Symbol(KORVEX_CALCPI_STOP_SYMBOL));
     return engine;
 }
 
@@ -34,6 +35,7 @@ void EngineLibrary::Calculate(std::int32_t digits, const std::filesystem::path& 
 void EngineLibrary::Unload() noexcept
 {
     calcpi_ = nullptr;
+    stop_ = nullptr;
     library_.Close();
 }
 

@@ -21,11 +21,15 @@ public:
     // Blocks until the engine is done; `path` receives the digits.
     void Calculate(std::int32_t digits, const std::filesystem::path& path, std::int32_t cores,
                    progress_callback callback) const;
+    // Asks the running Calculate to stop at once; a copy without the entry for it
+    // is stopped only through the callback's answer.
+    calcpi_stop_function StopFunction() const { return stop_; }
     void Unload() noexcept;
 
 private:
     platform::SharedLibrary library_;
     calcpi_function calcpi_ = nullptr;
+    calcpi_stop_function stop_ = nullptr;
 };
 
 }  // namespace korvex
