@@ -37,7 +37,7 @@ bool BatchPrinter::RunLogged(const batch::RunRecord& record, const RunOutcome& o
     if (!settings_.json) return true;
     const RunRecord run{std::string(settings_.size.label), settings_.size.digits, settings_.cores, &outcome,
                         std::nullopt};
-    out_ << BatchRunJson(record.number, {record.line, record.flagged}, run).dump() << std::endl;
+    out_ << JsonText(BatchRunJson(record.number, {record.line, record.flagged}, run)) << std::endl;
     return out_.good();
 }
 

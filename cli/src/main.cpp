@@ -115,7 +115,7 @@ int RunSingle(const cli::Options& options)
     if (options.json) {
         const cli::RunRecord record{std::string(options.size.label), options.size.digits, options.cores, &outcome,
                                     machine};
-        std::cout << cli::ToJson(record).dump(2) << '\n';
+        std::cout << cli::JsonText(cli::ToJson(record), 2) << '\n';
         CheckOutput();
     } else {
         PrintLines(cli::ResultLines(outcome.report));
@@ -154,7 +154,7 @@ int RunBatch(const cli::Options& options)
     if (options.json) {
         const cli::BatchRecord record{std::string(options.size.label), options.size.digits, options.cores,
                                       *options.batch_runs, &result.report, result.log, machine};
-        std::cout << cli::BatchJson(record).dump() << '\n';
+        std::cout << cli::JsonText(cli::BatchJson(record)) << '\n';
         CheckOutput();
     }
     const bool broken = result.report.summary.broken;
@@ -196,7 +196,7 @@ int RunStress(const cli::Options& options)
                                    cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
     const cli::StressResult result = session.Run();
     if (options.json)
-        std::cout << cli::StressJson(settings, result, machine).dump() << std::endl;
+        std::cout << cli::JsonText(cli::StressJson(settings, result, machine)) << std::endl;
     else
         PrintLines(cli::StressSummaryLines(result));
     return cli::StressExitStatus(result);

@@ -110,4 +110,9 @@ std::string ProgressBarText(int position, int width)
     return bar;
 }
 
+std::string JsonText(const nlohmann::ordered_json& record, int indent)
+{
+    return record.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace korvex::cli

@@ -105,6 +105,32 @@ TEST(OutputTest, JsonRecordWithoutResult)
     EXPECT_FALSE(json.contains("machine"));
 }
 
+// Machine texts in another encoding, or cut in the middle of a character,
+// still give valid JSON: each stray byte becomes U+FFFD, the rest stays.
+TEST(OutputTest, JsonTextIsValidForBytesThatAreNotUtf8)
+{
+    const RunOutcome outcome = ValidOutcome();
+    const struct {
+        std::string os;
+        std::string expected;
+    } cases[] = {
+        {"Debian GNU/Linux 12 (bookworm)", "Debian GNU/Linux 12 (bookworm)"},
+        {"Syst\xe8me d'exploitation", "Syst\uFFFDme d'exploitation"},
+        {"cut \xc3", "cut \uFFFD"},
+        {"\xff\xfe", "\uFFFD\uFFFD"},
+        {"Linux \u00E9t\u00E9", "Linux \u00E9t\u00E9"},
+    };
+    for (const auto& c : cases) {
+        const sysinfo::HeaderLabels machine{.cpu = "cpu", .memory = "memory", .os = c.os, .core = "2",
+                                            .priority = "Normal"};
+        for (int indent : {-1, 2}) {
+            const std::string text = JsonText(ToJson({"1M", 1048575, 2, &outcome, machine}), indent);
+            const auto parsed = nlohmann::json::parse(text);
+            EXPECT_EQ(parsed["machine"]["os"], c.expected) << c.os;
+        }
+    }
+}
+
 TEST(OutputTest, ProgressBar)
 {
     EXPECT_EQ(ProgressBarText(0, 8), "[........]   0%");

@@ -41,6 +41,10 @@ struct RunRecord {
 
 nlohmann::ordered_json ToJson(const RunRecord& record);
 
+// The record as text; a byte that is not UTF-8 (a machine name in another
+// encoding, say) becomes U+FFFD, so the text is always valid JSON.
+std::string JsonText(const nlohmann::ordered_json& record, int indent = -1);
+
 // 0 for a valid result, 1 for digits that are NOT Valid, 2 for no result.
 int ExitStatus(const RunOutcome& outcome);
 
