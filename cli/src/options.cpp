@@ -1,5 +1,7 @@
 #include "korvex/cli/options.h"
 
+#include "korvex/platform/atomic_file.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -95,6 +97,13 @@ CLI::Validator KeepValidator()
             const auto status = fs::symlink_status(path, ec);
             if (fs::exists(status) && status.type() != fs::file_type::regular)
                 return "\"" + value + "\" exists and is not a regular file; accepted: a new file or a regular file";
+            // The rest of the rules of the copy at the end, checked before the run.
+            try {
+                platform::CheckReplaceableTarget(path);
+            } catch (const std::system_error& e) {
+                return std::string(e.what()) + "; accepted: a new file, or a file you may write with no other "
+                                               "hard link, in a folder you may write";
+            }
             return {};
         },
         "");
