@@ -224,6 +224,11 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
     app.set_version_flag("--version", VersionText(), "print the version and exit");
     app.add_option("--keep-digits", keep, "also keep the digit file of the run (in a batch: of its last run) at PATH")->type_name("PATH")->check(KeepValidator());
 
+    // Help and version answer whatever else the line holds, before any value is judged.
+    for (const auto& argument : arguments) {
+        if (argument == "--help" || argument == "-h") return Exit{0, app.help()};
+        if (argument == "--version") return Exit{0, VersionText()};
+    }
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app.parse(reversed);

@@ -155,5 +155,27 @@ TEST(OptionsTest, HelpListsTheOptions)
         EXPECT_NE(exit.text.find(option), std::string::npos) << option;
 }
 
+// Help and version answer even when other values on the line are wrong.
+TEST(OptionsTest, HelpAndVersionWinOverWrongValues)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char* expected_part;
+    } cases[] = {
+        {{"--help", "--size", "9M"}, "--size LABEL"},
+        {{"--size", "9M", "--help"}, "--size LABEL"},
+        {{"-h", "--cores", "x"}, "--size LABEL"},
+        {{"--version", "--size", "9M"}, "korvex2"},
+        {{"--stress", "1x", "--version"}, "korvex2"},
+    };
+    for (const auto& c : cases) {
+        const auto result = ParseCommandLine(c.arguments, 2);
+        ASSERT_TRUE(std::holds_alternative<Exit>(result)) << c.arguments[0];
+        const Exit& exit = std::get<Exit>(result);
+        EXPECT_EQ(exit.status, 0) << exit.text;
+        EXPECT_NE(exit.text.find(c.expected_part), std::string::npos) << exit.text;
+    }
+}
+
 }  // namespace
 }  // namespace korvex::cli
