@@ -149,6 +149,7 @@ int RunBatch(const cli::Options& options)
     const auto machine = Introduce(temp, options);
     const batch::SessionResult result =
         session.Run({{options.size, options.cores, options.keep_digits}, *options.batch_runs});
+    if (printer.OutputError() != 0) throw OutputLost(printer.OutputError());
     CheckOutput();
 
     if (options.json) {
