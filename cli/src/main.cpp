@@ -120,9 +120,7 @@ int RunSingle(const cli::Options& options)
     } else {
         PrintLines(cli::ResultLines(outcome.report));
     }
-    if (outcome.break_requested) Tell("the run was broken off; no result");
-    if (!outcome.error.empty()) Tell(outcome.error);
-    if (!outcome.kept_digits.empty()) Tell("digits kept in " + outcome.kept_digits.string());
+    for (const auto& note : cli::OutcomeNotes(outcome)) Tell(note);
     return cli::ExitStatus(outcome);
 }
 

@@ -131,6 +131,34 @@ TEST(OutputTest, JsonTextIsValidForBytesThatAreNotUtf8)
     }
 }
 
+// A Break during the copy of the digits does not call the finished run resultless.
+TEST(OutputTest, OutcomeNotesSayNoResultOnlyWhenThereIsNone)
+{
+    RunOutcome broken_run;
+    broken_run.break_requested = true;
+    RunOutcome broken_copy = ValidOutcome();
+    broken_copy.break_requested = true;
+    broken_copy.error = "The copy of the digits was broken off";
+    RunOutcome failed_copy = ValidOutcome();
+    failed_copy.error = "Cannot keep the digits: No space left on device";
+    RunOutcome kept = ValidOutcome();
+    kept.kept_digits = "/tmp/pi.txt";
+    const struct {
+        const RunOutcome* outcome;
+        std::vector<std::string> notes;
+        int status;
+    } cases[] = {
+        {&broken_run, {"the run was broken off; no result"}, 2},
+        {&broken_copy, {"The copy of the digits was broken off"}, 2},
+        {&failed_copy, {"Cannot keep the digits: No space left on device"}, 2},
+        {&kept, {"digits kept in /tmp/pi.txt"}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OutcomeNotes(*c.outcome), c.notes) << c.notes.front();
+        EXPECT_EQ(ExitStatus(*c.outcome), c.status) << c.notes.front();
+    }
+}
+
 TEST(OutputTest, ProgressBar)
 {
     EXPECT_EQ(ProgressBarText(0, 8), "[........]   0%");

@@ -45,6 +45,10 @@ nlohmann::ordered_json ToJson(const RunRecord& record);
 // encoding, say) becomes U+FFFD, so the text is always valid JSON.
 std::string JsonText(const nlohmann::ordered_json& record, int indent = -1);
 
+// The notes for stderr after a single run, in order: a break that left no
+// result, the error, and where the digits were kept.
+std::vector<std::string> OutcomeNotes(const RunOutcome& outcome);
+
 // 0 for a valid result, 1 for digits that are NOT Valid, 2 for no result.
 int ExitStatus(const RunOutcome& outcome);
 
