@@ -220,6 +220,7 @@ int main(int argc, char** argv)
         if (!stream.good()) return kNoResult;
         return exit->status;
     }
+    if (const auto note = platform::TempParentNote()) Tell(*note);
     try {
         const auto& options = std::get<cli::Options>(parsed);
         if (options.stress) return RunStress(options);

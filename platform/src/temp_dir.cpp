@@ -153,14 +153,35 @@ bool IsOwnTempFileName(std::string_view name)
     return ending == "RAW" || LettersAToV(ending, 4);
 }
 
+namespace {
+
+// $TMPDIR when it is set and not empty.
+std::optional<fs::path> TmpdirSetting()
+{
+    const char* env = std::getenv("TMPDIR");
+    if (env == nullptr || *env == '\0') return std::nullopt;
+    return fs::path(env);
+}
+
+bool UsableTempParent(const fs::path& candidate)
+{
+    std::error_code ec;
+    return candidate.is_absolute() && fs::is_directory(candidate, ec);
+}
+
+}  // namespace
+
 fs::path DefaultTempParent()
 {
-    if (const char* env = std::getenv("TMPDIR"); env != nullptr && *env != '\0') {
-        const fs::path candidate(env);
-        std::error_code ec;
-        if (candidate.is_absolute() && fs::is_directory(candidate, ec)) return candidate;
-    }
-    return "/tmp";
+    const auto setting = TmpdirSetting();
+    return setting && UsableTempParent(*setting) ? *setting : fs::path("/tmp");
+}
+
+std::optional<std::string> TempParentNote()
+{
+    const auto setting = TmpdirSetting();
+    if (!setting || UsableTempParent(*setting)) return std::nullopt;
+    return "TMPDIR \"" + setting->string() + "\" is not an absolute path to a folder; using /tmp";
 }
 
 std::size_t RemoveStaleTempDirs(const fs::path& parent)

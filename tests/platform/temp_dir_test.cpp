@@ -282,6 +282,37 @@ TEST(DefaultTempParentTest, UsesAbsoluteExistingTmpdirOnly)
     if (saved) setenv("TMPDIR", keep.c_str(), 1);
 }
 
+// A TMPDIR that is passed over is said once, so the user knows where the files go.
+TEST(DefaultTempParentTest, TmpdirPassedOverIsNoted)
+{
+    const char* saved = std::getenv("TMPDIR");
+    const std::string keep = saved ? saved : "";
+    const korvex::testing::ScratchDir scratch;
+    const auto file = scratch.Write("a-file", "x");
+    const struct {
+        std::optional<std::string> tmpdir;  // none: unset
+        bool noted;
+    } cases[] = {
+        {std::nullopt, false},
+        {"", false},
+        {scratch.Path().string(), false},
+        {"relative/dir", true},
+        {"/no/such/directory/korvex", true},
+        {file.string(), true},
+    };
+    for (const auto& c : cases) {
+        if (c.tmpdir) setenv("TMPDIR", c.tmpdir->c_str(), 1);
+        else unsetenv("TMPDIR");
+        const auto note = TempParentNote();
+        EXPECT_EQ(note.has_value(), c.noted) << c.tmpdir.value_or("(unset)");
+        if (note) {
+            EXPECT_EQ(*note, "TMPDIR \"" + *c.tmpdir + "\" is not an absolute path to a folder; using /tmp");
+        }
+    }
+    if (saved) setenv("TMPDIR", keep.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
 TEST(PrivateTempDirTest, UnusableParentThrows)
 {
     EXPECT_THROW(PrivateTempDir("/no/such/directory/korvex"), std::system_error);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ inline constexpr std::string_view kTempDirPrefix = "korvex2-";
 
 // $TMPDIR when it names an existing directory by an absolute path, otherwise /tmp.
 std::filesystem::path DefaultTempParent();
+
+// Why DefaultTempParent passes over a $TMPDIR that is set ("TMPDIR \"x\" is not
+// an absolute path to a folder; using /tmp"); none when it is unset, empty or used.
+std::optional<std::string> TempParentNote();
 
 // Beside every private directory <name> stands the file <name> + this suffix,
 // written right after the directory is made and holding kTempDirMarkerText:
