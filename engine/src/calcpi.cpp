@@ -454,5 +454,6 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
         openmp_levels_scope levels;
         run_calcpi(digits, path ? path : "", cores, callback);
     }
+    clear_stop_request(); /* a request that came too late is no request for the next call */
     engine_call_end();
 }
