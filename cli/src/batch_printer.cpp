@@ -1,5 +1,7 @@
 #include "korvex/cli/batch_printer.h"
 
+#include <cerrno>
+
 #include "korvex/cli/batch_output.h"
 
 namespace korvex::cli {
@@ -19,8 +21,9 @@ BatchPrinter::BatchPrinter(TerminalFrontend& frontend, BatchPrintSettings settin
 bool BatchPrinter::ShowLine(std::string_view line)
 {
     if (settings_.json) return true;
+    errno = 0;
     out_ << line << std::endl;
-    return out_.good();
+    return Written();
 }
 
 void BatchPrinter::Pause(std::chrono::milliseconds duration)
@@ -37,13 +40,21 @@ bool BatchPrinter::RunLogged(const batch::RunRecord& record, const RunOutcome& o
     if (!settings_.json) return true;
     const RunRecord run{std::string(settings_.size.label), settings_.size.digits, settings_.cores, &outcome,
                         std::nullopt};
-    out_ << BatchRunJson(record.number, {record.line, record.flagged}, run).dump() << std::endl;
-    return out_.good();
+    errno = 0;
+    out_ << JsonText(BatchRunJson(record.number, {record.line, record.flagged}, run)) << std::endl;
+    return Written();
 }
 
 void BatchPrinter::StopRequested()
 {
     frontend_.Announce(kStopNote);
+}
+
+bool BatchPrinter::Written()
+{
+    if (out_.good()) return true;
+    if (output_error_ == 0) output_error_ = errno != 0 ? errno : EIO;
+    return false;
 }
 
 }  // namespace korvex::cli

@@ -127,15 +127,13 @@ int RunSingle(const cli::Options& options)
     if (options.json) {
         const cli::RunRecord record{std::string(options.size.label), options.size.digits, options.cores, &outcome,
                                     machine};
-        std::cout << cli::ToJson(record).dump(2) << '\n';
+        std::cout << cli::JsonText(cli::ToJson(record), 2) << '\n';
         CheckOutput();
     } else {
         PrintLines(cli::ResultLines(outcome.report));
         PrintLines(cli::ProofLines(outcome.proof));
     }
-    if (outcome.break_requested) Tell("the run was broken off; no result");
-    if (!outcome.error.empty()) Tell(outcome.error);
-    if (!outcome.kept_digits.empty()) Tell("digits kept in " + outcome.kept_digits.string());
+    for (const auto& note : cli::OutcomeNotes(outcome)) Tell(note);
     return cli::ExitStatus(outcome);
 }
 
@@ -162,12 +160,13 @@ int RunBatch(const cli::Options& options)
     const auto machine = Introduce(temp, options);
     const batch::SessionResult result =
         session.Run({{options.size, options.cores, options.keep_digits, false, options.prove}, *options.batch_runs});
+    if (printer.OutputError() != 0) throw OutputLost(printer.OutputError());
     CheckOutput();
 
     if (options.json) {
         const cli::BatchRecord record{std::string(options.size.label), options.size.digits, options.cores,
                                       *options.batch_runs, &result.report, result.log, machine};
-        std::cout << cli::BatchJson(record).dump() << '\n';
+        std::cout << cli::JsonText(cli::BatchJson(record)) << '\n';
         CheckOutput();
     }
     const bool broken = result.report.summary.broken;
@@ -246,7 +245,7 @@ int RunStress(const cli::Options& options)
         return cli::StressExitStatus(result);
     }
     if (options.json)
-        PrintLines({cli::StressJson(settings, result, machine).dump()});
+        std::cout << cli::JsonText(cli::StressJson(settings, result, machine)) << std::endl;
     else
         PrintLines(cli::StressSummaryLines(result));
     return WithPlotStatus(cli::StressExitStatus(result), plotted);
@@ -366,6 +365,7 @@ int main(int argc, char** argv)
         if (!stream.good()) return kNoResult;
         return exit->status;
     }
+    if (const auto note = platform::TempParentNote()) Tell(*note);
     try {
         const auto& options = std::get<cli::Options>(parsed);
         if (options.verify_file) return RunVerifyFile(options);

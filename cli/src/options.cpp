@@ -1,5 +1,7 @@
 #include "korvex/cli/options.h"
 
+#include "korvex/platform/atomic_file.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -97,6 +99,13 @@ CLI::Validator KeepValidator()
             const auto status = fs::symlink_status(path, ec);
             if (fs::exists(status) && status.type() != fs::file_type::regular)
                 return "\"" + value + "\" exists and is not a regular file; accepted: a new file or a regular file";
+            // The rest of the rules of the copy at the end, checked before the run.
+            try {
+                platform::CheckReplaceableTarget(path);
+            } catch (const std::system_error& e) {
+                return std::string(e.what()) + "; accepted: a new file, or a file you may write with no other "
+                                               "hard link, in a folder you may write";
+            }
             return {};
         },
         "");
@@ -257,6 +266,11 @@ std::variant<Options, Exit> ParseCommandLine(const std::vector<std::string>& arg
         ->excludes("--stress")
         ->excludes("--keep-digits");
 
+    // Help and version answer whatever else the line holds, before any value is judged.
+    for (const auto& argument : arguments) {
+        if (argument == "--help" || argument == "-h") return Exit{0, app.help()};
+        if (argument == "--version") return Exit{0, VersionText()};
+    }
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app.parse(reversed);

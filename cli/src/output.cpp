@@ -170,4 +170,20 @@ std::string ProgressBarText(int position, int width)
     return bar;
 }
 
+std::string JsonText(const nlohmann::ordered_json& record, int indent)
+{
+    return record.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::vector<std::string> OutcomeNotes(const RunOutcome& outcome)
+{
+    std::vector<std::string> notes;
+    // A Break during the copy of the digits leaves the run's result standing.
+    if (outcome.break_requested && outcome.verdict == Verdict::NoResult)
+        notes.emplace_back("the run was broken off; no result");
+    if (!outcome.error.empty()) notes.push_back(outcome.error);
+    if (!outcome.kept_digits.empty()) notes.push_back("digits kept in " + outcome.kept_digits.string());
+    return notes;
+}
+
 }  // namespace korvex::cli

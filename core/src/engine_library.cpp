@@ -23,6 +23,7 @@ EngineLibrary EngineLibrary::Load(const std::filesystem::path& path)
     if (engine.calcpi_ == nullptr)
         throw platform::LibraryError("Cannot load the engine: it has no entry \"" KORVEX_CALCPI_SYMBOL "\"");
     engine.proof_ = reinterpret_cast<calcpi_proof_function>(engine.library_.Symbol(KORVEX_PROOF_SYMBOL));
+    engine.stop_ = reinterpret_cast<calcpi_stop_function>(engine.library_.Symbol(KORVEX_CALCPI_STOP_SYMBOL));
     return engine;
 }
 
@@ -45,6 +46,7 @@ void EngineLibrary::Unload() noexcept
 {
     calcpi_ = nullptr;
     proof_ = nullptr;
+    stop_ = nullptr;
     library_.Close();
 }
 

@@ -30,6 +30,7 @@ constexpr FailureText kFailureTexts[] = {
     {"**** File not open ******", "Cannot write the digit file", true},
     {"**** Not enough memory ******", "The engine ran out of memory", false},
     {"**** Not all threads started ******", "The engine could not start all its threads", false},
+    {"**** Engine busy ******", "Another calculation is running in this process", false},
     {kProductCheckText,
      "A product of the calculation failed its check: the machine computed wrongly, the digits were not written",
      false},

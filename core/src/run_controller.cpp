@@ -83,8 +83,21 @@ bool RunController::RequestBreak()
     }
     if (phase_.load() != RunPhase::Running) return false;
     break_requested_.store(true);
+    {
+        // The engine hears the callback's answer only at its progress texts.
+        const std::lock_guard<std::mutex> guard(stop_lock_);
+        if (engine_stop_ != nullptr) engine_stop_();
+    }
     frontend_.Wake();
     return true;
+}
+
+// The engine's stop entry is reachable from RequestBreak only while the copy is
+// loaded; a break that comes before the call is heard through the callback.
+void RunController::SetEngineStop(calcpi_stop_function stop)
+{
+    const std::lock_guard<std::mutex> guard(stop_lock_);
+    engine_stop_ = stop;
 }
 
 RunOutcome RunController::Calculate(const RunRequest& request)
@@ -196,8 +209,10 @@ void RunController::RunEngine(Run& run, const RunRequest& request)
         }
     }
     const CallbackBinding binding(run.progress);
+    SetEngineStop(run.engine.StopFunction());
     run.engine.Calculate(request.size.digits, digit_file_, request.cores, binding.Function());
     run.proof_values = run.engine.ProofValues();
+    SetEngineStop(nullptr);
     if (run.failure.empty()) run.failure = run.progress.Failure();
 }
 

@@ -158,7 +158,7 @@ void join_passes(int32_t cores, int32_t join_span)
             for (int32_t k = first; k < last; ++k) {
                 const int32_t i = 2 * s * k, j = i + s;
                 if (j >= cores) continue;
-                join_blocks(i, j, i + 2 * s < cores, per_pair);
+                if (!stop_requested()) join_blocks(i, j, i + 2 * s < cores, per_pair);
                 release_block(j);
             }
         }

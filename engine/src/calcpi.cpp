@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <omp.h>
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -92,6 +93,8 @@ void send_failure(const char *text, int error)
 const char *const out_of_memory_text = "**** Not enough memory ******";
 const char *const team_short_text = "**** Not all threads started ******";
 const char *const product_check_text = "**** Product check failed ******";
+const char *const file_not_open_text = "**** File not open ******";
+const char *const engine_busy_text = "**** Engine busy ******";
 
 /* The square root of 640320 depends only on the precision, so it is formed
    beside the first blocks; the division then finds it done and has every
@@ -242,6 +245,7 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
             return 0;
         }
         release_upper_slots();
+        if (stop_requested()) run.stop_flag.store(1);
         if (!run.stop_flag.load()) send_text(".\n");
         release_block_lists();
         /* The last leaf has freed the sieve already, unless the run stopped. */
@@ -258,6 +262,7 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
     }
     mpz_clear(blocks[0].g[0]);
     mpz_init(blocks[0].g[0]);
+    if (stop_requested()) run.stop_flag.store(1);
     if (run.stop_flag.load()) return 0;
     const run_clocks done = read_clocks();
     const double root_cpu = root_cpu_so_far(root) - root_cpu_before;
@@ -278,7 +283,15 @@ void write_digit_file(const char *path, mpf_t pi, int32_t digits, int32_t words)
         return;
     }
     run.file_missing = 1;
-    send_failure("**** File not open ******", error);
+    send_failure(file_not_open_text, error);
+}
+
+/* Frees the final combination's floats, the scratch ones at their full size again. */
+void release_floats(mpf_t float_p, mpf_t float_q, mpf_t approx, mpf_t correction, int32_t bits)
+{
+    mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(bits));
+    mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(bits));
+    mpf_clears(float_p, float_q, approx, correction, nullptr);
 }
 
 /* pi = 53360 p sqrt(640320) / (q + 13591409 p), then the file.  The texts keep
@@ -312,6 +325,10 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
     newton_divide(float_q, float_p, float_q, approx, correction, precision, threads);
     mul_side_wait(&root->side);
     end_root_region(root);
+    if (stop_requested()) {
+        release_floats(float_p, float_q, approx, correction, bits);
+        return;
+    }
     const clock_t clock5 = clock();
     const double root_cpu = root_cpu_so_far(root);
     send_text("cputime = %6.3f\n", cpu_less_root(clock4, clock5, root_cpu - root_cpu_before));
@@ -323,6 +340,10 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
     trace_phase("mul");
     float_mul(float_q, float_q, float_p, threads);
     const run_clocks end = read_clocks();
+    if (stop_requested()) {
+        release_floats(float_p, float_q, approx, correction, bits);
+        return;
+    }
     finish_trace();
     send_text("cputime = %6.3f\n", cpu_between(clock6, end.cpu));
 
@@ -343,9 +364,7 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
         write_digit_file(path, float_q, digits, precision_words(bits) + 1);
     }
 
-    mpf_set_prec_raw(approx, static_cast<mp_bitcnt_t>(bits));
-    mpf_set_prec_raw(correction, static_cast<mp_bitcnt_t>(bits));
-    mpf_clears(float_p, float_q, approx, correction, nullptr);
+    release_floats(float_p, float_q, approx, correction, bits);
 }
 
 struct run_shape {
@@ -384,15 +403,39 @@ void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *
     }
 }
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, const char *path, int32_t cores,
-                                                             progress_callback callback)
+/* A digit file goes only where nothing stands yet or a regular file does: a
+   pipe with no reader would hold the run for ever, a device is not ours.
+   Returns 0, or the errno that refuses the path. */
+int path_refused(const char *path)
 {
-    if (!callback) return;
+    if (path_means_no_file(path)) return 0;
+    struct stat st;
+    if (stat(path, &st) != 0) return 0; /* absent, or the creation will say why */
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    return S_ISREG(st.st_mode) ? 0 : EINVAL;
+}
+
+/* The OpenMP setting the run changes, put back when the call returns. */
+class openmp_levels_scope {
+public:
+    openmp_levels_scope() : previous_(omp_get_max_active_levels()) {}
+    ~openmp_levels_scope() { omp_set_max_active_levels(previous_); }
+    openmp_levels_scope(const openmp_levels_scope &) = delete;
+    openmp_levels_scope &operator=(const openmp_levels_scope &) = delete;
+
+private:
+    int previous_;
+};
+
+void run_calcpi(int32_t digits, const char *path, int32_t cores, progress_callback callback)
+{
     c_locale_scope c_locale;
     reset_run_state(callback, 0.0);
     clear_proof_values();
+    if (const int refused = path_refused(path)) {
+        send_failure(file_not_open_text, refused);
+        return;
+    }
     mul_reset_check_failures();
     if (!digits_in_range(digits)) {
         send_text("Number of digits %ld out of range\n", static_cast<long>(digits));
@@ -453,4 +496,24 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     release_all_blocks();
     mul_finish();
     omp_set_dynamic(dynamic_before);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, const char *path, int32_t cores,
+                                                             progress_callback callback)
+{
+    if (!callback) return;
+    if (!engine_call_begin()) {
+        errno = EBUSY;
+        callback(engine_busy_text);
+        return;
+    }
+    clear_stop_request();
+    {
+        openmp_levels_scope levels;
+        run_calcpi(digits, path ? path : "", cores, callback);
+    }
+    clear_stop_request(); /* a request that came too late is no request for the next call */
+    engine_call_end();
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine_internal.h"
 #include "mul.h"
 #include "ntt.h"
 
@@ -123,6 +124,7 @@ void divide_integer(mpz_ptr a, mpz_srcptr d, mp_size_t m, const ntt_operand *inv
 
 void divexact_pair(mpz_ptr a, mpz_ptr b, mpz_srcptr d)
 {
+    if (stop_requested()) return; /* d may be a skipped product; the numbers are thrown away */
     const mp_size_t dn = mpz_size(d);
     const mp_size_t most = mpz_size(a) > mpz_size(b) ? mpz_size(a) : mpz_size(b);
     const mp_size_t m = dn > divexact_min_chunk ? dn : divexact_min_chunk;

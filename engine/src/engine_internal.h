@@ -83,6 +83,18 @@ inline uint64_t strip_stamp()
 #endif
 }
 
+/* ---- the host (host_guard.cpp, stop_request.cpp) --------------------- */
+
+/* Takes the process's one engine call; returns 0 when another call, of this
+   copy of the library or of another one, is running. */
+int engine_call_begin();
+void engine_call_end();
+
+/* Whether the host asked for a stop (calcpi_stop) since the call began; the
+   run checks it between products, join passes and Newton steps. */
+int stop_requested();
+void clear_stop_request();
+
 /* ---- sieve (sieve.cpp) ----------------------------------------------- */
 
 struct sieve_entry {

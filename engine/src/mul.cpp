@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine_internal.h"
 #include "mul.h"
 #include "ntt.h"
 
@@ -102,6 +103,12 @@ static mp_limb_t *copy_limbs(const mp_limb_t *p, mp_size_t n)
 static void run_method(mul_method method, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp,
                        mp_size_t bn, int threads)
 {
+    /* A stopped run throws its numbers away: the product is skipped, its
+       limbs left all ones, so the integer stays normalised and nonzero. */
+    if (stop_requested()) {
+        std::fill(rp, rp + an + bn, ~mp_limb_t{0});
+        return;
+    }
     /* A result over an operand: multiply a copy, the square kept a square. */
     mp_limb_t *copy = nullptr;
     if (rp == ap || rp == bp) {

@@ -26,9 +26,17 @@ void mul_flint(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t
     _flint_set_num_workers(previous);
 }
 
+/* Whether the run made FLINT's pool (a host's own pool is used as it is and
+   left standing), and the calling thread's worker count before the run. */
+static int pool_is_ours = 0;
+static int host_threads = 1;
+
 void mul_prepare(int threads)
 {
     if (threads < 1) threads = 1;
+    host_threads = flint_get_num_threads();
+    if (global_thread_pool_initialized && !pool_is_ours) return;
+    pool_is_ours = 1;
     if (global_thread_pool_initialized && thread_pool_get_size(global_thread_pool) == threads - 1) return;
     /* Sizes the pool; it also sets this thread's worker count, which every
        product sets for itself anyway. */
@@ -37,7 +45,9 @@ void mul_prepare(int threads)
 
 void mul_finish()
 {
-    if (global_thread_pool_initialized) flint_cleanup_master();
+    if (pool_is_ours && global_thread_pool_initialized) flint_cleanup_master();
+    pool_is_ours = 0;
+    _flint_set_num_workers(host_threads - 1);
     ntt_release_tables();
     release_big_cache();
 }

@@ -37,7 +37,8 @@ static void add_correction(mpf_t approx, mpf_t correction, int32_t *n, uint32_t 
     *pattern /= 2;
 }
 
-/* dest := a / b; dest may be b, which is read for the last time before dest is written. */
+/* dest := a / b; dest may be b, which is read for the last time before dest is
+   written.  A stop the host asked for ends it early, with dest meaningless. */
 void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision,
                    int threads)
 {
@@ -51,6 +52,7 @@ void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction,
     mpf_set_prec_raw(approx, 53);
     mpf_ui_div(approx, 1, b);
     while (2 * n < precision) {
+        if (stop_requested()) return;
         mpf_set_prec_raw(correction, 2 * n);
         float_mul(correction, b, approx, threads);
         mpf_ui_sub(correction, 1, correction);
@@ -80,7 +82,7 @@ void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t
     mpf_set_prec_raw(approx, 53);
     mpf_set_d(approx, 1.0 / std::sqrt(static_cast<double>(u)));
     while (2 * n < precision) {
-        if (run.stop_flag.load(std::memory_order_relaxed)) return;
+        if (run.stop_flag.load(std::memory_order_relaxed) || stop_requested()) return;
         mpf_set_prec_raw(correction, 2 * n);
         float_mul(correction, approx, approx, threads);
         mpf_mul_ui(correction, correction, u);

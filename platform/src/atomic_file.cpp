@@ -35,20 +35,49 @@ fs::path FolderOf(const fs::path& target)
     return parent.empty() ? fs::path(".") : parent;
 }
 
-// 0 when `target` may be replaced (absent or a regular file), else an errno.
+// 0 when `target` may be replaced, else an errno: it must be absent, or a
+// regular file the user may write (a file without any write bit counts as
+// protected even for root) with no other hard link, which a replacement would
+// split from it.
 int TargetRefusal(const fs::path& target)
 {
     if (target.filename().empty()) return EISDIR;
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-    if (S_ISREG(st.st_mode)) return 0;
-    return S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EEXIST;
+    if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return EACCES;
+    return st.st_nlink > 1 ? EMLINK : 0;
 }
 
 std::string RefusalText(int error, const fs::path& target)
 {
-    if (error == EEXIST) return target.string() + " exists and is not a regular file";
-    return "cannot write " + target.string();
+    switch (error) {
+    case EEXIST: return target.string() + " exists and is not a regular file";
+    case EACCES: return target.string() + " is read-only";
+    case EMLINK: return target.string() + " has other hard links, which a new file would split from it";
+    default: return "cannot write " + target.string();
+    }
+}
+
+// 0 when files can be made in the target's folder, else an errno.
+int FolderRefusal(const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return ENOENT;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// "<target name>.korvex2-XXXXXX.part", the target's name cut short where the
+// whole would exceed the folder's longest name.
+fs::path PartName(const fs::path& target, const std::string& letters)
+{
+    const std::string suffix = ".korvex2-" + letters + ".part";
+    const long longest = ::pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
+    const std::size_t room = (longest > 0 ? static_cast<std::size_t>(longest) : 255) - suffix.size();
+    std::string name = target.filename().string();
+    if (name.size() > room) name.resize(room);
+    return FolderOf(target) / (name + suffix);
 }
 
 void ThrowIfRefused(const fs::path& target)
@@ -57,12 +86,13 @@ void ThrowIfRefused(const fs::path& target)
         throw std::system_error(error, std::generic_category(), RefusalText(error, target));
 }
 
-// An overwritten file keeps its permission bits (and, where allowed, its owner).
+// An overwritten file keeps its permission bits (and, where allowed, its owner),
+// but not the special bits: a digit file is no program.
 void KeepModeOf(const fs::path& target, int fd)
 {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    ::fchmod(fd, st.st_mode & 07777);
+    ::fchmod(fd, st.st_mode & 0777);  // never set-user-ID, set-group-ID or sticky
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd, st.st_uid, st.st_gid);
 }
 
@@ -94,9 +124,8 @@ private:
 void CheckReplaceableTarget(const fs::path& target)
 {
     ThrowIfRefused(target);
-    std::error_code ec;
-    if (!fs::is_directory(FolderOf(target), ec))
-        throw std::system_error(ENOENT, std::generic_category(), "cannot write " + target.string());
+    if (const int error = FolderRefusal(FolderOf(target)))
+        throw std::system_error(error, std::generic_category(), "cannot write " + target.string());
 }
 
 AtomicFile::AtomicFile(const fs::path& target) : target_(target)
@@ -105,8 +134,7 @@ AtomicFile::AtomicFile(const fs::path& target) : target_(target)
     std::random_device seed;
     std::mt19937 generator(seed());
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        part_ = FolderOf(target_) /
-                (target_.filename().string() + ".korvex2-" + RandomLetters(6, generator) + ".part");
+        part_ = PartName(target_, RandomLetters(6, generator));
         fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0) break;
         if (errno != EEXIST) ThrowFor(errno, target_);

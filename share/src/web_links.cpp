@@ -36,6 +36,18 @@ std::string ComparisonsCaption(std::string_view core_text)
     return caption;
 }
 
+namespace {
+
+// A port number of at most five digits names a port from 1 to 65535.
+bool InPortRange(std::string_view digits)
+{
+    unsigned value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value >= 1 && value <= 65535;
+}
+
+}  // namespace
+
 std::string UsableWebHost(std::string_view configured)
 {
     const auto colon = configured.find(':');
@@ -45,8 +57,8 @@ std::string UsableWebHost(std::string_view configured)
     const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
     const bool name_ok = !name.empty() && name.front() != '-' && name.front() != '.' &&
                          std::all_of(name.begin(), name.end(), host_char);
-    const bool port_ok = colon == std::string_view::npos ||
-                         (!port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), digit));
+    const bool port_digits = !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), digit);
+    const bool port_ok = colon == std::string_view::npos || (port_digits && InPortRange(port));
     if (name_ok && port_ok) return std::string(configured);
     return std::string(kDefaultWebHost);
 }

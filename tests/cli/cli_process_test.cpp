@@ -260,6 +260,16 @@ TEST_F(CliProcessTest, ReaderThatGoesAwayIsStatus2AndLeavesNoFolder)
     EXPECT_TRUE(TmpdirEmpty());
 }
 
+// In a batch the failed write happens inside the log printer; its reason is kept.
+TEST_F(CliProcessTest, ReaderThatGoesAwayInABatchIsToldAsABrokenPipe)
+{
+    const pid_t pid = Start({"--size", "128K", "--batch", "3", "--json"}, Output::Pipe);
+    EXPECT_TRUE(ReadLineAndHangUp().starts_with("{"));
+    EXPECT_EQ(Wait(pid), 2);
+    EXPECT_NE(Err().find("cannot write the output: Broken pipe"), std::string::npos) << Err();
+    EXPECT_TRUE(TmpdirEmpty());
+}
+
 // A digit file that does not fit the temp folder is a failed run, not wrong digits.
 TEST_F(CliProcessTest, FullTempFolderIsAFailedRunWithTheReason)
 {

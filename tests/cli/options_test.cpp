@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "scratch_dir.h"
+
 namespace korvex::cli {
 namespace {
 
@@ -143,6 +149,42 @@ TEST(OptionsTest, PlotGoesWithTheStressTest)
     EXPECT_EQ(std::get<Options>(result).plot, std::filesystem::path("per-core.png"));
 }
 
+// The copy's target is judged before the run, not after it.
+TEST(OptionsTest, KeepDigitsTargetsAreCheckedBeforeTheRun)
+{
+    const korvex::testing::ScratchDir dir;
+    const auto read_only = dir.Write("read-only.txt", "kept");
+    ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+    const auto linked = dir.Write("linked.txt", "kept");
+    std::filesystem::create_hard_link(linked, dir.Path() / "other-name.txt");
+    const auto writable = dir.Write("writable.txt", "old");
+    const auto setuid = dir.Write("setuid.txt", "old");
+    ASSERT_EQ(::chmod(setuid.c_str(), 04755), 0);
+    const struct {
+        std::filesystem::path target;
+        const char* refusal;  // nullptr: accepted
+    } cases[] = {
+        {read_only, "is read-only"},
+        {linked, "has other hard links"},
+        {writable, nullptr},
+        {setuid, nullptr},
+        {dir.Path() / "new.txt", nullptr},
+        {dir.Path() / std::string(254, 'n'), nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto result = ParseCommandLine({"--keep-digits", c.target.string()}, 2);
+        if (c.refusal == nullptr) {
+            ASSERT_TRUE(std::holds_alternative<Options>(result)) << c.target;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Exit>(result)) << c.target;
+        const Exit& exit = std::get<Exit>(result);
+        EXPECT_EQ(exit.status, 2);
+        EXPECT_TRUE(exit.text.starts_with("korvex2-cli: --keep-digits: " + c.target.string())) << exit.text;
+        EXPECT_NE(exit.text.find(c.refusal), std::string::npos) << exit.text;
+    }
+}
+
 TEST(OptionsTest, HelpListsTheOptions)
 {
     auto result = ParseCommandLine({"--help"}, 2);
@@ -151,6 +193,28 @@ TEST(OptionsTest, HelpListsTheOptions)
     EXPECT_EQ(exit.status, 0);
     for (const char* option : {"--size LABEL", "--cores N", "--batch N", "--json", "--keep-digits PATH", "--plot FILE"})
         EXPECT_NE(exit.text.find(option), std::string::npos) << option;
+}
+
+// Help and version answer even when other values on the line are wrong.
+TEST(OptionsTest, HelpAndVersionWinOverWrongValues)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char* expected_part;
+    } cases[] = {
+        {{"--help", "--size", "9M"}, "--size LABEL"},
+        {{"--size", "9M", "--help"}, "--size LABEL"},
+        {{"-h", "--cores", "x"}, "--size LABEL"},
+        {{"--version", "--size", "9M"}, "korvex2"},
+        {{"--stress", "1x", "--version"}, "korvex2"},
+    };
+    for (const auto& c : cases) {
+        const auto result = ParseCommandLine(c.arguments, 2);
+        ASSERT_TRUE(std::holds_alternative<Exit>(result)) << c.arguments[0];
+        const Exit& exit = std::get<Exit>(result);
+        EXPECT_EQ(exit.status, 0) << exit.text;
+        EXPECT_NE(exit.text.find(c.expected_part), std::string::npos) << exit.text;
+    }
 }
 
 }  // namespace

@@ -141,6 +141,60 @@ TEST(OutputTest, JsonRecordWithoutResult)
     EXPECT_FALSE(json.contains("machine"));
 }
 
+// Machine texts in another encoding, or cut in the middle of a character,
+// still give valid JSON: each stray byte becomes U+FFFD, the rest stays.
+TEST(OutputTest, JsonTextIsValidForBytesThatAreNotUtf8)
+{
+    const RunOutcome outcome = ValidOutcome();
+    const struct {
+        std::string os;
+        std::string expected;
+    } cases[] = {
+        {"Debian GNU/Linux 12 (bookworm)", "Debian GNU/Linux 12 (bookworm)"},
+        {"Syst\xe8me d'exploitation", "Syst\uFFFDme d'exploitation"},
+        {"cut \xc3", "cut \uFFFD"},
+        {"\xff\xfe", "\uFFFD\uFFFD"},
+        {"Linux \u00E9t\u00E9", "Linux \u00E9t\u00E9"},
+    };
+    for (const auto& c : cases) {
+        const sysinfo::HeaderLabels machine{.cpu = "cpu", .memory = "memory", .os = c.os, .core = "2",
+                                            .priority = "Normal"};
+        for (int indent : {-1, 2}) {
+            const std::string text = JsonText(ToJson({"1M", 1048575, 2, &outcome, machine}), indent);
+            const auto parsed = nlohmann::json::parse(text);
+            EXPECT_EQ(parsed["machine"]["os"], c.expected) << c.os;
+        }
+    }
+}
+
+// A Break during the copy of the digits does not call the finished run resultless.
+TEST(OutputTest, OutcomeNotesSayNoResultOnlyWhenThereIsNone)
+{
+    RunOutcome broken_run;
+    broken_run.break_requested = true;
+    RunOutcome broken_copy = ValidOutcome();
+    broken_copy.break_requested = true;
+    broken_copy.error = "The copy of the digits was broken off";
+    RunOutcome failed_copy = ValidOutcome();
+    failed_copy.error = "Cannot keep the digits: No space left on device";
+    RunOutcome kept = ValidOutcome();
+    kept.kept_digits = "/tmp/pi.txt";
+    const struct {
+        const RunOutcome* outcome;
+        std::vector<std::string> notes;
+        int status;
+    } cases[] = {
+        {&broken_run, {"the run was broken off; no result"}, 2},
+        {&broken_copy, {"The copy of the digits was broken off"}, 2},
+        {&failed_copy, {"Cannot keep the digits: No space left on device"}, 2},
+        {&kept, {"digits kept in /tmp/pi.txt"}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OutcomeNotes(*c.outcome), c.notes) << c.notes.front();
+        EXPECT_EQ(ExitStatus(*c.outcome), c.status) << c.notes.front();
+    }
+}
+
 TEST(OutputTest, ProgressBar)
 {
     EXPECT_EQ(ProgressBarText(0, 8), "[........]   0%");

@@ -74,5 +74,36 @@ TEST(EngineLibraryTest, LibraryWithoutCalcpiIsRefused)
     }
 }
 
+// A Break late in a run reaches the engine through its stop entry, not only at
+// its progress texts: the run ends without a total and without a file.
+std::atomic<int> texts_seen{0};
+std::atomic<bool> total_seen{false};
+
+std::int32_t NoteTexts(const char* text)
+{
+    ++texts_seen;
+    if (std::strstr(text, "total   cputime =") != nullptr) total_seen = true;
+    return 1;
+}
+
+TEST(EngineLibraryTest, StopEntryEndsARunWithoutFile)
+{
+    platform::PrivateTempDir dir(fs::temp_directory_path());
+    const fs::path copy = platform::RandomTempName(dir.Path());
+    platform::WriteNewFile(copy, EngineImage(), 0700);
+    EngineLibrary engine = EngineLibrary::Load(copy);
+    ASSERT_NE(engine.StopFunction(), nullptr);
+    texts_seen = 0;
+    total_seen = false;
+    const fs::path digits = dir.Path() / "digits.txt";
+    std::thread worker([&] { engine.Calculate(1048575, digits, 2, &NoteTexts); });
+    while (texts_seen.load() < 12) std::this_thread::yield();
+    engine.StopFunction()();
+    worker.join();
+    EXPECT_FALSE(total_seen.load());
+    EXPECT_FALSE(fs::exists(digits));
+    engine.Unload();
+}
+
 }  // namespace
 }  // namespace korvex

@@ -125,8 +125,9 @@ TEST(EngineTexts, MissingFolderEndsWithFileNotOpenAndNoFile)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// A digit file that cannot be written whole counts as one that cannot be opened:
-// the same last text, errno naming the reason, and nothing left at the path.
+// A path that leads to a device (here one that is always full) counts as one
+// that cannot be opened: the same last text, errno naming the reason, and the
+// device untouched.
 TEST(EngineTexts, FailedWritesEndWithFileNotOpenAndTheReason)
 {
     ScratchDir dir;
@@ -138,7 +139,7 @@ TEST(EngineTexts, FailedWritesEndWithFileNotOpenAndTheReason)
         const auto run = RunEngine(40000, path.string(), 2);
         ASSERT_FALSE(run.texts.empty());
         EXPECT_EQ(run.texts.back(), "**** File not open ******") << path;
-        EXPECT_EQ(run.errno_at_last_text, ENOSPC) << path;
+        EXPECT_EQ(run.errno_at_last_text, EINVAL) << path;
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")) << "the device is never removed";
     }
 }

@@ -72,6 +72,78 @@ TEST_F(AtomicFileTest, OverwrittenFileKeepsItsMode)
 }
 
 // Whatever is at the target and is not a regular file stays exactly as it was.
+// The special bits are never carried over to the new file.
+TEST_F(AtomicFileTest, OverwrittenFileLosesItsSpecialBits)
+{
+    for (const mode_t mode : {04755u, 02750u, 01644u, 06777u}) {
+        const fs::path target = dir_.Path() / "tool";
+        std::ofstream(target) << "old";
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        WriteFileAtomically(target, std::string_view("new"));
+        EXPECT_EQ(ReadText(target), "new");
+        EXPECT_EQ(ModeOf(target) & 07777, mode & 0777) << std::oct << mode;
+        fs::remove(target);
+    }
+}
+
+// A read-only target and one with other hard links are refused before any
+// byte is written, and stay as they were.
+TEST_F(AtomicFileTest, ReadOnlyAndHardLinkedTargetsAreRefused)
+{
+    const fs::path read_only = dir_.Path() / "read-only.txt";
+    std::ofstream(read_only) << "kept";
+    ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+    const fs::path no_bits = dir_.Path() / "no-bits.txt";
+    std::ofstream(no_bits) << "kept";
+    ASSERT_EQ(::chmod(no_bits.c_str(), 0), 0);
+    const fs::path linked = dir_.Path() / "linked.txt";
+    const fs::path other_name = dir_.Path() / "other-name.txt";
+    std::ofstream(linked) << "kept";
+    fs::create_hard_link(linked, other_name);
+    const auto before = Names();
+    const struct {
+        fs::path target;
+        int error;
+    } cases[] = {{read_only, EACCES}, {no_bits, EACCES}, {linked, EMLINK}, {other_name, EMLINK}};
+    for (const auto& c : cases) {
+        try {
+            CheckReplaceableTarget(c.target);
+            ADD_FAILURE() << c.target << " was not refused";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), c.error) << c.target;
+            EXPECT_NE(std::string(e.what()).find(c.target.string()), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(WriteFileAtomically(c.target, std::string_view("new")), std::system_error) << c.target;
+        EXPECT_EQ(ReadText(c.target), "kept") << c.target;
+    }
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(fs::hard_link_count(linked), 2u);
+}
+
+// Any name the folder takes is a valid target, also one too long for the
+// part file's suffix.
+TEST_F(AtomicFileTest, LongestNameIsAValidTarget)
+{
+    const fs::path target = dir_.Path() / std::string(254, 'n');
+    CheckReplaceableTarget(target);
+    WriteFileAtomically(target, std::string_view("digits"));
+    EXPECT_EQ(ReadText(target), "digits");
+    EXPECT_EQ(Names(), std::vector<std::string>{target.filename().string()});
+    AtomicFile file(target);
+    EXPECT_LE(file.PartPath().filename().string().size(), 255u);
+    EXPECT_TRUE(file.PartPath().filename().string().ends_with(".part"));
+}
+
+TEST_F(AtomicFileTest, FolderTheUserMayNotWriteIsRefusedBeforehand)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+    const fs::path folder = dir_.Path() / "closed";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    EXPECT_THROW(CheckReplaceableTarget(folder / "pi.txt"), std::system_error);
+    ::chmod(folder.c_str(), 0700);
+}
+
 TEST_F(AtomicFileTest, TargetsThatAreNotRegularFilesAreRefused)
 {
     const fs::path folder = dir_.Path() / "folder";

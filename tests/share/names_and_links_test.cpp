@@ -88,8 +88,10 @@ TEST(WebLinks, OnlyPlainHostNamesAreUsed)
 {
     EXPECT_EQ(UsableWebHost("bench.example.org"), "bench.example.org");
     EXPECT_EQ(UsableWebHost("localhost:8080"), "localhost:8080");
+    EXPECT_EQ(UsableWebHost("localhost:1"), "localhost:1");
+    EXPECT_EQ(UsableWebHost("localhost:65535"), "localhost:65535");
     for (const char* bad : {"", "evil.example.org/x?", "a b", "host:", "host:123456", "-x.org",
-                            "user@host", "host:80:81"})
+                            "user@host", "host:80:81", "evil.example:99999", "host:65536", "host:0", "host:00000"})
         EXPECT_EQ(UsableWebHost(bad), kDefaultWebHost) << bad;
 }
 

@@ -25,12 +25,16 @@ public:
     // The values the last run formed for the digit proof; empty when the engine
     // hands out none or its last run wrote no file.
     std::optional<calcpi_proof> ProofValues() const;
+    // Asks the running Calculate to stop at once; a copy without the entry for it
+    // is stopped only through the callback's answer.
+    calcpi_stop_function StopFunction() const { return stop_; }
     void Unload() noexcept;
 
 private:
     platform::SharedLibrary library_;
     calcpi_function calcpi_ = nullptr;
     calcpi_proof_function proof_ = nullptr;
+    calcpi_stop_function stop_ = nullptr;
 };
 
 }  // namespace korvex

@@ -14,6 +14,7 @@
 #include "korvex/digit_sizes.h"
 #include "korvex/platform/atomic_file.h"
 #include "korvex/run_frontend.h"
+#include "korvex_engine.h"
 #include "korvex/stopwatch.h"
 
 namespace korvex {
@@ -84,6 +85,7 @@ private:
     void KeepDigits(const RunRequest& request, RunOutcome& outcome);
     void CopyHeldDigits(const std::filesystem::path& target);
     void RemoveRunFiles() const;
+    void SetEngineStop(calcpi_stop_function stop);
 
     RunFrontend& frontend_;
     std::filesystem::path temp_dir_;
@@ -97,6 +99,8 @@ private:
     std::atomic<bool> copying_{false};
     std::mutex copy_lock_;
     platform::AtomicFile* copy_ = nullptr;  // guarded by copy_lock_
+    std::mutex stop_lock_;
+    calcpi_stop_function engine_stop_ = nullptr;  // the running engine's, guarded by stop_lock_
 };
 
 }  // namespace korvex

@@ -30,11 +30,18 @@ public:
     bool RunLogged(const batch::RunRecord& record, const RunOutcome& outcome) override;
     void StopRequested() override;
 
+    // The errno of the first write to `out` that failed (EPIPE for a reader that
+    // went away), EIO when the stream failed without one; 0 while all went out.
+    int OutputError() const { return output_error_; }
+
 private:
+    bool Written();
+
     TerminalFrontend& frontend_;
     BatchPrintSettings settings_;
     std::ostream& out_;
     std::ostream& err_;
+    int output_error_ = 0;
 };
 
 }  // namespace korvex::cli

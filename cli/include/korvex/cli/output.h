@@ -56,6 +56,14 @@ struct RunRecord {
 
 nlohmann::ordered_json ToJson(const RunRecord& record);
 
+// The record as text; a byte that is not UTF-8 (a machine name in another
+// encoding, say) becomes U+FFFD, so the text is always valid JSON.
+std::string JsonText(const nlohmann::ordered_json& record, int indent = -1);
+
+// The notes for stderr after a single run, in order: a break that left no
+// result, the error, and where the digits were kept.
+std::vector<std::string> OutcomeNotes(const RunOutcome& outcome);
+
 // 0 for a valid result, 1 when the machine computed wrongly (digits NOT Valid, a
 // product that failed its check), 2 for no result otherwise.
 int ExitStatus(const RunOutcome& outcome);

@@ -2,12 +2,15 @@
 // new file, never a partial one.
 //
 // The bytes go to a part file beside the target, named "<target name>.korvex2-XXXXXX.part"
-// and created with O_CREAT | O_EXCL | O_NOFOLLOW, then flushed to disk and renamed
+// (the target's name cut short where the whole would be too long a name) and
+// created with O_CREAT | O_EXCL | O_NOFOLLOW, then flushed to disk and renamed
 // over the target. The part file is removed on every failure, on cancellation and on
 // destruction before Commit. A target that exists and is not a regular file (a
-// folder, a device, a FIFO, a symbolic link) is refused, when the writer is made and
-// again just before the rename. An overwritten file keeps its permission bits; a new
-// file gets 0666 less the umask, which the kernel applies when the part file is made.
+// folder, a device, a FIFO, a symbolic link), one the user may not write (or
+// without any write bit) and one with other hard links are refused, when the
+// writer is made and again just before the rename. An overwritten file keeps its
+// permission bits, never set-user-ID, set-group-ID or sticky; a new file gets
+// 0666 less the umask, which the kernel applies when the part file is made.
 // The umask itself is never changed. Errors are std::system_error naming the target,
 // with the errno text of the first failure ("No space left on device").
 #pragma once
@@ -20,8 +23,8 @@
 
 namespace korvex::platform {
 
-// Throws std::system_error (EEXIST-like, naming the path) when `target` exists and
-// is not a regular file, or when its folder does not exist.
+// Throws std::system_error naming the path when `target` would be refused (see
+// above), or when its folder does not exist or the user may not make files in it.
 void CheckReplaceableTarget(const std::filesystem::path& target);
 
 class AtomicFile {

@@ -23,7 +23,7 @@ std::string WebPageUrl(std::string_view host, std::string_view path);
 std::string ComparisonsCaption(std::string_view core_text);
 
 // The configured host when it is a plain host name (letters, digits, '.', '-', an
-// optional ":port"), otherwise the default host.
+// optional ":port" from 1 to 65535), otherwise the default host.
 std::string UsableWebHost(std::string_view configured);
 
 // The configured address of the probe tool's maker when it is an http or https
