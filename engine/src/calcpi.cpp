@@ -278,6 +278,13 @@ void write_digit_file(const char *path, mpf_t pi, int32_t digits, int32_t words)
 {
     if (path_means_no_file(path)) return;
     const int error = write_digit_file_at(path, pi, digits, words);
+    if (error == 0 && stop_requested()) {
+        /* The conversion cannot be broken off; a stop that came during it
+           still leaves no file. */
+        std::remove(path);
+        run.file_missing = 1;
+        return;
+    }
     if (error == 0) {
         record_proof_values(pi, digits, words, path_wants_raw(path));
         return;

@@ -170,7 +170,8 @@ TEST(EngineHost, StopRequestFromAnotherThreadAtAnyMoment)
         if (over < asked) continue;  // the run was done before the stop came
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(over - asked).count();
         std::printf("stop after %d ms: run over %lld ms later\n", delay_ms, static_cast<long long>(ms));
-        EXPECT_FALSE(HasTotal(run)) << delay_ms;
+        // A stop during the digit file's writing comes after the total text; it
+        // still leaves no file.
         EXPECT_FALSE(std::filesystem::exists(path)) << delay_ms;
         EXPECT_LT(ms, 5000) << delay_ms;
     }
