@@ -12,6 +12,9 @@ namespace {
 struct lanes_8 {
     using vec = __m256i;
     static const size_t lanes = 8;
+    /* forward_rest transposes each group of 8 blocks of 8 words when a
+       transform has whole groups, from 64 words on. */
+    static size_t position(size_t i, int logn) { return logn >= 6 ? ntt_transposed(i, 3) : i; }
     static vec load(const uint32_t *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
     static void store(uint32_t *p, vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v); }
     static vec set1(uint32_t v) { return _mm256_set1_epi32(int(v)); }

@@ -7,6 +7,8 @@ namespace {
 struct lanes_1 {
     using vec = uint32_t;
     static const size_t lanes = 1;
+    /* Plain bit-reversed order: no level leaves its words transposed. */
+    static size_t position(size_t i, int) { return i; }
     static vec load(const uint32_t *p) { return *p; }
     static void store(uint32_t *p, vec v) { *p = v; }
     static vec set1(uint32_t v) { return v; }
