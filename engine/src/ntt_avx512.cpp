@@ -43,25 +43,23 @@ struct lanes_16 {
     /* Blocks of 16 words.  Sixteen of them at a time go through the
        levels of distances 8 to 1 transposed (see ntt_impl::forward_group);
        fewer take the distance-8 level on eight lanes, then lanes_8's rest. */
-    static void forward_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
+    static void forward_rest(uint32_t *x, size_t node, size_t count, const ntt_prime &q)
     {
-        (void)logm;  /* always 4 */
         if (count % 16 == 0) {
             for (size_t g = 0; g < count; g += 16) ntt_impl<lanes_16>::forward_group(x + 16 * g, node + g, q);
             return;
         }
         for (size_t k = 0; k < count; ++k)
             ntt_impl<lanes_8>::forward_level(x + 16 * k, 8, 0, 8, node + k, q);
-        lanes_8::forward_rest(x, 3, 2 * node, 2 * count, q);
+        lanes_8::forward_rest(x, 2 * node, 2 * count, q);
     }
-    static void inverse_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
+    static void inverse_rest(uint32_t *x, size_t node, size_t count, const ntt_prime &q)
     {
-        (void)logm;
         if (count % 16 == 0) {
             for (size_t g = 0; g < count; g += 16) ntt_impl<lanes_16>::inverse_group(x + 16 * g, node + g, q);
             return;
         }
-        lanes_8::inverse_rest(x, 3, 2 * node, 2 * count, q);
+        lanes_8::inverse_rest(x, 2 * node, 2 * count, q);
         for (size_t k = 0; k < count; ++k)
             ntt_impl<lanes_8>::inverse_level(x + 16 * k, 8, 0, 8, node + k, q);
     }

@@ -11,7 +11,8 @@
    shoup(y, w, wq, wq_odd, p) = y*w mod p in [0, 2p) for any 32-bit y, with
    wq = floor(w 2^32 / p) (wq_odd: wq shifted for the odd lanes).  Levels whose
    butterfly distance is below V::lanes are left to V::forward_rest and
-   V::inverse_rest.
+   V::inverse_rest(x, node, count, q), on count blocks of V::lanes words at
+   nodes node, node + 1, ...; one lane has no such levels.
 
    Ranges (p < 2^30, so 4p < 2^32):
    - forward butterfly (x, y) -> (x + w y, x - w y + 2p): x is first brought
@@ -170,7 +171,7 @@ struct ntt_impl {
                 forward_level(x + 2 * half * j, half, 0, half, (node << d) + j, q);
             ++d;
         }
-        if (d < logn) V::forward_rest(x, logn - d, node << d, size_t(1) << d, q);
+        if constexpr (V::lanes > 1) V::forward_rest(x, node << d, size_t(1) << d, q);
     }
 
     static void inverse_block(uint32_t *x, int logn, size_t node, const ntt_prime &q)
@@ -183,7 +184,7 @@ struct ntt_impl {
         }
         const int vector_levels = logn > lane_log() ? logn - lane_log() : 0;
         int d = vector_levels;
-        if (d < logn) V::inverse_rest(x, logn - d, node << d, size_t(1) << d, q);
+        if constexpr (V::lanes > 1) V::inverse_rest(x, node << d, size_t(1) << d, q);
         if (d % 2) {
             --d;
             const size_t half = size_t(1) << (logn - 1 - d);

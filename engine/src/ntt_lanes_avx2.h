@@ -87,9 +87,8 @@ struct lanes_8 {
        at nodes node, node + 1, ...: eight blocks at a time transposed (see
        ntt_impl::forward_group); fewer one by one, (x, y) -> (x + w y,
        x - w y + 2p), with x itself multiplied by 1 to bring it into [0, 2p). */
-    static void forward_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
+    static void forward_rest(uint32_t *x, size_t node, size_t count, const ntt_prime &q)
     {
-        (void)logm;  /* always 3 */
         if (count % 8 == 0) {
             for (size_t g = 0; g < count; g += 8) ntt_impl<lanes_8>::forward_group(x + 8 * g, node + g, q);
             return;
@@ -112,9 +111,8 @@ struct lanes_8 {
 
     /* Inverse levels with distances 1, 2 and 4: (x, y) -> (x + y,
        (x - y + 2p) w), the x lanes reduced by a product with 1. */
-    static void inverse_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
+    static void inverse_rest(uint32_t *x, size_t node, size_t count, const ntt_prime &q)
     {
-        (void)logm;
         if (count % 8 == 0) {
             for (size_t g = 0; g < count; g += 8) ntt_impl<lanes_8>::inverse_group(x + 8 * g, node + g, q);
             return;

@@ -26,9 +26,6 @@ struct lanes_1 {
         const uint32_t q = uint32_t((uint64_t(y) * wq) >> 32);
         return y * w - q * p;
     }
-    /* Never called: with one lane every level is a whole-vector level. */
-    static void forward_rest(uint32_t *, int, size_t, size_t, const ntt_prime &) {}
-    static void inverse_rest(uint32_t *, int, size_t, size_t, const ntt_prime &) {}
 };
 
 }  // namespace
