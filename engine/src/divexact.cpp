@@ -17,9 +17,9 @@
 #include "mul.h"
 #include "ntt.h"
 
-/* Measured against two mpz_divexact calls at the strips' shapes (dividends
-   about ten times the divisor): even at 300 limbs, 1.35 times faster at 430,
-   1.5 at 700, 1.6 to 2.5 times from 1500 limbs on. */
+/* Divisors from this many limbs divide faster here than by two
+   mpz_divexact calls, timed at the strips' shapes (dividends about ten
+   times the divisor). */
 const mp_size_t divexact_min_limbs = 400;
 /* Quotient chunks are at least this long: below it the transforms lose to
    GMP, and a short divisor's products are cheap beside the chunk's. */
