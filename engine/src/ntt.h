@@ -116,9 +116,9 @@ inline void ntt_inverse_root(const ntt_prime &q, size_t node, uint32_t &w, uint3
    position(i, logn).  The vector kernels leave groups of the last levels
    transposed, so only transforms by one kernel set may meet; the inverse
    undoes the forward transform times 2^logn.  Node 1 is the plain cyclic
-   transform.  The level routines run one
-   level of one block, butterflies [lo, hi) only (multiples of 16), so that
-   several threads can share the top level of a big transform. */
+   transform.  The level routines run one level of one block, butterflies
+   [lo, hi) only (multiples of 16), so that several threads can share the
+   top level of a big transform. */
 struct ntt_kernels {
     const char *name;
     /* a := inverse(forward(a) * forward(b) / R) at `node`, in [0, 2p); b == a
