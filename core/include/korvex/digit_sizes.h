@@ -18,11 +18,11 @@ struct DigitSize {
 
 // Peaks: the larger of C = 1 and C = 2 of
 //   /usr/bin/time -f %M nice -n 19 korvex2-cli --size S --cores C
-// on a 2-core machine up to 32M.  64M is the same command with C = 2 before the
-// transforms' memory was last cut; 128M and 256M are the bench command's figures
-// for the engine before the transform multiplication (1393.6 and 2526.5 MiB),
-// raised by the ratio 1.036 that 64M showed between the two engines, until they
-// are measured again.
+// on a 2-core machine up to 32M.  64M is the same command with C = 2 on an
+// earlier engine, not measured again; 128M and 256M are the bench command's
+// figures for the engine before the transform multiplication (1393.6 and
+// 2526.5 MiB), raised by the ratio 1.036 that 64M showed between the two
+// engines, until they are measured again.
 inline constexpr std::array<DigitSize, 12> kDigitSizes{{
     {"    128K", "128K", 131071, "64830ec6", 11224},
     {"    256K", "256K", 262143, "8fd2caaf", 15156},
