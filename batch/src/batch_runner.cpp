@@ -8,7 +8,6 @@
 #include "korvex/batch/log_lines.h"
 #include "korvex/report_text.h"
 #include "korvex/running_mark.h"
-#include "korvex/text.h"
 
 namespace korvex::batch {
 namespace {
@@ -32,17 +31,6 @@ bool Countable(const korvex::RunOutcome& outcome)
 bool BatchSizeAllowed(std::int64_t digits)
 {
     return digits <= kBatchDigitLimit;
-}
-
-std::optional<int> ParseRunCount(std::string_view entry)
-{
-    std::string digits;
-    for (char c : entry)
-        if (c != 'x') digits += c;
-    const auto value = ReadWholeNumber(Trim(digits));
-    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(*value);
 }
 
 BatchRunner::BatchRunner(BatchHooks hooks) : hooks_(std::move(hooks))

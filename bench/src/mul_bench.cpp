@@ -150,8 +150,7 @@ std::string FormatMulTable(const std::vector<MulTiming>& rows, int threads)
     out << "\nSeconds of wall time per balanced product, median of the rounds; methods alternate within\n"
            "each round.  gmp: mpn_mul; flint: FLINT's FFT alone; mul: the engine's layer, which picks\n"
            "our transforms from "
-        << mul_ntt_limbs_one_thread << " limbs on 1 thread and from " << mul_ntt_limbs_threaded
-        << " on more, while both operands together stay within " << mul_ntt_max_limbs
+        << mul_ntt_min_limbs << " limbs, while both operands together stay within " << ntt_mul_max_limbs
         << " limbs, and FLINT beyond (from " << mul_flint_limbs_one_thread << " limbs on 1 thread, "
         << mul_flint_limbs_threaded << " on more).\n"
            "gmp/fl1, gmp/fl"

@@ -1,5 +1,6 @@
 #include "korvex/checksum.h"
 
+#include "korvex/digit_sizes.h"
 #include "korvex/text.h"
 
 #include <algorithm>
@@ -33,26 +34,6 @@ constexpr std::array<std::uint32_t, 256> BuildCrcTable()
 }
 
 constexpr std::array<std::uint32_t, 256> kCrcTable = BuildCrcTable();
-
-struct ExpectedRow {
-    std::string_view label;
-    std::string_view checksum;
-};
-
-constexpr std::array<ExpectedRow, 12> kExpectedChecksums{{
-    {"128K", "64830ec6"},
-    {"256K", "8fd2caaf"},
-    {"512K", "119aab58"},
-    {"1M", "48f34a93"},
-    {"2M", "89469ebd"},
-    {"4M", "39ddc81a"},
-    {"8M", "c3fb2cd8"},
-    {"16M", "29842eba"},
-    {"32M", "4a5d9118"},
-    {"64M", "18f8b1df"},
-    {"128M", "9a428f4b"},
-    {"256M", "4159e3f1"},
-}};
 
 constexpr std::size_t kBlockSize = 256;
 constexpr std::int64_t kBlockAdvance = 255;
@@ -182,10 +163,8 @@ std::string ValidityText(std::string_view checksum, std::string_view size_label)
 
 std::string_view ExpectedChecksum(std::string_view size_label)
 {
-    const std::string label = Trim(size_label);
-    for (const auto& row : kExpectedChecksums)
-        if (row.label == label) return row.checksum;
-    return {};
+    const auto size = FindDigitSize(Trim(size_label));
+    return size ? size->checksum : std::string_view{};
 }
 
 }  // namespace korvex

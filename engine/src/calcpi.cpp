@@ -97,16 +97,11 @@ const char *const file_not_open_text = "**** File not open ******";
 const char *const engine_busy_text = "**** Engine busy ******";
 
 /* The square root of 640320 depends only on the precision, so it is formed
-   beside the first blocks; the division then finds it done and has every
-   thread.  With two blocks on two threads the member of block 0 forms it
-   before its block: later terms are bigger numbers, and the first block is
-   lighter than the second by about the root's cost, so the two then end
-   together instead of the second alone.  With more threads the first
-   block's lead is smaller than the root's cost, and the root runs on one of
-   the multiplication layer's workers from the moment the sieve stands,
-   taking a little from every member.  (Started only when the first block
-   ends instead, its biggest products met the blocks' and the join's: a
-   higher peak, and no faster.)  Its processor time is read off its own
+   beside the series and the division finds it done.  With two blocks on two
+   threads the member of block 0 forms it before its block (the first block
+   is lighter than the second by about the root's cost, so both end
+   together); otherwise one of the multiplication layer's workers forms it
+   from the moment the sieve stands.  Its processor time is read off its own
    thread's clock, so the series and division texts leave it out and the
    sqrt text counts it once. */
 struct root_task {

@@ -18,9 +18,9 @@
 #include "mul.h"
 #include "ntt.h"
 
-/* Measured against two mpz_divexact calls at the strips' shapes (dividends
-   about ten times the divisor): even at 300 limbs, 1.35 times faster at 430,
-   1.5 at 700, 1.6 to 2.5 times from 1500 limbs on. */
+/* Divisors from this many limbs divide faster here than by two
+   mpz_divexact calls, timed at the strips' shapes (dividends about ten
+   times the divisor). */
 const mp_size_t divexact_min_limbs = 400;
 /* Quotient chunks are at least this long: below it the transforms lose to
    GMP, and a short divisor's products are cheap beside the chunk's. */
@@ -128,7 +128,7 @@ void divexact_pair(mpz_ptr a, mpz_ptr b, mpz_srcptr d)
     const mp_size_t dn = mpz_size(d);
     const mp_size_t most = mpz_size(a) > mpz_size(b) ? mpz_size(a) : mpz_size(b);
     const mp_size_t m = dn > divexact_min_chunk ? dn : divexact_min_chunk;
-    if (dn < divexact_min_limbs || most < dn + m || mpz_even_p(d) || 2 * m > mul_ntt_max_limbs) {
+    if (dn < divexact_min_limbs || most < dn + m || mpz_even_p(d) || 2 * m > ntt_mul_max_limbs) {
         mpz_divexact(a, a, d);
         mpz_divexact(b, b, d);
         return;

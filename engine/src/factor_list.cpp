@@ -34,10 +34,19 @@ void reserve_factors(factor_list *f, int32_t needed)
     if (!allocate_factors(f, needed > 32 ? needed : 32)) std::abort(); /* mid-series: no way back */
 }
 
-/* list := factorization of the odd number base, every exponent times power. */
+/* An odd number below 2^32 has at most 9 distinct prime factors (3 5 7 ...
+   29 is below 2^32, times 31 is not), which is why the 32 entries every
+   list starts with hold any base's factorization. */
+const int32_t max_odd_factors = 9;
+static_assert(3ull * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 < (1ull << 32) &&
+              3ull * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 * 31 >= (1ull << 32));
+
+/* list := factorization of the odd number base, every exponent times power;
+   list holds at least max_odd_factors entries. */
 void set_from_sieve(factor_list *list, uint32_t base, int32_t power)
 {
     assert(base < static_cast<uint32_t>(sieve_size) && (base & 1));
+    assert(list->max_facs >= max_odd_factors);
     int32_t used = 0;
     for (int32_t j = static_cast<int32_t>(base / 2); j != 0; j = sieve[j].rest_index) {
         list->primes[used] = sieve[j].least_prime;
@@ -45,7 +54,6 @@ void set_from_sieve(factor_list *list, uint32_t base, int32_t power)
         ++used;
     }
     list->used_facs = used;
-    assert(used <= list->max_facs);
 }
 
 void multiply_by_base(factor_list *list, uint32_t base, int32_t power, int32_t index)

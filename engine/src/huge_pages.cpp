@@ -10,11 +10,10 @@ namespace {
 const size_t huge_page = size_t(1) << 21;
 
 /* Freed arrays of huge pages wait here for a request they can serve.  A
-   fresh array costs the kernel a zeroed page at each first touch: about a
-   tenth of a big product's time, paid by whichever thread of a team touches
-   first, so the others wait for it.  At most two are kept, and all go when
-   none fits a request, so a run's peak stays near what fresh arrays give
-   (at 32M within about 10 MiB, under noise of the same size). */
+   fresh array costs the kernel a zeroed page at each first touch, paid by
+   whichever thread of a team touches first, so the others wait for it.  At
+   most two are kept, and all go when none fits a request, so a run's peak
+   stays near what fresh arrays give. */
 const int kept_max = 2;
 struct kept_array {
     void *p;

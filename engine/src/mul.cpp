@@ -12,19 +12,14 @@
 #include "mul.h"
 #include "ntt.h"
 
-/* Measured with `korvex-bench --mul` (see the bench's notes for the table). */
+/* Measured with `korvex-bench --mul`. */
 const mp_size_t mul_flint_limbs_one_thread = 64000;
 const mp_size_t mul_flint_limbs_threaded = 32000;
 
 /* Measured with `korvex-bench --mul` (alternating with GMP): the transforms
    win from about 800 limbs on 1 thread; the margin allows for colder caches
    inside the series. */
-const mp_size_t mul_ntt_limbs_one_thread = 1000;
-const mp_size_t mul_ntt_limbs_threaded = 1000;
-/* Up to the exactness bound; FLINT's FFT takes the bigger products (from
-   64M digits).  With root tables of a fixed size and three buffers per
-   product our transforms need no more memory than FLINT's FFT there. */
-const mp_size_t mul_ntt_max_limbs = ntt_mul_max_limbs;
+const mp_size_t mul_ntt_min_limbs = 1000;
 /* A prepared operand holds three transforms besides each product's two
    buffers; above this the pair of products runs one after the other, so
    the biggest products of the series need no more memory than before. */
@@ -61,8 +56,7 @@ static void check_product(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, cons
 
 mul_method choose_mul(mp_size_t an, mp_size_t bn, int threads)
 {
-    if (an + bn <= mul_ntt_max_limbs && bn >= (threads > 1 ? mul_ntt_limbs_threaded : mul_ntt_limbs_one_thread))
-        return mul_method_ntt;
+    if (an + bn <= ntt_mul_max_limbs && bn >= mul_ntt_min_limbs) return mul_method_ntt;
     const mp_size_t from = threads > 1 ? mul_flint_limbs_threaded : mul_flint_limbs_one_thread;
     return bn >= from ? mul_method_flint : mul_method_gmp;
 }

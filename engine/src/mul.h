@@ -34,12 +34,10 @@ extern const mp_size_t mul_flint_limbs_one_thread;
 /* ... and from this many when the product may use 2 threads or more. */
 extern const mp_size_t mul_flint_limbs_threaded;
 
-/* Our transforms are used from this many limbs in the shorter operand (1
-   thread, and 2 threads or more), while an + bn <= mul_ntt_max_limbs. */
-extern const mp_size_t mul_ntt_limbs_one_thread;
-extern const mp_size_t mul_ntt_limbs_threaded;
-/* ntt_mul_max_limbs, the exactness bound. */
-extern const mp_size_t mul_ntt_max_limbs;
+/* Our transforms are used from this many limbs in the shorter operand, on
+   any number of threads, while an + bn <= ntt_mul_max_limbs (the exactness
+   bound); FLINT's FFT takes the bigger products (from 64M digits). */
+extern const mp_size_t mul_ntt_min_limbs;
 
 /* Products by the transform methods that failed their check modulo a prime
    (product_check) since the last reset: a nonzero count means the machine

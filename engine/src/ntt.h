@@ -33,7 +33,7 @@ struct ntt_operand {
     mp_size_t bn;
     mp_size_t product_limbs;
     const void *tables;
-    const ntt_kernels *kernels;  /* the set that transformed it: each orders a block's words its own way */
+    const ntt_kernels *kernels;  /* the set that transformed it: each has its own position() */
     size_t words;
     uint32_t *buf;
 };
@@ -111,12 +111,14 @@ inline void ntt_inverse_root(const ntt_prime &q, size_t node, uint32_t &w, uint3
 
    A transform of 2^logn words at tree node `node` (node = 2^l + b) reduces
    the polynomial x[] modulo x^(2^logn) - z_node and evaluates it at the
-   roots of that binomial, in bit-reversed order, except that the vector
-   kernels leave each group of 8 or 16 blocks of the last levels transposed
-   (only transforms by one kernel set may meet); the inverse undoes it times
-   2^logn.  Node 1 is the plain cyclic transform.  The level routines run one
-   level of one block, butterflies [lo, hi) only (multiples of 16), so that
-   several threads can share the top level of a big transform. */
+   roots of that binomial: the value at leaf node (node << logn) + i, whose
+   root is z_leaf with z_(2^L + c) = w_(2^L)^bitrev_L(c), lands at word
+   position(i, logn).  The vector kernels leave groups of the last levels
+   transposed, so only transforms by one kernel set may meet; the inverse
+   undoes the forward transform times 2^logn.  Node 1 is the plain cyclic
+   transform.  The level routines run one level of one block, butterflies
+   [lo, hi) only (multiples of 16), so that several threads can share the
+   top level of a big transform. */
 struct ntt_kernels {
     const char *name;
     /* a := inverse(forward(a) * forward(b) / R) at `node`, in [0, 2p); b == a
@@ -151,6 +153,9 @@ struct ntt_kernels {
        x = r0 + p0 (v1 + p1 v2).  c = {p1, p2, c01, c01q, c02, c02q, c12, c12q}:
        cij = pi^-1 mod pj with its Shoup quotient. */
     void (*garner)(const uint32_t *r0, uint32_t *r1, uint32_t *r2, size_t lo, size_t hi, const uint32_t *c);
+    /* The word where forward (or convolve's forward half) of 2^logn words
+       leaves the value at leaf i of the block's subtree, i < 2^logn. */
+    size_t (*position)(size_t i, int logn);
 };
 
 extern const ntt_kernels ntt_kernels_portable;
@@ -162,7 +167,7 @@ extern const ntt_kernels ntt_kernels_avx512;
    otherwise the widest the CPU supports. */
 const ntt_kernels &ntt_select_kernels();
 
-/* Forces a kernel set for the next calls (tests and the bench); nullptr
+/* Forces a kernel set for the next calls (tests); nullptr
    restores the choice above.  Not thread-safe against running products. */
 void ntt_force_kernels(const ntt_kernels *k);
 

@@ -1,7 +1,7 @@
 /* The transform kernels on AVX-512 (sixteen lanes); compiled with
-   -mavx512f -mavx512bw -mavx512dq -mavx512vl and only called when the CPU
-   reports AVX-512F.  The levels of distance 8 and below run on the AVX2
-   lanes. */
+   -mavx512f (AVX-512F implies AVX2, which the lanes_8 levels use) and only
+   called when the CPU reports AVX-512F.  Levels of distance 8 and below run
+   on the AVX2 lanes unless whole groups of 16 blocks are at hand. */
 /* GCC 12's AVX-512 headers fill unused mask operands from
    _mm512_undefined_epi32(), which -Wmaybe-uninitialized (or, once inlined
    deep enough, -Wuninitialized) reports at every use. */
@@ -15,6 +15,9 @@ namespace {
 struct lanes_16 {
     using vec = __m512i;
     static const size_t lanes = 16;
+    /* Groups of 16 blocks of 16 words transposed from 256 words on; below,
+       forward_rest hands the last levels to lanes_8. */
+    static size_t position(size_t i, int logn) { return logn >= 8 ? ntt_transposed(i, 4) : lanes_8::position(i, logn); }
     static vec load(const uint32_t *p) { return _mm512_loadu_si512(p); }
     static void store(uint32_t *p, vec v) { _mm512_storeu_si512(p, v); }
     static vec set1(uint32_t v) { return _mm512_set1_epi32(int(v)); }
@@ -40,25 +43,23 @@ struct lanes_16 {
     /* Blocks of 16 words.  Sixteen of them at a time go through the
        levels of distances 8 to 1 transposed (see ntt_impl::forward_group);
        fewer take the distance-8 level on eight lanes, then lanes_8's rest. */
-    static void forward_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
+    static void forward_rest(uint32_t *x, size_t node, size_t count, const ntt_prime &q)
     {
-        (void)logm;  /* always 4 */
         if (count % 16 == 0) {
             for (size_t g = 0; g < count; g += 16) ntt_impl<lanes_16>::forward_group(x + 16 * g, node + g, q);
             return;
         }
         for (size_t k = 0; k < count; ++k)
             ntt_impl<lanes_8>::forward_level(x + 16 * k, 8, 0, 8, node + k, q);
-        lanes_8::forward_rest(x, 3, 2 * node, 2 * count, q);
+        lanes_8::forward_rest(x, 2 * node, 2 * count, q);
     }
-    static void inverse_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
+    static void inverse_rest(uint32_t *x, size_t node, size_t count, const ntt_prime &q)
     {
-        (void)logm;
         if (count % 16 == 0) {
             for (size_t g = 0; g < count; g += 16) ntt_impl<lanes_16>::inverse_group(x + 16 * g, node + g, q);
             return;
         }
-        lanes_8::inverse_rest(x, 3, 2 * node, 2 * count, q);
+        lanes_8::inverse_rest(x, 2 * node, 2 * count, q);
         for (size_t k = 0; k < count; ++k)
             ntt_impl<lanes_8>::inverse_level(x + 16 * k, 8, 0, 8, node + k, q);
     }

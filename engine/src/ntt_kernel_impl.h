@@ -3,14 +3,16 @@
    compiles them with its own target options.  Everything here has internal
    linkage so that the copies never mix at link time.
 
-   V supplies: vec, lanes, load, store, set1, add, sub (wrapping 32-bit),
+   V supplies: vec, lanes, position (see ntt_kernels), load, store, set1,
+   add, sub (wrapping 32-bit),
    min (unsigned), mont(a, b, p, pinv) = a*b/2^32 mod p in (0, 2p) whenever
    a*b < p * 2^32 (Montgomery: the low halves of a*b and m*p cancel, so the
    difference of the high halves plus p is exact and positive), and
    shoup(y, w, wq, wq_odd, p) = y*w mod p in [0, 2p) for any 32-bit y, with
    wq = floor(w 2^32 / p) (wq_odd: wq shifted for the odd lanes).  Levels whose
    butterfly distance is below V::lanes are left to V::forward_rest and
-   V::inverse_rest.
+   V::inverse_rest(x, node, count, q), on count blocks of V::lanes words at
+   nodes node, node + 1, ...; one lane has no such levels.
 
    Ranges (p < 2^30, so 4p < 2^32):
    - forward butterfly (x, y) -> (x + w y, x - w y + 2p): x is first brought
@@ -38,6 +40,14 @@ const int ntt_leaf_log = 14;
 /* Inside a leaf, blocks of this many words (16 KiB) go through their
    remaining levels in the first-level cache. */
 const int ntt_l1_log = 12;
+
+/* Position i of groups of 2^(2s) words read as 2^s rows of 2^s words,
+   transposed: the two s-bit fields of i's low bits swapped. */
+inline size_t ntt_transposed(size_t i, int s)
+{
+    const size_t mask = (size_t(1) << s) - 1;
+    return (i & ~((mask << s) | mask)) | ((i & mask) << s) | ((i >> s) & mask);
+}
 
 template <class V>
 struct ntt_impl {
@@ -161,7 +171,7 @@ struct ntt_impl {
                 forward_level(x + 2 * half * j, half, 0, half, (node << d) + j, q);
             ++d;
         }
-        if (d < logn) V::forward_rest(x, logn - d, node << d, size_t(1) << d, q);
+        if constexpr (V::lanes > 1) V::forward_rest(x, node << d, size_t(1) << d, q);
     }
 
     static void inverse_block(uint32_t *x, int logn, size_t node, const ntt_prime &q)
@@ -174,7 +184,7 @@ struct ntt_impl {
         }
         const int vector_levels = logn > lane_log() ? logn - lane_log() : 0;
         int d = vector_levels;
-        if (d < logn) V::inverse_rest(x, logn - d, node << d, size_t(1) << d, q);
+        if constexpr (V::lanes > 1) V::inverse_rest(x, node << d, size_t(1) << d, q);
         if (d % 2) {
             --d;
             const size_t half = size_t(1) << (logn - 1 - d);
@@ -354,7 +364,7 @@ struct ntt_impl {
     {
         if (logn <= ntt_leaf_log) {
             if (node_level(node) + logn > q.table_log) {
-                const int h = (logn + 1) / 2;
+                const int h = twist_split(logn);
                 alignas(64) uint32_t lo[size_t(1) << ((ntt_leaf_log + 1) / 2)];
                 alignas(64) uint32_t hi[size_t(1) << ((ntt_leaf_log + 1) / 2)];
                 twist_powers(twist_root(logn, node, q, false), logn, h, lo, hi, q);
@@ -390,6 +400,11 @@ struct ntt_impl {
         return ntt_pow_mod(q.top_root, inverse ? (uint64_t(1) << ntt_top_log) - exponent : exponent, q.p);
     }
 
+    /* The twist's powers come as z^jl and z^(jh 2^h), jl < 2^h: h about half
+       of logn, but at least one vector, which twist reads whole (with 16
+       lanes, 2^6 words split as 4 + 2, not 3 + 3).  logn >= lane_log(). */
+    static int twist_split(int logn) { return (logn + 1) / 2 > lane_log() ? (logn + 1) / 2 : lane_log(); }
+
     /* A leaf block whose nodes lie below the root tables.  Its modulus is
        X^n - z^n (n = 2^logn); substituting X = z Y turns it into z^n (Y^n - 1),
        so coefficient j times z^j gives a cyclic block that node 1's tables
@@ -397,7 +412,7 @@ struct ntt_impl {
        own result.  Costs two products per word and operand, in the cache. */
     static void convolve_twisted(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q, bool forward_b)
     {
-        const int h = (logn + 1) / 2;
+        const int h = twist_split(logn);
         alignas(64) uint32_t lo[2][size_t(1) << ((ntt_leaf_log + 1) / 2)];
         alignas(64) uint32_t hi[2][size_t(1) << ((ntt_leaf_log + 1) / 2)];
         twist_powers(twist_root(logn, node, q, false), logn, h, lo[0], hi[0], q);
@@ -570,7 +585,8 @@ struct ntt_impl {
     static constexpr ntt_kernels table(const char *name)
     {
         return ntt_kernels{name,  convolve, forward,     forward_level_from, forward_level2_from, inverse_level,
-                           inverse_level2, scale, fold, fold_level2,        unfold,              garner};
+                           inverse_level2, scale, fold, fold_level2,        unfold,              garner,
+                           V::position};
     }
 };
 

@@ -12,6 +12,9 @@ namespace {
 struct lanes_8 {
     using vec = __m256i;
     static const size_t lanes = 8;
+    /* forward_rest transposes each group of 8 blocks of 8 words when a
+       transform has whole groups, from 64 words on. */
+    static size_t position(size_t i, int logn) { return logn >= 6 ? ntt_transposed(i, 3) : i; }
     static vec load(const uint32_t *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
     static void store(uint32_t *p, vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v); }
     static vec set1(uint32_t v) { return _mm256_set1_epi32(int(v)); }
@@ -84,9 +87,8 @@ struct lanes_8 {
        at nodes node, node + 1, ...: eight blocks at a time transposed (see
        ntt_impl::forward_group); fewer one by one, (x, y) -> (x + w y,
        x - w y + 2p), with x itself multiplied by 1 to bring it into [0, 2p). */
-    static void forward_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
+    static void forward_rest(uint32_t *x, size_t node, size_t count, const ntt_prime &q)
     {
-        (void)logm;  /* always 3 */
         if (count % 8 == 0) {
             for (size_t g = 0; g < count; g += 8) ntt_impl<lanes_8>::forward_group(x + 8 * g, node + g, q);
             return;
@@ -109,9 +111,8 @@ struct lanes_8 {
 
     /* Inverse levels with distances 1, 2 and 4: (x, y) -> (x + y,
        (x - y + 2p) w), the x lanes reduced by a product with 1. */
-    static void inverse_rest(uint32_t *x, int logm, size_t node, size_t count, const ntt_prime &q)
+    static void inverse_rest(uint32_t *x, size_t node, size_t count, const ntt_prime &q)
     {
-        (void)logm;
         if (count % 8 == 0) {
             for (size_t g = 0; g < count; g += 8) ntt_impl<lanes_8>::inverse_group(x + 8 * g, node + g, q);
             return;

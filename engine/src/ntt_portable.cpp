@@ -7,6 +7,8 @@ namespace {
 struct lanes_1 {
     using vec = uint32_t;
     static const size_t lanes = 1;
+    /* Plain bit-reversed order: no level leaves its words transposed. */
+    static size_t position(size_t i, int) { return i; }
     static vec load(const uint32_t *p) { return *p; }
     static void store(uint32_t *p, vec v) { *p = v; }
     static vec set1(uint32_t v) { return v; }
@@ -24,9 +26,6 @@ struct lanes_1 {
         const uint32_t q = uint32_t((uint64_t(y) * wq) >> 32);
         return y * w - q * p;
     }
-    /* Never called: with one lane every level is a whole-vector level. */
-    static void forward_rest(uint32_t *, int, size_t, size_t, const ntt_prime &) {}
-    static void inverse_rest(uint32_t *, int, size_t, size_t, const ntt_prime &) {}
 };
 
 }  // namespace

@@ -49,13 +49,6 @@ void WaitDispatchingEvents(std::chrono::milliseconds ms, const std::function<voi
     }
 }
 
-bool RunWithTimeLimit(const std::filesystem::path& program, std::string_view parameters,
-                      const std::filesystem::path& work_dir, std::chrono::milliseconds limit)
-{
-    const auto result = platform::RunAndWait(program, Words(parameters), work_dir, limit);
-    return result.outcome == platform::ProcessOutcome::Exited;
-}
-
 void DeleteProbeTool(const std::filesystem::path& work_dir) noexcept
 {
     platform::RemoveQuietly(work_dir / kProbeProgramName);

@@ -222,7 +222,7 @@ TEST(BatchRunner, EightRuns)
     FakeHost host;
     for (int i = 0; i < 8; ++i) host.outcomes.push_back(Valid(500.0, 2000001));
     BatchRunner runner(host.Hooks());
-    runner.Run({"1M", 1048575, *ParseRunCount(" x8")});
+    runner.Run({"1M", 1048575, 8});
     EXPECT_EQ(host.run_numbers.size(), 8u);
     EXPECT_EQ(host.progress.front(), (std::pair<int, int>{0, 8}));
     EXPECT_EQ(host.progress.back(), (std::pair<int, int>{8, 8}));
@@ -271,15 +271,6 @@ TEST(BatchRunner, RefusesASecondBatchWhileRunning)
 TEST(BatchRunner, NeedsItsHooks)
 {
     EXPECT_THROW(BatchRunner(BatchHooks{}), std::invalid_argument);
-}
-
-TEST(BatchRunner, ParsesCountEntries)
-{
-    EXPECT_EQ(ParseRunCount(" x3"), 3);
-    EXPECT_EQ(ParseRunCount(" x5"), 5);
-    EXPECT_EQ(ParseRunCount(" x8"), 8);
-    EXPECT_EQ(ParseRunCount(" x"), std::nullopt);
-    EXPECT_EQ(ParseRunCount("five"), std::nullopt);
 }
 
 TEST(SingleRunEntry, FramedBySeparators)

@@ -13,36 +13,33 @@ TEST(MemoryEstimateTest, GrowsWithTheSize)
         EXPECT_GT(EstimatePeakBytes(kDigitSizes[i].digits), EstimatePeakBytes(kDigitSizes[i - 1].digits));
 }
 
-// Peak resident memory measured per size on a 2-core machine (KiB): korvex2-cli
-// under GNU time (2 and 12 blocks up to 8M, 2 from 16M on), the bench command's
-// engine process of the earlier engine from 64M on.
-TEST(MemoryEstimateTest, StaysAboveEveryMeasuredPeak)
+// The estimate covers each size's measured peak (digit_sizes.h) and stays within the
+// one margin over it, so a 4 GB machine still runs 256M.  Real peaks are measured
+// against the estimate by cli_long_tests.
+TEST(MemoryEstimateTest, HoldsEachSizeBetweenItsPeakAndTheMargin)
 {
-    const struct {
-        const char* label;
-        std::uint64_t peak_kib;
-    } measured[] = {{"128K", 12504},  {"256K", 18992},   {"512K", 24888},   {"1M", 40604},
-                    {"2M", 74376},    {"4M", 154504},    {"8M", 302088},    {"16M", 390488},
-                    {"32M", 476400},  {"64M", 844756},   {"128M", 1427046}, {"256M", 2587136}};
-    for (const auto& m : measured) {
-        const auto size = *FindDigitSize(m.label);
-        EXPECT_GE(EstimatePeakBytes(size.digits), m.peak_kib * 1024) << m.label;
-    }
-}
-
-// The estimate must not refuse runs that fit: at most the one margin over the
-// measurement, so a 4 GB machine still runs 256M.
-TEST(MemoryEstimateTest, StaysWithinTheMarginOfTheMeasurement)
-{
-    const struct {
-        const char* label;
-        double peak_kib;
-    } measured[] = {{"8M", 302088}, {"64M", 844756}};
-    for (const auto& m : measured) {
-        const auto size = *FindDigitSize(m.label);
-        EXPECT_LE(static_cast<double>(EstimatePeakBytes(size.digits)), m.peak_kib * 1.16 * 1024) << m.label;
+    for (const DigitSize& size : kDigitSizes) {
+        const auto estimate = static_cast<double>(EstimatePeakBytes(size.digits));
+        const auto peak = static_cast<double>(size.peak_kib) * 1024;
+        EXPECT_GE(estimate, peak) << size.label;
+        EXPECT_LE(estimate, peak * 1.16) << size.label;
     }
     EXPECT_LT(EstimatePeakBytes(FindDigitSize("256M")->digits), 3200ull * 1024 * 1024);
+}
+
+// Between two sizes the estimate lies between theirs; beyond the largest it grows
+// with the digits.
+TEST(MemoryEstimateTest, FollowsTheTableBetweenAndBeyondItsSizes)
+{
+    for (std::size_t i = 1; i < kDigitSizes.size(); ++i) {
+        const std::int64_t lo = kDigitSizes[i - 1].digits, hi = kDigitSizes[i].digits;
+        const std::uint64_t middle = EstimatePeakBytes((lo + hi) / 2);
+        EXPECT_GT(middle, EstimatePeakBytes(lo)) << kDigitSizes[i].label;
+        EXPECT_LT(middle, EstimatePeakBytes(hi)) << kDigitSizes[i].label;
+    }
+    const std::int64_t last = kDigitSizes.back().digits;
+    EXPECT_NEAR(static_cast<double>(EstimatePeakBytes(2 * last)), 2.0 * static_cast<double>(EstimatePeakBytes(last)),
+                1024.0);
 }
 
 TEST(MemoryEstimateTest, RefusesOnlyWhenKnownMemoryIsShort)

@@ -50,8 +50,7 @@ std::string Describe(const Shape& s, int threads)
 std::vector<Shape> ShapesAroundThresholds()
 {
     std::vector<Shape> shapes = {{1, 1}, {2, 1}, {37, 1}, {100, 99}, {5000, 17}, {4097, 4095}};
-    for (mp_size_t t : {mul_ntt_limbs_one_thread, mul_ntt_limbs_threaded, mul_flint_limbs_threaded,
-                        mul_flint_limbs_one_thread}) {
+    for (mp_size_t t : {mul_ntt_min_limbs, mul_flint_limbs_threaded, mul_flint_limbs_one_thread}) {
         for (mp_size_t d : {-1, 0, 1}) shapes.push_back({t + d, t + d});
         shapes.push_back({t, t - 1});
         shapes.push_back({3 * t + 5, t});      // unbalanced, shorter operand at the threshold
@@ -103,19 +102,16 @@ TEST_F(MulLayer, DispatchTakesTheOperandsInEitherOrder)
 // (within the exactness bound), FLINT beyond.
 TEST_F(MulLayer, ThresholdsPickTheMethod)
 {
-    const mp_size_t one = mul_ntt_limbs_one_thread, two = mul_ntt_limbs_threaded;
-    EXPECT_EQ(choose_mul(one, one - 1, 1), mul_method_gmp);
-    EXPECT_EQ(choose_mul(one, one, 1), mul_method_ntt);
-    EXPECT_EQ(choose_mul(two, two - 1, 2), mul_method_gmp);
-    EXPECT_EQ(choose_mul(two, two, 2), mul_method_ntt);
-    EXPECT_LE(mul_ntt_max_limbs, ntt_mul_max_limbs);
-    const mp_size_t half = mul_ntt_max_limbs / 2;
+    const mp_size_t from = mul_ntt_min_limbs;
+    const mp_size_t half = ntt_mul_max_limbs / 2;
     for (int threads : {1, 2}) {
+        EXPECT_EQ(choose_mul(from, from - 1, threads), mul_method_gmp);
+        EXPECT_EQ(choose_mul(from, from, threads), mul_method_ntt);
         EXPECT_EQ(choose_mul(half, half, threads), mul_method_ntt);
         EXPECT_EQ(choose_mul(half + 1, half, threads), mul_method_flint);
-        EXPECT_EQ(choose_mul(mul_ntt_max_limbs, mul_flint_limbs_one_thread, threads), mul_method_flint);
+        EXPECT_EQ(choose_mul(ntt_mul_max_limbs, mul_flint_limbs_one_thread, threads), mul_method_flint);
     }
-    EXPECT_LE(mul_ntt_limbs_one_thread, mul_flint_limbs_one_thread);
+    EXPECT_LE(mul_ntt_min_limbs, mul_flint_limbs_threaded);
 }
 
 struct IntegerCase {

@@ -150,7 +150,6 @@ TEST(ProbeRunner, FailuresEndInAnEmptyReport)
     RunProbe(dir.Path(), report, 2, settings);
     EXPECT_FALSE(report.HasLines());
     EXPECT_TRUE(Entries(dir.Path()).empty());
-    EXPECT_FALSE(RunWithTimeLimit(dir.Path() / "absent", kProbeParameters, dir.Path()));
 }
 
 TEST(ProbeLoad, ThreadCountByProcessorCount)

@@ -26,9 +26,6 @@ bool BatchSizeAllowed(std::int64_t digits);
 // The run counts a batch offers.
 inline constexpr std::array kBatchRunCounts{3, 5, 8};
 
-// The run count of a count-list entry: " x5" gives 5; nullopt when it holds no number.
-std::optional<int> ParseRunCount(std::string_view entry);
-
 struct RunRecord {
     int number = 0;
     std::string line;

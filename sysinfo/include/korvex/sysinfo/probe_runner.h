@@ -30,12 +30,6 @@ int ProbeLoadThreadCount(unsigned processor_count);
 // millisecond so that a window stays responsive.
 void WaitDispatchingEvents(std::chrono::milliseconds ms, const std::function<void()>& dispatch_events = {});
 
-// Runs `program` with the space-separated words of `parameters` as its arguments
-// (no shell), hidden, in `work_dir`, and waits until it ends; after `limit` it is
-// killed. True when it ended on its own within the limit.
-bool RunWithTimeLimit(const std::filesystem::path& program, std::string_view parameters,
-                      const std::filesystem::path& work_dir, std::chrono::milliseconds limit = kProbeTimeLimit);
-
 // Removes the probe program from `work_dir`; never reports an error.
 void DeleteProbeTool(const std::filesystem::path& work_dir) noexcept;
 
