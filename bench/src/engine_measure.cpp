@@ -5,6 +5,7 @@
 #include "korvex/digit_sizes.h"
 #include "korvex_engine.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <iostream>
 #include <system_error>
+#include <vector>
 
 namespace korvex::bench {
 
@@ -123,6 +125,31 @@ int MeasureEngine(const EngineRequest& request)
     std::filesystem::remove(path, ignored);
     std::cout << result.dump() << std::endl;
     return 0;
+}
+
+int MeasureCommand(int argc, char** argv)
+{
+    CLI::App app{"korvex-bench measurement child"};
+    EngineRequest request;
+    bool measure = false;
+    std::vector<std::string> labels;
+    for (const auto& size : kDigitSizes) labels.emplace_back(size.label);
+    app.add_flag("--measure", measure, "run one engine measurement")->required();
+    app.add_option("--label", request.label)->required()->check(CLI::IsMember(labels));
+    app.add_option("--digits", request.digits)->required()->check(CLI::PositiveNumber);
+    app.add_option("--cores", request.cores)->required()->check(CLI::PositiveNumber);
+    app.add_option("--dir", request.directory)->required()->check(CLI::ExistingDirectory);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    try {
+        return MeasureEngine(request);
+    } catch (const std::exception& e) {
+        std::cerr << "korvex-bench --measure: " << e.what() << '\n';
+        return 1;
+    }
 }
 
 }  // namespace korvex::bench

@@ -19,4 +19,10 @@ struct EngineRequest {
 // Exit status 0 when the run completed (whatever its verdict), 1 when it did not.
 int MeasureEngine(const EngineRequest& request);
 
+// The child's command line, `--measure --label L --digits D --cores C --dir DIR`:
+// MeasureEngine's status, or 2 for arguments it cannot take.  The bench runs it as
+// korvex-bench-measure, a program without the bench's drawing libraries, so the
+// child's peak memory is the engine's and little else.
+int MeasureCommand(int argc, char** argv);
+
 }  // namespace korvex::bench

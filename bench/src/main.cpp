@@ -57,26 +57,6 @@ struct Options {
     int repeat = 1;
 };
 
-// The hidden child mode: one engine measurement in this process.
-int MeasureMain(int argc, char** argv)
-{
-    CLI::App app{"korvex-bench measurement child"};
-    EngineRequest request;
-    bool measure = false;
-    app.add_flag("--measure", measure, "run one engine measurement")->required();
-    app.add_option("--label", request.label)->required()->check(CLI::IsMember(SizeLabels()));
-    app.add_option("--digits", request.digits)->required()->check(CLI::PositiveNumber);
-    app.add_option("--cores", request.cores)->required()->check(CLI::PositiveNumber);
-    app.add_option("--dir", request.directory)->required()->check(CLI::ExistingDirectory);
-    if (const int status = Parse(app, argc, argv); status >= 0) return status;
-    try {
-        return MeasureEngine(request);
-    } catch (const std::exception& e) {
-        std::cerr << "korvex-bench --measure: " << e.what() << '\n';
-        return kExitFailed;
-    }
-}
-
 void LogProgress(const std::string& what, const std::string& outcome)
 {
     if (outcome.empty())
@@ -244,7 +224,7 @@ int BenchMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return korvex::bench::MeasureMain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return korvex::bench::MeasureCommand(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--mul") == 0) return korvex::bench::MulMain(argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--span") == 0 || std::strncmp(argv[i], "--span=", 7) == 0)

@@ -205,6 +205,12 @@ BenchTools FindTools(bool with_references)
 {
     BenchTools tools;
     tools.self = fs::read_symlink("/proc/self/exe");
+    // The measurement child without the drawing libraries, beside the bench or in
+    // the helper folder; the bench itself where it is missing.
+    const fs::path child_here = tools.self.parent_path() / "korvex-bench-measure";
+    if (auto child = Executable(child_here)) tools.self = *child;
+    else if (auto installed = Executable(platform::InstalledHelperDir(tools.self.parent_path()) / "korvex-bench-measure"))
+        tools.self = *installed;
     const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     tools.processors = processors > 0 ? static_cast<int>(processors) : 1;
     if (with_references) {

@@ -52,7 +52,7 @@ struct SizeResult {
 };
 
 struct BenchTools {
-    std::filesystem::path self;  // this executable, re-run with --measure
+    std::filesystem::path self;  // the measurement child (korvex-bench-measure, else this executable), run with --measure
     std::optional<std::filesystem::path> arb;
     std::optional<std::filesystem::path> mpfr;
     std::optional<std::filesystem::path> cln;
