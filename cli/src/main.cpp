@@ -111,6 +111,24 @@ sysinfo::HeaderLabels Introduce(const platform::PrivateTempDir& temp, const cli:
     return machine;
 }
 
+// The processors, or fewer where an OpenMP variable limits the engine's team: the
+// run then reports the cores it really uses.
+int UsableCores()
+{
+    const int processors = platform::LogicalProcessorCount();
+    const auto limit = platform::OpenMpThreadLimit();
+    return limit && limit->threads < processors ? limit->threads : processors;
+}
+
+// Says once on stderr which variable made the run smaller than the machine.
+void TellThreadLimit()
+{
+    const auto limit = platform::OpenMpThreadLimit();
+    if (!limit || limit->threads >= platform::LogicalProcessorCount()) return;
+    std::cerr << "note: " << limit->variable << " limits the engine's team; the run uses " << limit->threads
+              << (limit->threads == 1 ? " core" : " cores") << std::endl;
+}
+
 int RunSingle(const cli::Options& options)
 {
     platform::PrivateTempDir temp;
@@ -208,7 +226,8 @@ int WithPlotStatus(int status, bool plotted) { return status == 0 && !plotted ? 
 bool SizeFits(const cli::Options& options)
 {
     const auto refusal =
-        MemoryRefusal(options.size.label, options.size.digits, platform::AvailableMemoryBytes());
+        MemoryRefusal(options.size.label, options.size.digits, platform::AvailableMemoryBytes(),
+                      options.per_core ? 1 : options.cores);
     if (refusal) Tell(*refusal);
     return !refusal;
 }
@@ -358,7 +377,7 @@ int main(int argc, char** argv)
         return kNoResult;
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const auto parsed = cli::ParseCommandLine(arguments, platform::LogicalProcessorCount());
+    const auto parsed = cli::ParseCommandLine(arguments, UsableCores());
     if (const auto* exit = std::get_if<cli::Exit>(&parsed)) {
         auto& stream = exit->status == 0 ? std::cout : std::cerr;
         stream << exit->text << (exit->text.ends_with('\n') ? "" : "\n") << std::flush;
@@ -368,6 +387,7 @@ int main(int argc, char** argv)
     if (const auto note = platform::TempParentNote()) Tell(*note);
     try {
         const auto& options = std::get<cli::Options>(parsed);
+        if (!options.verify_file) TellThreadLimit();
         if (options.verify_file) return RunVerifyFile(options);
         if (options.per_core) return RunPerCore(options);
         if (options.stress) return RunStress(options);

@@ -58,18 +58,6 @@ std::string TableRow(const ProcessorTally& tally)
     return row;
 }
 
-const char* EndWord(const PerCoreResult& result)
-{
-    if (!result.failures.empty()) return "failed";
-    switch (result.end) {
-    case StressEnd::TimeUp: return "time";
-    case StressEnd::Stopped: return "stopped";
-    case StressEnd::NoResult: return "no result";
-    case StressEnd::OutputLost: return "output lost";
-    case StressEnd::Failed: break;
-    }
-    return "failed";
-}
 
 }  // namespace
 
@@ -149,7 +137,7 @@ nlohmann::ordered_json PerCoreJson(const PerCoreSettings& settings, const PerCor
         {"slice_s", settings.slice.count()},
         {"keep_going", settings.keep_going},
         {"runs", result.runs},
-        {"end", EndWord(result)},
+        {"end", result.failures.empty() ? StressEndWord(result.end) : "failed"},
         {"failures", failures},
         {"ending", result.ending.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.ending)},
         {"processors", processors},

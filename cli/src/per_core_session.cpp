@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "korvex/cli/output.h"
 #include "korvex/running_mark.h"
 
 namespace korvex::cli {
@@ -102,7 +103,7 @@ bool PerCoreSession::RunOne(ProcessorTally& tally, PerCoreResult& result, Clock:
     }
     result.timeline.push_back(RunMark(ended - start, outcome, tally.place.processor));
     if (hooks_.after_run) hooks_.after_run(result);
-    const std::string line = settings_.json ? PerCoreRunJson(number, settings_, tally.place, outcome).dump()
+    const std::string line = settings_.json ? JsonText(PerCoreRunJson(number, settings_, tally.place, outcome))
                                             : PerCoreRunLine(number, tally.place, outcome);
     std::string lost;
     if (!WriteLine(out_, line, lost)) {

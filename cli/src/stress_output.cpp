@@ -32,17 +32,6 @@ std::string EndText(const StressResult& result)
     return "Stability test FAILED at run " + runs + ": " + result.failure;
 }
 
-const char* EndWord(StressEnd end)
-{
-    switch (end) {
-    case StressEnd::TimeUp: return "time";
-    case StressEnd::Stopped: return "stopped";
-    case StressEnd::NoResult: return "no result";
-    case StressEnd::OutputLost: return "output lost";
-    case StressEnd::Failed: break;
-    }
-    return "failed";
-}
 
 }  // namespace
 
@@ -58,6 +47,8 @@ std::optional<std::chrono::seconds> ParseStressDuration(std::string_view text)
         if (ec != std::errc{} || end == text.data() || end == text.data() + text.size()) return std::nullopt;
         const auto unit = kUnits.find(*end, next_unit);
         if (unit == std::string_view::npos || value < 0) return std::nullopt;
+        // After the first part a part stays below the next larger unit: 1h30m, never 1h90m.
+        if (next_unit > 0 && value >= kUnitSeconds[unit - 1] / kUnitSeconds[unit]) return std::nullopt;
         if (value > kMaxStressDuration.count() / kUnitSeconds[unit]) return std::nullopt;
         total += value * kUnitSeconds[unit];
         next_unit = unit + 1;
@@ -190,7 +181,7 @@ nlohmann::ordered_json StressJson(const StressSettings& settings, const StressRe
         {"cores", settings.cores},
         {"duration_s", settings.duration.count()},
         {"runs", result.tally.Runs()},
-        {"end", EndWord(result.end)},
+        {"end", StressEndWord(result.end)},
         {"failed_run", result.end == StressEnd::Failed || result.end == StressEnd::NoResult
                            ? nlohmann::ordered_json(result.tally.Runs())
                            : nlohmann::ordered_json(nullptr)},
@@ -203,6 +194,18 @@ nlohmann::ordered_json StressJson(const StressSettings& settings, const StressRe
     };
     if (machine) json["machine"] = MachineJson(*machine);
     return json;
+}
+
+const char* StressEndWord(StressEnd end)
+{
+    switch (end) {
+    case StressEnd::TimeUp: return "time";
+    case StressEnd::Stopped: return "stopped";
+    case StressEnd::NoResult: return "no result";
+    case StressEnd::OutputLost: return "output lost";
+    case StressEnd::Failed: break;
+    }
+    return "failed";
 }
 
 }  // namespace korvex::cli

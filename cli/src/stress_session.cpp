@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "korvex/cli/output.h"
 #include "korvex/running_mark.h"
 
 namespace korvex::cli {
@@ -40,7 +41,7 @@ StressResult StressSession::Run()
         result.failure = StressFailure(outcome, settings_.size.label);
         result.timeline.push_back(RunMark(now - start, outcome));
         if (hooks_.after_run) hooks_.after_run(result);
-        const std::string line = settings_.json ? StressRunJson(number, settings_, outcome).dump()
+        const std::string line = settings_.json ? JsonText(StressRunJson(number, settings_, outcome))
                                                 : StressRunLine(number, outcome);
         std::string lost;
         if (!WriteLine(out_, line, lost)) {

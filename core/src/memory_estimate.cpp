@@ -31,15 +31,18 @@ double PeakKib(std::int64_t digits)
 
 }  // namespace
 
-std::uint64_t EstimatePeakBytes(std::int64_t digits)
+std::uint64_t EstimatePeakBytes(std::int64_t digits, int cores)
 {
-    return static_cast<std::uint64_t>(PeakKib(digits) * 1024.0 * kMargin);
+    // `korvex-bench --span 1,2,16,64 4M 32M`: 32M 304 -> 492 MiB and 4M 77 -> 134 MiB
+    // from 2 to 64 processors, about 1.2 % of the 2-core peak per further core.
+    const double team = 1.0 + 0.012 * static_cast<double>(cores > 2 ? cores - 2 : 0);
+    return static_cast<std::uint64_t>(PeakKib(digits) * 1024.0 * kMargin * team);
 }
 
 std::optional<std::string> MemoryRefusal(std::string_view size_label, std::int64_t digits,
-                                         std::optional<std::uint64_t> available)
+                                         std::optional<std::uint64_t> available, int cores)
 {
-    const std::uint64_t needed = EstimatePeakBytes(digits);
+    const std::uint64_t needed = EstimatePeakBytes(digits, cores);
     if (!available || needed <= *available) return std::nullopt;
     return "Not enough memory for " + std::string(size_label) + ": the run needs about " +
            std::to_string((needed + kMiB - 1) / kMiB) + " MB, " + std::to_string(*available / kMiB) +

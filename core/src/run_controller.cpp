@@ -142,7 +142,7 @@ void RunController::PrepareRun(Run& run, const RunRequest& request)
     if (request.size.digits > kRawDigitThreshold) digit_file_.replace_extension(".RAW");
     held_digit_file_.clear();
     engine_file_ = platform::RandomTempName(temp_dir_);
-    if (auto refusal = MemoryRefusal(request.size.label, request.size.digits, services_.available_memory())) {
+    if (auto refusal = MemoryRefusal(request.size.label, request.size.digits, services_.available_memory(), request.cores)) {
         run.failure = std::move(*refusal);
         return;
     }

@@ -320,6 +320,20 @@ TEST_F(CliProcessTest, OpenMpTeamLimitsDoNotFailARun)
     }
 }
 
+// A variable that limits the team below the processors makes the run as small, and
+// says so: the header names the cores the engine really uses.
+TEST_F(CliProcessTest, AThreadLimitBelowTheProcessorsIsTheRunsCoreCount)
+{
+    if (::sysconf(_SC_NPROCESSORS_ONLN) < 2) GTEST_SKIP() << "needs two processors";
+    for (const char* variable : {"OMP_THREAD_LIMIT=1", "OMP_NUM_THREADS=1,1"}) {
+        extra_env_ = {variable};
+        EXPECT_EQ(Run({"--size", "128K"}), 0) << variable;
+        EXPECT_NE(Out().find("  Using 1 cores"), std::string::npos) << variable << Out();
+        EXPECT_NE(Err().find(std::string("note: ") + variable + " limits the engine's team; the run uses 1 core"),
+                  std::string::npos) << Err();
+    }
+}
+
 // Whatever is at the target and is not a regular file is refused before the run.
 TEST_F(CliProcessTest, KeepDigitsRefusesTargetsThatAreNotRegularFiles)
 {

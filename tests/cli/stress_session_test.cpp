@@ -222,10 +222,11 @@ TEST(StressDuration, AcceptedAndRefusedTexts)
 {
     const std::pair<const char*, long> accepted[] = {
         {"1s", 1}, {"90s", 90}, {"30m", 1800}, {"2h", 7200}, {"1h30m", 5400}, {"1d2h3m4s", 93784}, {"0h1s", 1},
+        {"90m", 5400}, {"36h", 129600}, {"1h59m59s", 7199}, {"1d23h", 169200},
     };
     for (const auto& [text, seconds] : accepted) EXPECT_EQ(ParseStressDuration(text), std::chrono::seconds(seconds)) << text;
     for (const char* text : {"", "0s", "30", "m", "30x", "1m30h", "1h1h", "-5m", "1.5h", " 5m", "5m ", "999999999999d",
-                             "367d"})
+                             "367d", "1h90m", "1h60m", "1m60s", "1d24h", "2h0m75s"})
         EXPECT_FALSE(ParseStressDuration(text)) << text;
 }
 

@@ -42,6 +42,20 @@ TEST(MemoryEstimateTest, FollowsTheTableBetweenAndBeyondItsSizes)
                 1024.0);
 }
 
+// A bigger team holds more at once; one and two cores are what the table measured.
+TEST(MemoryEstimateTest, CountsTheTeam)
+{
+    for (const auto& size : kDigitSizes) {
+        const auto two = EstimatePeakBytes(size.digits, 2);
+        EXPECT_EQ(EstimatePeakBytes(size.digits, 1), two) << size.label;
+        EXPECT_GT(EstimatePeakBytes(size.digits, 16), two) << size.label;
+        EXPECT_GE(static_cast<double>(EstimatePeakBytes(size.digits, 64)), 1.6 * static_cast<double>(two)) << size.label;
+    }
+    const auto size = *FindDigitSize("32M");
+    EXPECT_FALSE(MemoryRefusal(size.label, size.digits, EstimatePeakBytes(size.digits, 2), 2));
+    EXPECT_TRUE(MemoryRefusal(size.label, size.digits, EstimatePeakBytes(size.digits, 2), 64));
+}
+
 TEST(MemoryEstimateTest, RefusesOnlyWhenKnownMemoryIsShort)
 {
     const auto size = *FindDigitSize("64M");

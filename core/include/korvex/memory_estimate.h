@@ -8,12 +8,14 @@
 
 namespace korvex {
 
-// Peak resident memory of a run of `digits` digits, in bytes, with some margin.
-std::uint64_t EstimatePeakBytes(std::int64_t digits);
+// Peak resident memory of a run of `digits` digits on `cores` cores, in bytes, with
+// some margin.  The measured peaks are those of 1 and 2 cores; every further core
+// adds a share (the span report's peaks: 1.6x at 32M and 1.7x at 4M on 64).
+std::uint64_t EstimatePeakBytes(std::int64_t digits, int cores = 2);
 
-// Why a run of this size must not start with `available` bytes free; nothing when it
-// fits or when the free memory is unknown.
+// Why a run of this size on `cores` cores must not start with `available` bytes
+// free; nothing when it fits or when the free memory is unknown.
 std::optional<std::string> MemoryRefusal(std::string_view size_label, std::int64_t digits,
-                                         std::optional<std::uint64_t> available);
+                                         std::optional<std::uint64_t> available, int cores = 2);
 
 }  // namespace korvex

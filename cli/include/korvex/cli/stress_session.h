@@ -46,6 +46,9 @@ enum class StressEnd {
     OutputLost,  // a run's line or record could not be written
 };
 
+// How a test ended, as its JSON record's "end" field says it.
+const char* StressEndWord(StressEnd end);
+
 struct StressScores {
     double lowest = 0;
     double average = 0;
