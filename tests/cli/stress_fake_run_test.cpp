@@ -83,6 +83,11 @@ struct FakeStress {
 // none of them, so hundreds of runs hold no more memory than a few.
 TEST(StressFakeRunTest, ManyRunsKeepNoReports)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back in its quarantine, so resident memory
+    // grows whatever the test keeps.
+    GTEST_SKIP() << "resident memory is not the program's own under AddressSanitizer";
+#endif
     constexpr int kRuns = 400;
     constexpr std::size_t kPaneBytes = 256 * 1024;  // 100 MB over all runs if each were kept
     FakeStress stress([](int number) {
