@@ -220,8 +220,8 @@ enum { need_pf = 1, need_gf = 2 };
 static int bs_node(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top, int needs)
 {
     assert(a < b && top < slot_depth);
-    if (stop_requested()) return 0;
     if (b - a == 1) return leaf(b, index, top);
+    if (stop_requested()) return 0; /* inner nodes only: a leaf is a few hundred cycles */
 
     const uint32_t mid = a + static_cast<uint32_t>((b - a) * 0.5224);
     if (!bs_node(a, mid, 1, level + 1, index, top, need_gf | (needs & need_pf))) return 0;

@@ -503,6 +503,32 @@ void combine_range(product &pr, size_t lo, size_t hi, int tid, int nth)
     }
 }
 
+/* For `primes` primes from `first`, past the levels the load took (depth
+   `base`): the ranged levels down to the team's depth, the units handed out
+   one by one, and the ranged levels back up, a barrier after each. */
+void deep_phases(product &pr, const team_sync &team, int first, int primes, int base, int &step)
+{
+    for (int d = base; d < pr.depth; ++d, ++step) {
+        team_wait(team);
+        trace_item traced(pr.trace_steps[step]);
+        for (int i = first; i < first + primes; ++i) level_at_depth(pr, i, d, false, team.member, team.members);
+    }
+    team_wait(team);
+    const int per_prime = pieces_of(pr) << (pr.depth - 1), units = primes * per_prime;
+    std::atomic<int> &next = pr.next_unit[first];
+    for (int u = next++; u < units; u = next++) {
+        trace_item traced(pr.trace_steps[step]);
+        convolve_unit(pr, first + u / per_prime, u % per_prime, pr.depth);
+    }
+    ++step;
+    for (int d = pr.depth - 1; d >= base; --d, ++step) {
+        team_wait(team);
+        trace_item traced(pr.trace_steps[step]);
+        for (int i = first; i < first + primes; ++i) level_at_depth(pr, i, d, true, team.member, team.members);
+    }
+    team_wait(team);
+}
+
 /* The primes side by side, in three phases with two barriers, so a team
    loses little to waiting even on a busy machine:
    A. per range of the top level: load_prime for every prime;
@@ -519,24 +545,7 @@ void multiply(product &pr, const team_sync &team)
         for (int i = 0; i < prime_count && lo < hi; ++i) load_prime(pr, i, lo, hi);
     }
     ++step;
-    for (int d = 1; d < pr.depth; ++d, ++step) {
-        team_wait(team);
-        trace_item traced(pr.trace_steps[step]);
-        for (int i = 0; i < prime_count; ++i) level_at_depth(pr, i, d, false, tid, nth);
-    }
-    team_wait(team);
-    const int per_prime = pieces_of(pr) << (pr.depth - 1), units = prime_count * per_prime;
-    for (int u = pr.next_unit[0]++; u < units; u = pr.next_unit[0]++) {
-        trace_item traced(pr.trace_steps[step]);
-        convolve_unit(pr, u / per_prime, u % per_prime, pr.depth);
-    }
-    ++step;
-    for (int d = pr.depth - 1; d >= 1; --d, ++step) {
-        team_wait(team);
-        trace_item traced(pr.trace_steps[step]);
-        for (int i = 0; i < prime_count; ++i) level_at_depth(pr, i, d, true, tid, nth);
-    }
-    team_wait(team);
+    deep_phases(pr, team, 0, prime_count, 1, step);
     trace_item traced(lo < hi ? pr.trace_steps[step] : -1);
     for (int i = 0; i < prime_count && lo < hi; ++i) finish_prime(pr, i, lo, hi);
     combine_range(pr, lo, hi, tid, nth);
@@ -550,7 +559,6 @@ void multiply_serial(product &pr, const team_sync &team)
 {
     const int tid = team.member, nth = team.members;
     const int base = nth > 1 ? 2 : 1;
-    const int units = pieces_of(pr) << (pr.depth - 1);
     int step = 0;
     size_t lo, hi, lo2, hi2;
     split(half_of(pr), tid, nth, lo, hi);
@@ -566,23 +574,7 @@ void multiply_serial(product &pr, const team_sync &team)
             }
         }
         ++step;
-        for (int d = base; d < pr.depth; ++d, ++step) {
-            team_wait(team);
-            trace_item traced(pr.trace_steps[step]);
-            level_at_depth(pr, i, d, false, tid, nth);
-        }
-        team_wait(team);
-        for (int u = pr.next_unit[i]++; u < units; u = pr.next_unit[i]++) {
-            trace_item traced(pr.trace_steps[step]);
-            convolve_unit(pr, i, u, pr.depth);
-        }
-        ++step;
-        for (int d = pr.depth - 1; d >= base; --d, ++step) {
-            team_wait(team);
-            trace_item traced(pr.trace_steps[step]);
-            level_at_depth(pr, i, d, true, tid, nth);
-        }
-        team_wait(team);
+        deep_phases(pr, team, i, 1, base, step);
         {
             trace_item traced(has_range ? pr.trace_steps[step] : -1);
             if (base == 2) {
