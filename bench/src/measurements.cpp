@@ -174,12 +174,6 @@ std::optional<ReferenceRun> MeasurePeer(const DigitSize& size, int threads, cons
     return ReferenceRun{*seconds, outcome.cpu_seconds, outcome.peak_rss_mib};
 }
 
-// The engine over the peer in one round, when both finished.
-void KeepRatio(std::vector<double>& ratios, const std::optional<EngineRun>& engine, const std::optional<ReferenceRun>& peer)
-{
-    if (engine && peer && peer->seconds > 0) ratios.push_back(engine->calc_wall / peer->seconds);
-}
-
 }  // namespace
 
 std::optional<double> PeerComputeSeconds(const std::string& output)
@@ -204,23 +198,19 @@ std::optional<double> Median(std::vector<double> values)
 BenchTools FindTools(bool with_references)
 {
     BenchTools tools;
-    tools.self = fs::read_symlink("/proc/self/exe");
-    // The measurement child without the drawing libraries, beside the bench or in
-    // the helper folder; the bench itself where it is missing.
-    const fs::path child_here = tools.self.parent_path() / "korvex-bench-measure";
-    if (auto child = Executable(child_here)) tools.self = *child;
-    else if (auto installed = Executable(platform::InstalledHelperDir(tools.self.parent_path()) / "korvex-bench-measure"))
-        tools.self = *installed;
+    // Helpers beside the bench in the build folder; in the helper folder once installed.
+    const fs::path bench = fs::read_symlink("/proc/self/exe");
+    const fs::path here = bench.parent_path();
+    const fs::path helpers = platform::InstalledHelperDir(here);
+    const auto helper = [&](const char* name) {
+        auto found = Executable(here / name);
+        return found ? found : Executable(helpers / name);
+    };
+    // The measurement child without the drawing libraries; the bench itself where it is missing.
+    tools.self = helper("korvex-bench-measure").value_or(bench);
     const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     tools.processors = processors > 0 ? static_cast<int>(processors) : 1;
     if (with_references) {
-        // Beside the bench in the build folder; in the helper folder once installed.
-        const fs::path here = tools.self.parent_path();
-        const fs::path helpers = platform::InstalledHelperDir(here);
-        const auto helper = [&](const char* name) {
-            auto found = Executable(here / name);
-            return found ? found : Executable(helpers / name);
-        };
         tools.arb = helper("korvex-bench-arb");
         tools.mpfr = helper("korvex-bench-mpfr");
         tools.cln = Executable("/usr/bin/pi");
@@ -238,21 +228,19 @@ SizeResult MeasureSize(const DigitSize& size, const BenchTools& tools, const pla
     const auto keep = [](auto& runs, const auto& run) {
         if (run) runs.push_back(*run);
     };
+    // The engine on `threads`, then the peer on as many, and their ratio.
+    const auto engine_and_peer = [&](int threads, std::vector<EngineRun>& engine_runs,
+                                     std::vector<ReferenceRun>& peer_runs, std::vector<double>& ratios) {
+        const auto engine = MeasureEngineRun(size, threads, tools, dir, watch, log);
+        keep(engine_runs, engine);
+        if (!tools.peer) return;
+        const auto peer = MeasurePeer(size, threads, tools, watch, log);
+        keep(peer_runs, peer);
+        if (engine && peer && peer->seconds > 0) ratios.push_back(engine->calc_wall / peer->seconds);
+    };
     for (int round = 0; round < rounds; ++round) {
-        const auto engine_one = MeasureEngineRun(size, 1, tools, dir, watch, log);
-        keep(one, engine_one);
-        if (tools.peer) {
-            const auto peer = MeasurePeer(size, 1, tools, watch, log);
-            keep(peer_one, peer);
-            KeepRatio(ratio_one, engine_one, peer);
-        }
-        const auto engine_all = MeasureEngineRun(size, tools.processors, tools, dir, watch, log);
-        keep(all, engine_all);
-        if (tools.peer) {
-            const auto peer = MeasurePeer(size, tools.processors, tools, watch, log);
-            keep(peer_all, peer);
-            KeepRatio(ratio_all, engine_all, peer);
-        }
+        engine_and_peer(1, one, peer_one, ratio_one);
+        engine_and_peer(tools.processors, all, peer_all, ratio_all);
         if (tools.arb) {
             keep(arb_one, MeasureArb(size, 1, tools, dir, watch, log));
             keep(arb_two, MeasureArb(size, 2, tools, dir, watch, log));
@@ -277,9 +265,7 @@ double MedianOf(const std::vector<Run>& runs, Field field)
 {
     std::vector<double> values;
     for (const Run& run : runs) values.push_back(field(run));
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return Median(std::move(values)).value_or(0.0);
 }
 
 template <typename Run>

@@ -12,9 +12,10 @@ namespace korvex::bench {
 
 namespace {
 
-std::optional<Projection> TracedRun(const DigitSize& size, int processors, const BenchTools& tools,
-                                     const platform::PrivateTempDir& runs, const platform::PrivateTempDir& traces,
-                                     const InterruptWatch& watch, const ProgressLog& log, bool& valid, double& peak)
+// The point of `processors` (its speed-up still unset), or nothing when the run failed.
+std::optional<SpanPoint> TracedRun(const DigitSize& size, int processors, const BenchTools& tools,
+                                   const platform::PrivateTempDir& runs, const platform::PrivateTempDir& traces,
+                                   const InterruptWatch& watch, const ProgressLog& log)
 {
     const auto path = traces.Path() / ("trace-" + std::to_string(processors));
     const std::string count = std::to_string(processors);
@@ -23,14 +24,12 @@ std::optional<Projection> TracedRun(const DigitSize& size, int processors, const
                                 " as a " + count + "-processor machine, traced"};
     const auto run = MeasureEngineRun(size, processors, tools, runs, watch, log, setting);
     if (!run) return std::nullopt;
-    valid = run->valid;
-    peak = run->peak_rss_mib;
     std::ifstream in(path);
     try {
         if (!in) throw std::runtime_error("no trace written");
         const WorkTree tree = ParseWorkTree(in);
         std::filesystem::remove(path);
-        return ProjectWorkTree(tree, processors);
+        return SpanPoint{processors, ProjectWorkTree(tree, processors), 0, run->valid, run->peak_rss_mib};
     } catch (const std::exception& e) {
         log(std::string(size.label) + " trace of " + count + " processors", std::string("failed: ") + e.what());
         return std::nullopt;
@@ -94,12 +93,8 @@ SpanResult MeasureSpan(const DigitSize& size, std::vector<int> processors, const
     std::set<int> counts(processors.begin(), processors.end());
     counts.insert(1);
     SpanResult result{size, {}, {}, {}};
-    for (int p : counts) {
-        bool valid = false;
-        double peak = 0;
-        if (auto projection = TracedRun(size, p, tools, runs, traces, watch, log, valid, peak))
-            result.points.push_back({p, *projection, 0, valid, peak});
-    }
+    for (int p : counts)
+        if (auto point = TracedRun(size, p, tools, runs, traces, watch, log)) result.points.push_back(*point);
     result.measured_one = MedianWall(size, 1, rounds, tools, runs, watch, log);
     result.measured_two = MedianWall(size, 2, rounds, tools, runs, watch, log);
     SetSpeedups(result);
