@@ -111,22 +111,13 @@ sysinfo::HeaderLabels Introduce(const platform::PrivateTempDir& temp, const cli:
     return machine;
 }
 
-// The processors, or fewer where an OpenMP variable limits the engine's team: the
-// run then reports the cores it really uses.
-int UsableCores()
+// The OpenMP variable that allows the engine fewer threads than the machine has
+// processors; nothing when none does.  The run then uses that many cores.
+std::optional<platform::ThreadLimit> TeamLimit()
 {
-    const int processors = platform::LogicalProcessorCount();
-    const auto limit = platform::OpenMpThreadLimit();
-    return limit && limit->threads < processors ? limit->threads : processors;
-}
-
-// Says once on stderr which variable made the run smaller than the machine.
-void TellThreadLimit()
-{
-    const auto limit = platform::OpenMpThreadLimit();
-    if (!limit || limit->threads >= platform::LogicalProcessorCount()) return;
-    std::cerr << "note: " << limit->variable << " limits the engine's team; the run uses " << limit->threads
-              << (limit->threads == 1 ? " core" : " cores") << std::endl;
+    auto limit = platform::OpenMpThreadLimit();
+    if (limit && limit->threads >= platform::LogicalProcessorCount()) limit.reset();
+    return limit;
 }
 
 int RunSingle(const cli::Options& options)
@@ -377,7 +368,8 @@ int main(int argc, char** argv)
         return kNoResult;
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const auto parsed = cli::ParseCommandLine(arguments, UsableCores());
+    const auto limit = TeamLimit();
+    const auto parsed = cli::ParseCommandLine(arguments, limit ? limit->threads : platform::LogicalProcessorCount());
     if (const auto* exit = std::get_if<cli::Exit>(&parsed)) {
         auto& stream = exit->status == 0 ? std::cout : std::cerr;
         stream << exit->text << (exit->text.ends_with('\n') ? "" : "\n") << std::flush;
@@ -387,7 +379,9 @@ int main(int argc, char** argv)
     if (const auto note = platform::TempParentNote()) Tell(*note);
     try {
         const auto& options = std::get<cli::Options>(parsed);
-        if (!options.verify_file) TellThreadLimit();
+        if (limit && !options.verify_file)
+            std::cerr << "note: " << limit->variable << " limits the engine's team; the run uses " << limit->threads
+                      << (limit->threads == 1 ? " core" : " cores") << std::endl;
         if (options.verify_file) return RunVerifyFile(options);
         if (options.per_core) return RunPerCore(options);
         if (options.stress) return RunStress(options);
