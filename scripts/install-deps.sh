@@ -15,8 +15,9 @@ packages=(
   # the window: Qt Widgets (it brings the OpenGL headers Qt's CMake files ask
   # for), xcb for the tool windows' types, libjpeg for the screenshots
   qt6-base-dev libxcb1-dev libjpeg62-turbo-dev
-  # the plots (--plot): Qt Charts and Qt SVG; Qt Charts' CMake files ask for
-  # Qt OpenGL's, which qt6-charts-dev does not bring
+  # the plots (--plot): Qt Charts and Qt SVG (which also draws the window's
+  # icon from the SVG file the desktop menus show); Qt Charts' CMake files ask
+  # for Qt OpenGL's, which qt6-charts-dev does not bring
   qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   # the window's Tahoma faces, and the probe's memory facts (both optional at
   # run time; the screenshots are taken with Tahoma)
@@ -33,9 +34,8 @@ packages=(
   # cpack -G DEB: dpkg-shlibdeps for the package's library dependencies, and
   # file, which CPack uses to find the programs among the files
   dpkg-dev file
-  # the window draws its icon from the SVG file the desktop menus show; lintian
-  # checks the Debian package
-  qt6-svg-dev lintian
+  # lintian checks the Debian package
+  lintian
   # scripts/take-fit-screenshots.sh: xwd, for pictures of the whole screen
   x11-apps
 )

@@ -52,21 +52,7 @@ start_window() {
 
 whole_screen() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$1"; }
 
-# Screenshot > ... save to File of the main window `$1` at scale `$2`, as PNG `$3`.
-save_shot() {
-  xdotool mousemove --window "$1" $((113 * $2)) $((10 * $2)) click 1
-  sleep 0.5
-  xdotool key Down Down Return
-  xdotool search --sync --onlyvisible --name '^Save Korvex² Screenshot$' >/dev/null
-  sleep 0.5
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$work/shot.jpg"
-  xdotool key Return
-  for _ in $(seq 50); do [ -s "$work/shot.jpg" ] && break; sleep 0.1; done
-  sleep 0.5
-  jpegtopnm "$work/shot.jpg" 2>/dev/null | pnmtopng >"$3"
-  rm -f "$work/shot.jpg"
-}
+. "$root/scripts/screenshot-lib.sh"
 
 # Calculate of window `$1` at scale `$2`, then the 128K run.
 calculate() {
@@ -76,7 +62,7 @@ calculate() {
 
 start_display 1024x768x24
 start_window "" "" ./korvex2_showcase 256M 96.5
-save_shot "$main" 1 "$root/docs/main-window-256M-score.png"
+save_shot "$main" 113 "$root/docs/main-window-256M-score.png"
 stop_all
 
 start_display 800x600x24

@@ -40,20 +40,7 @@ sleep 3  # the machine probe at start
 
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep "${4:-0.5}"; }
 
-# Screenshot > ... save to File of the window `$1` (its menu at x `$2`), saved as `$3`.
-save_shot() {
-  click "$1" "$2" 10
-  xdotool key Down Down Return
-  xdotool search --sync --onlyvisible --name '^Save Korvex² Screenshot$' >/dev/null
-  sleep 0.5
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$work/shot.jpg"
-  xdotool key Return
-  for _ in $(seq 50); do [ -s "$work/shot.jpg" ] && break; sleep 0.1; done
-  sleep 0.5
-  jpegtopnm "$work/shot.jpg" 2>/dev/null | pnmtopng >"$3"
-  rm -f "$work/shot.jpg"
-}
+. "$root/scripts/screenshot-lib.sh"
 
 click "$main" 121 79 10  # Calculate, then the 1M run
 save_shot "$main" 113 "$root/docs/main-window-1M.png"

@@ -10,6 +10,7 @@
 #include "korvex/evaluation.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
+#include "scratch_dir.h"
 
 namespace korvex {
 namespace {
@@ -18,16 +19,8 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kPrimes[KORVEX_PROOF_PRIME_COUNT] = KORVEX_PROOF_PRIMES;
 
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using korvex::testing::FileText;
+using korvex::testing::WriteFileText;
 
 calcpi_proof RunEngine(std::int32_t digits, const fs::path& path)
 {
@@ -60,15 +53,15 @@ TEST_F(DigitProofRunTest, TextFileOf128KIsProvedAndAChangedDecimalIsCaught)
     EXPECT_TRUE(proof.passed) << proof.failure;
     EXPECT_TRUE(proof.tail_checked);
 
-    const std::string good = ReadBytes(path);
+    const std::string good = FileText(path);
     for (std::size_t at : {good.size() - 3, good.size() - good.size() / 400, std::size_t{3}}) {
-        WriteBytes(path, Changed(good, at));
+        WriteFileText(path, Changed(good, at));
         const auto changed = ProveRunDigits(path, values, false, 2);
         EXPECT_FALSE(changed.passed) << at;
         EXPECT_EQ(changed.failure, "Conversion check failed: the digits in the digit file differ from the computed result")
             << at;
     }
-    WriteBytes(path, good.substr(0, good.size() - 3) + "  ");  // a lost last decimal
+    WriteFileText(path, good.substr(0, good.size() - 3) + "  ");  // a lost last decimal
     EXPECT_FALSE(ProveRunDigits(path, values, false, 2).passed);
 }
 
@@ -95,14 +88,14 @@ TEST_F(DigitProofRunTest, RawFileIsProvedAndAChangedByteIsCaught)
     EXPECT_TRUE(proof.passed) << proof.failure;
     EXPECT_TRUE(proof.tail_checked);
 
-    const std::string good = ReadBytes(path);
+    const std::string good = FileText(path);
     for (std::size_t at : {good.size() - 1, good.size() - good.size() / 400}) {
-        WriteBytes(path, Changed(good, at));
+        WriteFileText(path, Changed(good, at));
         const auto v = ProveRunDigits(path, values, false, 2);
         EXPECT_FALSE(v.passed) << at;
         EXPECT_NE(v.failure.find("Conversion check failed"), std::string::npos) << at;
     }
-    WriteBytes(path, good + '\0');
+    WriteFileText(path, good + '\0');
     EXPECT_NE(ProveRunDigits(path, values, false, 2).failure.find("goes on after"), std::string::npos);
 }
 
@@ -128,7 +121,7 @@ TEST_F(DigitProofRunTest, AResultWhoseLastBitsAreNotPisFailsTheTailCheck)
 TEST_F(DigitProofRunTest, TrailingZerosAndNearTies)
 {
     const fs::path path = dir_.Path() / "short.txt";
-    WriteBytes(path, " 3.14159265358979323846264338327950288419716939937510  ");
+    WriteFileText(path, " 3.14159265358979323846264338327950288419716939937510  ");
     calcpi_proof values{};
     values.form = 1;
     const auto stated = ReadDigitFileValue(path).residues;  // 50 decimals
@@ -159,8 +152,8 @@ TEST_F(DigitProofRunTest, TheEvaluationOfAFailedProofIsNotValidWithItsReason)
 {
     const fs::path path = dir_.Path() / "kbdqaujv.hcto";
     const calcpi_proof values = RunEngine(131071, path);
-    const std::string good = ReadBytes(path);
-    WriteBytes(path, Changed(good, good.size() - 3));
+    const std::string good = FileText(path);
+    WriteFileText(path, Changed(good, good.size() - 3));
 
     FinishedRun run;
     run.size = *FindDigitSize("128K");
@@ -182,7 +175,7 @@ TEST_F(DigitProofRunTest, TheEvaluationOfAFailedProofIsNotValidWithItsReason)
     EXPECT_EQ(report.pane[1], "  " + outcome.error);
     EXPECT_EQ(report.score, " Reached 128K score : 409.8 K/sec.");  // the score stands
 
-    WriteBytes(path, good);
+    WriteFileText(path, good);
     report = ResetReport("128K", "2");
     const RunOutcome valid = EvaluateRun(run, report);
     EXPECT_EQ(valid.verdict, Verdict::Valid);

@@ -13,6 +13,7 @@
 #include "korvex/pi_hex_window.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
+#include "scratch_dir.h"
 
 namespace korvex {
 namespace {
@@ -22,16 +23,8 @@ namespace fs = std::filesystem;
 const fs::path kPi128K = fs::path(KORVEX_TEST_DATA_DIR) / "checksum_pi_128K.txt";
 constexpr std::uint32_t kPrimes[KORVEX_PROOF_PRIME_COUNT] = KORVEX_PROOF_PRIMES;
 
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using korvex::testing::FileText;
+using korvex::testing::WriteFileText;
 
 // floor(frac(16^n pi) 2^64) from MPFR's pi, with 64 bits to spare.
 std::uint64_t MpfrWindow(std::uint64_t n)
@@ -70,9 +63,9 @@ TEST(DigitFileValueTest, ResiduesAreTheStatedIntegersModuloThePrimes)
 {
     platform::PrivateTempDir dir{fs::temp_directory_path()};
     const std::string text = " 3.14159265358979323846264338327950288419716939937510  ";
-    WriteBytes(dir.Path() / "pi.txt", text);
+    WriteFileText(dir.Path() / "pi.txt", text);
     // Raw: exponent 1, 5 mantissa bytes 03 24 3F 6A 88.
-    WriteBytes(dir.Path() / "pi.RAW", std::string("\x01\0\0\0\0\0\0\x05\x03\x24\x3F\x6A\x88", 13));
+    WriteFileText(dir.Path() / "pi.RAW", std::string("\x01\0\0\0\0\0\0\x05\x03\x24\x3F\x6A\x88", 13));
     const auto text_value = ReadDigitFileValue(dir.Path() / "pi.txt");
     const auto raw_value = ReadDigitFileValue(dir.Path() / "pi.RAW");
     EXPECT_EQ(text_value.decimals, 50);
@@ -106,7 +99,7 @@ TEST(DigitFileValueTest, AWrongLayoutIsNamed)
         {"g.RAW", std::string("\x01\0\0", 3), "shorter than"},
     };
     for (const auto& c : cases) {
-        WriteBytes(dir.Path() / c.name, c.bytes);
+        WriteFileText(dir.Path() / c.name, c.bytes);
         try {
             ReadDigitFileValue(dir.Path() / c.name);
             ADD_FAILURE() << c.name << " was read";
@@ -149,7 +142,7 @@ std::size_t MiddleOfLastHalfPercent(const std::string& digits) { return digits.s
 TEST(VerifyDigitFileTest, TheKnownTextFileIsValidAndAChangedDecimalIsNot)
 {
     platform::PrivateTempDir dir{fs::temp_directory_path()};
-    const std::string good = ReadBytes(kPi128K);
+    const std::string good = FileText(kPi128K);
     const auto verified = VerifyDigitFile(kPi128K, 2);
     EXPECT_TRUE(verified.valid) << verified.proof.failure;
     EXPECT_EQ(verified.size_label, "128K");
@@ -158,7 +151,7 @@ TEST(VerifyDigitFileTest, TheKnownTextFileIsValidAndAChangedDecimalIsNot)
 
     for (std::size_t at : {LastDecimal(good), MiddleOfLastHalfPercent(good), LastDecimal(good) - 1}) {
         const fs::path path = dir.Path() / "changed.txt";
-        WriteBytes(path, Changed(good, at));
+        WriteFileText(path, Changed(good, at));
         const auto v = VerifyDigitFile(path, 2);
         // The checksum's reads end 5 bytes before the end of this file.
         EXPECT_EQ(v.checksum_valid, at + 5 >= good.size()) << at;
@@ -170,11 +163,11 @@ TEST(VerifyDigitFileTest, TheKnownTextFileIsValidAndAChangedDecimalIsNot)
 TEST(VerifyDigitFileTest, AFileOfNoSizeOrLayoutIsNotValid)
 {
     platform::PrivateTempDir dir{fs::temp_directory_path()};
-    WriteBytes(dir.Path() / "short.txt", " 3.14159  ");
+    WriteFileText(dir.Path() / "short.txt", " 3.14159  ");
     const auto v = VerifyDigitFile(dir.Path() / "short.txt", 1);
     EXPECT_FALSE(v.valid);
     EXPECT_NE(v.proof.failure.find("no size"), std::string::npos);
-    WriteBytes(dir.Path() / "bad.txt", "3.14159");
+    WriteFileText(dir.Path() / "bad.txt", "3.14159");
     EXPECT_FALSE(VerifyDigitFile(dir.Path() / "bad.txt", 1).valid);
     EXPECT_THROW(VerifyDigitFile(dir.Path() / "missing.txt", 1), std::system_error);
 }

@@ -17,6 +17,12 @@ inline std::string FileText(const std::filesystem::path& path)
     return platform::ReadWholeFile(path).value_or("");
 }
 
+// Replaces the file's content with `text`, bytes as they are.
+inline void WriteFileText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
 class ScratchDir {
 public:
     const std::filesystem::path& Path() const { return dir_.Path(); }
@@ -26,7 +32,7 @@ public:
     {
         const auto file = Path() / relative;
         std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        WriteFileText(file, text);
         return file;
     }
 
