@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <atomic>
 #include <thread>
 
 #include "engine_recorder.h"
@@ -153,26 +155,54 @@ TEST(EngineHost, StopRequestEndsTheRunAtEveryPhaseWithoutAFile)
     EXPECT_EQ(FileText(path).substr(0, 10), " 3.1415926");
 }
 
+// The conversion to decimal cannot be broken off: a stop that comes as the file
+// is written (after the last text before it) still leaves no file.
+TEST(EngineHost, StopDuringTheDigitFileLeavesNoFile)
+{
+    ScratchDir dir;
+    const auto path = dir.Path() / "stopped.txt";
+    const auto run = RunEngine(131071, path.string(), 2, [&](std::size_t, const std::string& t) {
+        if (t.rfind("-----", 0) == 0) calcpi_stop();
+        return 1;
+    });
+    EXPECT_TRUE(HasTotal(run));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST(EngineHost, StopRequestFromAnotherThreadAtAnyMoment)
 {
     ScratchDir dir;
+    const auto whole = dir.Path() / "whole.txt";
+    RunEngine(1048575, whole.string(), 2);
+    const std::string digits = FileText(whole);
+    ASSERT_EQ(digits.substr(0, 10), " 3.1415926");
     for (int delay_ms : {5, 60, 250, 500}) {
         const auto path = dir.Path() / "stopped.txt";
-        Clock::time_point asked{};
+        std::filesystem::remove(path);
+        std::atomic<Clock::rep> asked{0};
+        std::atomic<std::int64_t> asked_wall_ns{0};
         std::thread host([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-            asked = Clock::now();
+            asked = Clock::now().time_since_epoch().count();
+            asked_wall_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::system_clock::now().time_since_epoch()).count();
             calcpi_stop();
         });
         const auto run = RunEngine(1048575, path.string(), 2);
         const auto over = Clock::now();
         host.join();
-        if (over < asked) continue;  // the run was done before the stop came
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(over - asked).count();
+        const Clock::time_point stop_time{Clock::duration{asked.load()}};
+        if (over < stop_time) continue;  // the run was done before the stop came
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(over - stop_time).count();
         std::printf("stop after %d ms: run over %lld ms later\n", delay_ms, static_cast<long long>(ms));
-        // A stop during the digit file's writing comes after the total text; it
-        // still leaves no file.
-        EXPECT_FALSE(std::filesystem::exists(path)) << delay_ms;
+        // No file stays that was still being written when the stop came; one
+        // finished before it (the call was tidying up) stays, whole.
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) {
+            const std::int64_t written_ns = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            EXPECT_LT(written_ns, asked_wall_ns.load()) << delay_ms;
+            EXPECT_EQ(FileText(path), digits) << delay_ms;
+        }
         EXPECT_LT(ms, 5000) << delay_ms;
     }
 }
