@@ -15,6 +15,7 @@
 
 #include "engine_internal.h"
 #include "huge_pages.h"
+#include "limb_passes.h"
 #include "mul.h"
 #include "trace.h"
 #include "proof_values.h"
@@ -307,14 +308,14 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
 
     mpz_ptr p = blocks[0].p[0], q = blocks[0].q[0];
     const size_t psize = mpz_sizeinbase(p, 10), qsize = mpz_sizeinbase(q, 10);
-    mpz_addmul_ui(q, p, 13591409UL);
-    mpz_mul_ui(p, p, 53360UL);
+    integer_add_multiple(q, p, 13591409UL, run.all_threads);
+    integer_scale(p, 53360UL, run.all_threads);
 
     release_big_cache();  /* the copies below are the run's peak; the division's products start small */
     mpf_t float_p, float_q, approx, correction;
     mpf_inits(float_p, float_q, nullptr);
-    mpf_set_z(float_p, p);
-    mpf_set_z(float_q, q);
+    float_set_integer(float_p, p, run.all_threads);
+    float_set_integer(float_q, q, run.all_threads);
     release_all_blocks();
     mpf_inits(approx, correction, nullptr);
 

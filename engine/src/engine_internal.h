@@ -195,6 +195,10 @@ void precision_plan(int32_t precision, int32_t *n, uint32_t *pattern);
    layer on up to `threads` threads. */
 void float_mul(mpf_t r, mpf_t u, mpf_t v, int threads);
 
+/* r := z as mpf_set_z sets it (z's top r->_mp_prec + 1 limbs), the limbs
+   copied on up to `threads` threads. */
+void float_set_integer(mpf_t r, mpz_srcptr z, int threads);
+
 /* approx and correction are the routines' scratch floats; `precision` is P;
    every product may use up to `threads` threads. */
 void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision,

@@ -3,6 +3,7 @@
    with L = floor((max(B, 53) + 63) / 32).  With 64-bit limbs every working
    precision set here is rounded up by the library, never down. */
 #include <cmath>
+#include <cstdlib>
 
 #include "engine_internal.h"
 
@@ -37,6 +38,18 @@ static void add_correction(mpf_t approx, mpf_t correction, int32_t *n, uint32_t 
     *pattern /= 2;
 }
 
+/* x's top limbs as a float of their own that shares them (read only):
+   plenty for the 53-bit start, where all of x would cost the reciprocal a
+   pass over every limb on one thread while a big machine's others wait. */
+static void top_limbs_of(mpf_t view, mpf_t x, int limbs)
+{
+    const int size = std::abs(x->_mp_size), keep = size < limbs ? size : limbs;
+    view->_mp_prec = limbs;
+    view->_mp_size = x->_mp_size < 0 ? -keep : keep;
+    view->_mp_exp = x->_mp_exp;
+    view->_mp_d = x->_mp_d + (size - keep);
+}
+
 /* dest := a / b; dest may be b, which is read for the last time before dest is
    written.  A stop the host asked for ends it early, with dest meaningless. */
 void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision,
@@ -50,7 +63,9 @@ void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction,
     uint32_t pattern;
     precision_plan(precision, &n, &pattern);
     mpf_set_prec_raw(approx, 53);
-    mpf_ui_div(approx, 1, b);
+    mpf_t top;
+    top_limbs_of(top, b, 4);
+    mpf_ui_div(approx, 1, top);
     while (2 * n < precision) {
         if (stop_requested()) return;
         mpf_set_prec_raw(correction, 2 * n);
