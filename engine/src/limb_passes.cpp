@@ -1,6 +1,7 @@
 /* Linear passes over limbs by ranges (see limb_passes.h).  A range's carry
-   out is added where the next range begins once the team is done; such an
-   addition stops after a limb or two except on runs of all-ones limbs. */
+   (or borrow) out is added (or taken) where the next range begins once the
+   team is done; that stops after a limb or two except on runs of all-ones
+   (or zero) limbs. */
 #include "limb_passes.h"
 
 #include <algorithm>
@@ -12,14 +13,14 @@
 
 namespace {
 
-enum class pass_kind { copy, mul_1, addmul_1 };
+enum class pass_kind { copy, zero, mul_1, addmul_1, add_n, sub_n };
 
 const int max_ranges = 64;
 
 struct limb_pass {
     pass_kind kind;
     mp_limb_t *rp;
-    const mp_limb_t *up;
+    const mp_limb_t *up, *vp;
     mp_size_t n;
     mp_limb_t c;
     int region;
@@ -46,6 +47,16 @@ void run_range(limb_pass &pass, int r, int ranges)
     case pass_kind::copy:
         std::memcpy(pass.rp + lo, pass.up + lo, size_t(hi - lo) * sizeof(mp_limb_t));
         pass.carry[r] = 0;
+        break;
+    case pass_kind::zero:
+        std::memset(pass.rp + lo, 0, size_t(hi - lo) * sizeof(mp_limb_t));
+        pass.carry[r] = 0;
+        break;
+    case pass_kind::add_n:
+        pass.carry[r] = mpn_add_n(pass.rp + lo, pass.up + lo, pass.vp + lo, hi - lo);
+        break;
+    case pass_kind::sub_n:
+        pass.carry[r] = mpn_sub_n(pass.rp + lo, pass.up + lo, pass.vp + lo, hi - lo);
         break;
     case pass_kind::mul_1:
         pass.carry[r] = mpn_mul_1(pass.rp + lo, pass.up + lo, hi - lo, pass.c);
@@ -86,8 +97,11 @@ mp_limb_t run_pass(limb_pass &pass, int threads)
     for (int r = 0; r + 1 < members; ++r) {
         mp_size_t lo, hi;
         range_of(pass.n, r, members, lo, hi);
-        if (pass.carry[r] != 0 && hi < pass.n) out += mpn_add_1(pass.rp + hi, pass.rp + hi, pass.n - hi, pass.carry[r]);
-        else out += pass.carry[r];
+        mp_limb_t *rest = pass.rp + hi;
+        const mp_size_t left = pass.n - hi;
+        if (pass.carry[r] == 0 || left == 0) out += pass.carry[r];
+        else if (pass.kind == pass_kind::sub_n) out += mpn_sub_1(rest, rest, left, pass.carry[r]);
+        else out += mpn_add_1(rest, rest, left, pass.carry[r]);
     }
     return out;
 }
@@ -96,19 +110,37 @@ mp_limb_t run_pass(limb_pass &pass, int threads)
 
 void copy_limbs_team(mp_limb_t *dst, const mp_limb_t *src, mp_size_t n, int threads)
 {
-    limb_pass pass{pass_kind::copy, dst, src, n, 0, -1, {}};
+    limb_pass pass{pass_kind::copy, dst, src, nullptr, n, 0, -1, {}};
     run_pass(pass, threads);
+}
+
+void zero_limbs_team(mp_limb_t *dst, mp_size_t n, int threads)
+{
+    limb_pass pass{pass_kind::zero, dst, nullptr, nullptr, n, 0, -1, {}};
+    run_pass(pass, threads);
+}
+
+mp_limb_t add_n_team(mp_limb_t *rp, const mp_limb_t *up, const mp_limb_t *vp, mp_size_t n, int threads)
+{
+    limb_pass pass{pass_kind::add_n, rp, up, vp, n, 0, -1, {}};
+    return run_pass(pass, threads);
+}
+
+mp_limb_t sub_n_team(mp_limb_t *rp, const mp_limb_t *up, const mp_limb_t *vp, mp_size_t n, int threads)
+{
+    limb_pass pass{pass_kind::sub_n, rp, up, vp, n, 0, -1, {}};
+    return run_pass(pass, threads);
 }
 
 mp_limb_t mul_1_team(mp_limb_t *rp, const mp_limb_t *up, mp_size_t n, mp_limb_t c, int threads)
 {
-    limb_pass pass{pass_kind::mul_1, rp, up, n, c, -1, {}};
+    limb_pass pass{pass_kind::mul_1, rp, up, nullptr, n, c, -1, {}};
     return run_pass(pass, threads);
 }
 
 mp_limb_t addmul_1_team(mp_limb_t *rp, const mp_limb_t *up, mp_size_t n, mp_limb_t c, int threads)
 {
-    limb_pass pass{pass_kind::addmul_1, rp, up, n, c, -1, {}};
+    limb_pass pass{pass_kind::addmul_1, rp, up, nullptr, n, c, -1, {}};
     return run_pass(pass, threads);
 }
 

@@ -14,6 +14,15 @@ constexpr mp_size_t limb_pass_team_limbs = mp_size_t(1) << 15;
 /* {dst, n} := {src, n}; the two do not overlap. */
 void copy_limbs_team(mp_limb_t *dst, const mp_limb_t *src, mp_size_t n, int threads);
 
+/* {dst, n} := 0. */
+void zero_limbs_team(mp_limb_t *dst, mp_size_t n, int threads);
+
+/* {rp, n} := {up, n} + {vp, n}, returning the carry out; rp may be up or vp. */
+mp_limb_t add_n_team(mp_limb_t *rp, const mp_limb_t *up, const mp_limb_t *vp, mp_size_t n, int threads);
+
+/* {rp, n} := {up, n} - {vp, n}, returning the borrow out; rp may be up or vp. */
+mp_limb_t sub_n_team(mp_limb_t *rp, const mp_limb_t *up, const mp_limb_t *vp, mp_size_t n, int threads);
+
 /* {rp, n} := {up, n} * c, returning the limb carried out; rp may be up. */
 mp_limb_t mul_1_team(mp_limb_t *rp, const mp_limb_t *up, mp_size_t n, mp_limb_t c, int threads);
 

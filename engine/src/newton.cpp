@@ -30,10 +30,10 @@ void precision_plan(int32_t precision, int32_t *n, uint32_t *pattern)
 
 /* One doubling of a Newton loop: approx at 2n bits gains the correction, and n
    moves on by the plan (doubled, less one where the halving had rounded up). */
-static void add_correction(mpf_t approx, mpf_t correction, int32_t *n, uint32_t *pattern)
+static void add_correction(mpf_t approx, mpf_t correction, int32_t *n, uint32_t *pattern, int threads)
 {
     mpf_set_prec_raw(approx, 2 * *n);
-    mpf_add(approx, approx, correction);
+    float_add(approx, approx, correction, threads);
     *n = 2 * *n - static_cast<int32_t>(*pattern % 2);
     *pattern /= 2;
 }
@@ -70,17 +70,17 @@ void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction,
         if (stop_requested()) return;
         mpf_set_prec_raw(correction, 2 * n);
         float_mul(correction, b, approx, threads);
-        mpf_ui_sub(correction, 1, correction);
+        float_ui_sub(correction, 1, correction, threads);
         mpf_set_prec_raw(correction, n);
         float_mul(correction, correction, approx, threads);
-        add_correction(approx, correction, &n, &pattern);
+        add_correction(approx, correction, &n, &pattern, threads);
     }
     mpf_set_prec_raw(correction, precision / 2);
     float_mul(correction, approx, a, threads);
     float_mul(dest, b, correction, threads);
-    mpf_sub(dest, a, dest);
+    float_sub(dest, a, dest, threads);
     float_mul(approx, approx, dest, threads);
-    mpf_add(dest, approx, correction);
+    float_add(dest, approx, correction, threads);
 }
 
 /* dest := sqrt(u), through the reciprocal square root.  A stopped run ends
@@ -101,17 +101,17 @@ void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t
         mpf_set_prec_raw(correction, 2 * n);
         float_mul(correction, approx, approx, threads);
         mpf_mul_ui(correction, correction, u);
-        mpf_ui_sub(correction, 1, correction);
+        float_ui_sub(correction, 1, correction, threads);
         mpf_set_prec_raw(correction, n);
         mpf_div_2exp(correction, correction, 1);
         float_mul(correction, correction, approx, threads);
-        add_correction(approx, correction, &n, &pattern);
+        add_correction(approx, correction, &n, &pattern, threads);
     }
     mpf_set_prec_raw(correction, precision / 2);
     mpf_mul_ui(correction, approx, u);
     float_mul(dest, correction, correction, threads);
-    mpf_ui_sub(dest, u, dest);
+    float_ui_sub(dest, u, dest, threads);
     float_mul(approx, approx, dest, threads);
     mpf_div_2exp(approx, approx, 1);
-    mpf_add(dest, approx, correction);
+    float_add(dest, approx, correction, threads);
 }
