@@ -6,6 +6,7 @@
 
 #include "engine_internal.h"
 #include "mul.h"
+#include "ntt.h"
 #include "team.h"
 #include "trace.h"
 
@@ -60,8 +61,8 @@ namespace {
 
 /* Products that read nothing the others write, run side by side. */
 struct side_products {
-    mpz_t result[2];
-    mpz_srcptr a[2], b[2];
+    mpz_t result[4];
+    mpz_srcptr a[4], b[4];
     int count;
     int threads;  /* each product's */
     int trace_region;
@@ -76,12 +77,14 @@ void side_product_member(void *argument, const team_sync &team)
     }
 }
 
-/* r_k := a_k * b_k for k < count, side by side, each on threads / count. */
+/* r_k := a_k * b_k for k < count, side by side on a team of up to
+   min(count, threads), each product on threads / count (at least one). */
 void multiply_side_by_side(side_products &set, int threads)
 {
-    set.threads = threads / set.count;
-    set.trace_region = trace_region_begin(set.count);
-    team_run(set.count, side_product_member, &set);
+    const int members = set.count < threads ? set.count : threads;
+    set.threads = threads / set.count > 1 ? threads / set.count : 1;
+    set.trace_region = trace_region_begin(members);
+    team_run(members, side_product_member, &set);
     trace_region_end(set.trace_region);
 }
 
@@ -115,6 +118,29 @@ void join_side_by_side(block_set *l, block_set *r, int gflag, int threads)
     mpz_clears(set.result[0], set.result[1], nullptr);
 }
 
+/* All the join's products at once: for joins whose products are too small
+   to split over a team, so that every thread of the pair still works.  All
+   results are held at once, which at these sizes is little. */
+void join_all_at_once(block_set *l, block_set *r, int gflag, int threads)
+{
+    side_products set;
+    set.count = gflag ? 4 : 3;
+    for (mpz_t &z : set.result) mpz_init(z);
+    set.a[0] = l->q[0], set.b[0] = r->p[0];
+    set.a[1] = l->p[0], set.b[1] = r->p[0];
+    set.a[2] = r->q[0], set.b[2] = l->g[0];
+    set.a[3] = l->g[0], set.b[3] = r->g[0];
+    multiply_side_by_side(set, threads);
+    mpz_add(l->q[0], set.result[0], set.result[2]);
+    mpz_swap(l->p[0], set.result[1]);
+    if (gflag) mpz_swap(l->g[0], set.result[3]);
+    else drop_integer(l->g[0]);
+    drop_integer(r->p[0]);
+    drop_integer(r->q[0]);
+    drop_integer(r->g[0]);
+    for (mpz_t &z : set.result) mpz_clear(z);
+}
+
 }  // namespace
 
 /* The products in the order that lets each operand go right after its last
@@ -122,6 +148,11 @@ void join_side_by_side(block_set *l, block_set *r, int gflag, int threads)
    them side by side instead. */
 void join_blocks(int32_t i, int32_t j, int gflag, int threads)
 {
+    const mp_size_t biggest = mpz_size(blocks[i].q[0]) + mpz_size(blocks[j].p[0]);
+    if (threads >= 2 && biggest <= ntt_mul_max_limbs && !ntt_mul_splits(biggest)) {
+        join_all_at_once(&blocks[i], &blocks[j], gflag, threads);
+        return;
+    }
     if (threads >= 8) {
         join_side_by_side(&blocks[i], &blocks[j], gflag, threads);
         return;

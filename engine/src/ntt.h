@@ -23,6 +23,10 @@ const mp_size_t ntt_mul_max_limbs = mp_size_t(1) << 22;
 void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
              const mp_limb_t *bp, mp_size_t bn, int threads);
 
+/* Whether a product of `limbs` limbs (an + bn) given several threads
+   splits over a team; smaller ones run on the calling thread alone. */
+bool ntt_mul_splits(mp_size_t limbs);
+
 /* An operand transformed once for several products by it, each on one
    thread: {bp, bn} (which must stay unchanged meanwhile) at the transform
    length of a product of product_limbs limbs.  Holds three transforms of

@@ -635,17 +635,32 @@ int ntt_kernels_supported(const ntt_kernels &k)
 
 namespace {
 
-/* The transform shape for a product of `limbs` limbs, its tables and scales. */
-void set_shape(product &pr, mp_size_t limbs, const table_set *tables)
+/* The shortest transform for a product of `limbs` limbs (2 limbs - 1
+   coefficients): 2^log words, or 3 2^qlog (quarter). */
+struct shape {
+    bool quarter;
+    int log;
+    size_t words;
+};
+
+shape shape_for(mp_size_t limbs)
 {
     const size_t coefficients = 2 * size_t(limbs) - 1;
     int log = min_log, qlog = min_log - 2;
     while ((size_t(1) << log) < coefficients) ++log;
     while ((size_t(3) << qlog) < coefficients) ++qlog;
-    pr.quarter = (size_t(3) << qlog) < (size_t(1) << log);
-    pr.log = pr.quarter ? qlog : log;
-    pr.words = pr.quarter ? size_t(3) << qlog : size_t(1) << log;
-    const int transform_log = pr.quarter ? qlog + 2 : log;
+    const bool quarter = (size_t(3) << qlog) < (size_t(1) << log);
+    return {quarter, quarter ? qlog : log, quarter ? size_t(3) << qlog : size_t(1) << log};
+}
+
+/* The transform shape for a product of `limbs` limbs, its tables and scales. */
+void set_shape(product &pr, mp_size_t limbs, const table_set *tables)
+{
+    const shape s = shape_for(limbs);
+    pr.quarter = s.quarter;
+    pr.log = s.log;
+    pr.words = s.words;
+    const int transform_log = pr.quarter ? pr.log + 2 : pr.log;
     pr.t = tables ? tables : tables_for(transform_log < table_max_log ? transform_log : table_max_log);
 
     for (int i = 0; i < prime_count; ++i) {
@@ -715,6 +730,8 @@ void run_product(product &pr, int threads)
 }
 
 }  // namespace
+
+bool ntt_mul_splits(mp_size_t limbs) { return shape_for(limbs).words >= team_words; }
 
 void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn, int threads)
 {
