@@ -1,6 +1,6 @@
 // korvex-bench [SIZE...] [--json|--csv] [--no-reference|--arb-only] [--timeout SECONDS] [--repeat N]
 // Times the engine per size with 1 and with all threads beside the reference tools.
-// korvex-bench --mul [--limbs N...] [--repeat N]: times the multiplication layer.
+// korvex-bench --mul [--limbs N...] [--repeat N] [--peer PATH]: times the multiplication layer.
 // korvex-bench --span P[,P...] SIZE... [--json] [--repeat N]: projects each size onto P cores.
 #include "child_process.h"
 #include "engine_measure.h"
@@ -96,6 +96,10 @@ int MulMain(int argc, char** argv)
         ->check(CLI::Range(1L, 1L << 28));
     app.add_option("--repeat", options.repeat, "rounds per size; each figure is their median")
         ->check(CLI::Range(1, 100));
+    app.add_option("--peer", options.peer,
+                   "a program run as PEER -r 1 LIMBS in every round, printing a row 'LIMBS GMP 1T 2T' of seconds "
+                   "(without --limbs: powers of two from 8192 to 4194304 limbs and 3 % above each)")
+        ->check(CLI::ExistingFile);
     if (const int status = Parse(app, argc, argv); status >= 0) return status;
     options.threads = static_cast<int>(FindTools(false).processors);
     try {

@@ -1,6 +1,8 @@
 #include "mul_bench.h"
 
+#include "child_process.h"
 #include "instant.h"
+#include "measurements.h"
 #include "mul.h"
 #include "ntt.h"
 
@@ -54,12 +56,6 @@ double Seconds(F&& run)
     return Instant::Now().wall - start.wall;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // Two products at once, each on its own thread with 1 thread of its own.
 template <typename F>
 double Pair(Operands& o, F&& product)
@@ -97,9 +93,29 @@ std::string DigitsLabel(long limbs)
 
 }  // namespace
 
-MulTiming TimeMulSize(long limbs, int repeat, int threads)
+namespace {
+
+// The peer's products of one size, one round; nullopt (and a line on stderr) when it fails.
+std::optional<std::pair<double, double>> RunPeer(const std::filesystem::path& peer, long limbs,
+                                                 const InterruptWatch& watch)
+{
+    ChildCommand command{peer, {"-r", "1", std::to_string(limbs)}, {}, true, std::chrono::seconds(600)};
+    const ChildOutcome outcome = RunChild(command, watch);
+    auto seconds = outcome.Succeeded() ? PeerMulSeconds(outcome.output, limbs) : std::nullopt;
+    if (!seconds)
+        std::cerr << "korvex-bench --mul: peer " << peer.string() << ", " << limbs << " limbs: "
+                  << (outcome.Succeeded() ? std::string("no row for the size in its output") : outcome.Describe())
+                  << '\n';
+    return seconds;
+}
+
+}  // namespace
+
+MulTiming TimeMulSize(long limbs, int repeat, int threads, const std::optional<std::filesystem::path>& peer,
+                      const InterruptWatch* watch)
 {
     Operands o(limbs);
+    std::vector<double> peer_one, peer_two, ratio_one, ratio_two;
     const mp_size_t n = o.N();
     std::vector<double> gmp, flint_one, flint_all, layer_one, layer_all, gmp_pair, flint_pair, ntt_one, ntt_all,
         ntt_pair;
@@ -110,6 +126,13 @@ MulTiming TimeMulSize(long limbs, int repeat, int threads)
         flint_all.push_back(Seconds([&] { mul_flint(o.R(0), o.A(0), n, o.B(0), n, threads); }));
         layer_one.push_back(Seconds([&] { mul_limbs(o.R(0), o.A(0), n, o.B(0), n, 1); }));
         layer_all.push_back(Seconds([&] { mul_limbs(o.R(0), o.A(0), n, o.B(0), n, threads); }));
+        if (peer && watch)
+            if (const auto seconds = RunPeer(*peer, limbs, *watch)) {
+                peer_one.push_back(seconds->first);
+                peer_two.push_back(seconds->second);
+                if (seconds->first > 0) ratio_one.push_back(layer_one.back() / seconds->first);
+                if (seconds->second > 0) ratio_two.push_back(layer_all.back() / seconds->second);
+            }
         gmp_pair.push_back(Pair(o, [n](Operands& p, int h) { mul_gmp(p.R(h), p.A(h), n, p.B(h), n); }));
         flint_pair.push_back(Pair(o, [n](Operands& p, int h) { mul_flint(p.R(h), p.A(h), n, p.B(h), n, 1); }));
         if (!ntt) continue;
@@ -117,8 +140,46 @@ MulTiming TimeMulSize(long limbs, int repeat, int threads)
         ntt_all.push_back(Seconds([&] { ntt_mul(o.R(0), o.A(0), n, o.B(0), n, threads); }));
         ntt_pair.push_back(Pair(o, [n](Operands& p, int h) { ntt_mul(p.R(h), p.A(h), n, p.B(h), n, 1); }));
     }
-    return {limbs, Median(gmp), Median(flint_one), Median(flint_all), Median(layer_one), Median(layer_all),
-            Median(gmp_pair), Median(flint_pair), Median(ntt_one), Median(ntt_all), Median(ntt_pair)};
+    return {limbs,
+            Median(gmp).value_or(0),
+            Median(flint_one).value_or(0),
+            Median(flint_all).value_or(0),
+            Median(layer_one).value_or(0),
+            Median(layer_all).value_or(0),
+            Median(gmp_pair).value_or(0),
+            Median(flint_pair).value_or(0),
+            Median(ntt_one).value_or(0),
+            Median(ntt_all).value_or(0),
+            Median(ntt_pair).value_or(0),
+            Median(peer_one),
+            Median(peer_two),
+            Median(ratio_one),
+            Median(ratio_two)};
+}
+
+std::vector<long> PeerMulLadder()
+{
+    std::vector<long> ladder{10000};
+    for (long limbs = 1L << 13; limbs <= 1L << 22; limbs *= 2) {
+        ladder.push_back(limbs);
+        ladder.push_back(limbs + limbs * 3 / 100);
+    }
+    std::sort(ladder.begin(), ladder.end());
+    return ladder;
+}
+
+std::optional<std::pair<double, double>> PeerMulSeconds(const std::string& output, long limbs)
+{
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        long size = 0;
+        double gmp = 0, one = 0, two = 0;
+        if (fields >> size >> gmp >> one >> two && size == limbs && one >= 0 && two >= 0)
+            return std::make_pair(one, two);
+    }
+    return std::nullopt;
 }
 
 std::vector<long> DefaultMulLadder()
@@ -134,7 +195,10 @@ std::string FormatMulTable(const std::vector<MulTiming>& rows, int threads)
         << Cell("flint " + all, 10) << Cell("mul 1T", 10) << Cell("mul " + all, 10) << Cell("gmp/fl1", 8)
         << Cell("gmp/fl" + all, 9) << Cell("pair g/f", 9) << Cell("gmp/mul" + all, 11) << Cell("ntt 1T", 10)
         << Cell("ntt " + all, 10) << Cell("gmp/ntt1", 9) << Cell("fl1/ntt1", 9) << Cell("fl/ntt" + all, 10)
-        << Cell("pair g/n", 9) << '\n';
+        << Cell("pair g/n", 9);
+    const bool peer = std::any_of(rows.begin(), rows.end(), [](const MulTiming& r) { return r.peer_one.has_value(); });
+    if (peer) out << Cell("peer 1T", 10) << Cell("peer 2T", 10) << Cell("mul1/p1", 9) << Cell("mul" + all + "/p2", 10);
+    out << '\n';
     for (const auto& r : rows) {
         out << Cell(std::to_string(r.limbs), 8) << Cell(DigitsLabel(r.limbs), 8) << Cell(r.gmp, "%.4f", 10)
             << Cell(r.flint_one, "%.4f", 10) << Cell(r.flint_all, "%.4f", 10) << Cell(r.layer_one, "%.4f", 10)
@@ -145,6 +209,15 @@ std::string FormatMulTable(const std::vector<MulTiming>& rows, int threads)
             out << Cell(r.ntt_one, "%.4f", 10) << Cell(r.ntt_all, "%.4f", 10) << Cell(r.gmp / r.ntt_one, "%.2f", 9)
                 << Cell(r.flint_one / r.ntt_one, "%.2f", 9) << Cell(r.flint_all / r.ntt_all, "%.2f", 10)
                 << Cell(r.gmp_pair / r.ntt_pair, "%.2f", 9);
+        else if (peer)
+            out << std::string(10 + 10 + 9 + 9 + 10 + 9, ' ');
+        if (peer) {
+            const auto cell = [](const std::optional<double>& v, const char* format, int width) {
+                return v ? Cell(*v, format, width) : Cell("-", width);
+            };
+            out << cell(r.peer_one, "%.4f", 10) << cell(r.peer_two, "%.4f", 10) << cell(r.ratio_one, "%.2f", 9)
+                << cell(r.ratio_two, "%.2f", 10);
+        }
         out << '\n';
     }
     out << "\nSeconds of wall time per balanced product, median of the rounds; methods alternate within\n"
@@ -162,17 +235,24 @@ std::string FormatMulTable(const std::vector<MulTiming>& rows, int threads)
         << "; KORVEX_NTT_KERNEL=portable|avx2|avx512 forces them), up to "
         << ntt_mul_max_limbs / 2 << " limbs each; gmp/ntt1, fl1/ntt1, fl/ntt" << all
         << ": its speed-up over GMP and FLINT; pair g/n: two 1-thread products side by side.\n";
+    if (peer)
+        out << "peer: the --peer program's products of the same size, run in every round after the layer's;\n"
+               "mul1/p1, mul"
+            << all << "/p2: medians of the per-round ratios of the layer's 1- and " << all
+            << " times to the peer's 1- and 2-thread times (below 1 the layer is faster).\n";
     return out.str();
 }
 
 int RunMulBench(const MulOptions& options)
 {
     mul_prepare(options.threads);
-    const auto ladder = options.limbs.empty() ? DefaultMulLadder() : options.limbs;
+    const auto ladder = !options.limbs.empty() ? options.limbs : options.peer ? PeerMulLadder() : DefaultMulLadder();
+    std::optional<InterruptWatch> watch;
+    if (options.peer) watch.emplace();
     std::vector<MulTiming> rows;
     for (long limbs : ladder) {
         std::cerr << "korvex-bench --mul: " << limbs << " limbs ..." << std::endl;
-        rows.push_back(TimeMulSize(limbs, options.repeat, options.threads));
+        rows.push_back(TimeMulSize(limbs, options.repeat, options.threads, options.peer, watch ? &*watch : nullptr));
     }
     std::cout << FormatMulTable(rows, options.threads);
     mul_finish();
