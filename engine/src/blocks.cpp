@@ -59,6 +59,13 @@ int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size
 
 namespace {
 
+/* The biggest product (an + bn) of a join that runs its products side by
+   side on a big team; at 32M as a 64-processor machine the last three passes'
+   joins are above it, and run their products one after another (peak 522
+   against 462 MiB with KORVEX_PROCS=64 OMP_NUM_THREADS=64 korvex-bench-measure
+   --measure --label 32M under /usr/bin/time). */
+const mp_size_t side_by_side_limbs = mp_size_t(1) << 18;
+
 /* Products that read nothing the others write, run side by side. */
 struct side_products {
     mpz_t result[4];
@@ -94,7 +101,8 @@ void multiply_side_by_side(side_products &set, int threads)
    all four: each pair's results and transforms are held at once, and four
    raised a 64-thread run's peak by a quarter at 4M (korvex-bench --span 64 4M).
    The results land in fresh integers, so no product reads what the other
-   writes. */
+   writes.  Only for products below side_by_side_limbs: above, two products'
+   buffers at once are what a big machine's peak is made of. */
 void join_side_by_side(block_set *l, block_set *r, int gflag, int threads)
 {
     side_products set;
@@ -153,7 +161,7 @@ void join_blocks(int32_t i, int32_t j, int gflag, int threads)
         join_all_at_once(&blocks[i], &blocks[j], gflag, threads);
         return;
     }
-    if (threads >= 8) {
+    if (threads >= 8 && biggest < side_by_side_limbs) {
         join_side_by_side(&blocks[i], &blocks[j], gflag, threads);
         return;
     }

@@ -49,6 +49,7 @@
 #include <mutex>
 
 #include "huge_pages.h"
+#include "mul.h"
 #include "ntt.h"
 #include "team.h"
 #include "trace.h"
@@ -74,6 +75,14 @@ const size_t team_words = size_t(1) << 16;
    after the other, in three buffers instead of six: side by side is about a
    tenth faster, but at the last join's size it would hold 100 MiB more. */
 const size_t serial_team_words = size_t(1) << 22;
+
+/* A team smaller than the machine runs beside other products (the join
+   passes of a big machine): from this many words it forms the primes one
+   after the other, so that the buffers of the products beside each other do
+   not add up to twice those of a product alone (at 32M as a 16-processor
+   machine, peak 530 against 405 MiB: KORVEX_PROCS=16 OMP_NUM_THREADS=16
+   korvex-bench-measure --measure --label 32M under /usr/bin/time). */
+const size_t serial_beside_words = size_t(1) << 20;
 
 /* A team of more members also forms the primes one after the other: its units
    reach deep enough to keep every member busy prime by prime, and teams that
@@ -740,7 +749,9 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     set_shape(pr, an + bn, nullptr);
     if (threads > 64) threads = 64;
     const bool team = threads > 1 && pr.words >= team_words;
-    pr.serial = !team || pr.words >= serial_team_words || threads > serial_team_threads;
+    const bool beside = threads < mul_all_threads();
+    pr.serial = !team || pr.words >= (beside ? serial_beside_words : serial_team_words) ||
+                threads > serial_team_threads;
     const size_t words = size_t(buffers_needed(pr)) * pr.words;
     uint32_t *buf = alloc_words(words);
     assign_slots(pr, buf, nullptr);
