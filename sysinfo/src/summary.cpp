@@ -99,13 +99,6 @@ std::string OsLabel(const SystemFacts& facts, const ParsedReport& report)
     return Trim(CollapseSpaces(text));
 }
 
-void ShowProbePlaceholders(HeaderLabels& labels)
-{
-    labels.os = kOsPlaceholder;
-    labels.cpu = kCpuPlaceholder;
-    labels.memory = kMemoryPlaceholder;
-}
-
 void RefreshSystemLabels(HeaderLabels& labels, const SystemFacts& facts, const ParsedReport& report)
 {
     labels.cpu = CpuLabel(facts, report);

@@ -37,9 +37,6 @@ inline constexpr std::string_view kCpuPlaceholder = "***************";          
 inline constexpr std::string_view kMemoryPlaceholder = "**************************************************";  // 50
 inline constexpr std::string_view kOsPlaceholder = "************************************";                  // 36
 
-// Puts the placeholders that announce a new probe into the labels.
-void ShowProbePlaceholders(HeaderLabels& labels);
-
 // Composes cpu, memory, os (only while it shows kOsPlaceholder) and core.
 void RefreshSystemLabels(HeaderLabels& labels, const SystemFacts& facts, const ParsedReport& report);
 
