@@ -7,7 +7,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -76,13 +75,6 @@ std::vector<char*> ArgumentVector(const std::string& program, const std::vector<
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     return argv;
-}
-
-int ThreadNice(pid_t tid) noexcept
-{
-    errno = 0;
-    int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
-    return errno == 0 ? nice : 0;
 }
 
 }  // namespace
@@ -208,13 +200,6 @@ ProcessResult RunAndWait(const std::filesystem::path& program, const std::vector
 {
     auto child = ChildProcess::Spawn(program, arguments, work_dir);
     return child.WaitFor(limit);
-}
-
-int CurrentThreadNice() noexcept { return ThreadNice(gettid()); }
-
-bool SetCurrentThreadLowestPriority() noexcept
-{
-    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19) == 0;
 }
 
 }  // namespace korvex::platform

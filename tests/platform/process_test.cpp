@@ -144,19 +144,4 @@ TEST_F(ProcessTest, KillChildProcessGroupsEndsLiveChildrenAndTheirChildren)
     EXPECT_TRUE(gone);
 }
 
-TEST(ThreadPriorityTest, LowestIsNiceNineteenForTheCallingThreadOnly)
-{
-    const int before = korvex::platform::CurrentThreadNice();
-    int in_thread = 0;
-    bool set = false;
-    std::thread worker([&] {
-        set = korvex::platform::SetCurrentThreadLowestPriority();
-        in_thread = korvex::platform::CurrentThreadNice();
-    });
-    worker.join();
-    EXPECT_TRUE(set);
-    EXPECT_EQ(in_thread, 19);
-    EXPECT_EQ(korvex::platform::CurrentThreadNice(), before);
-}
-
 }  // namespace

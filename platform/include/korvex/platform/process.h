@@ -1,5 +1,4 @@
-// Starting a helper program without a shell and waiting for it with a time limit;
-// the lowest thread priority for busy helper threads.
+// Starting a helper program without a shell and waiting for it with a time limit.
 #pragma once
 
 #include <chrono>
@@ -71,12 +70,5 @@ void KillChildProcessGroups() noexcept;
 // Spawn and WaitFor in one call.
 ProcessResult RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& work_dir, std::chrono::milliseconds limit);
-
-// Puts the calling thread at the lowest priority (nice 19), for busy threads that
-// must never take time from real work. Returns false if the kernel refused.
-bool SetCurrentThreadLowestPriority() noexcept;
-
-// The nice value of the calling thread.
-int CurrentThreadNice() noexcept;
 
 }  // namespace korvex::platform
