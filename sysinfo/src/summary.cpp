@@ -104,7 +104,8 @@ void RefreshSystemLabels(HeaderLabels& labels, const SystemFacts& facts, const P
     labels.cpu = CpuLabel(facts, report);
     labels.memory = MemoryLabel(facts, report);
     if (labels.os == kOsPlaceholder) labels.os = OsLabel(facts, report);
-    labels.core = std::to_string(facts.processor_count);
+    labels.core_count = static_cast<int>(facts.processor_count);
+    labels.core = std::to_string(labels.core_count);
 }
 
 }  // namespace korvex::sysinfo

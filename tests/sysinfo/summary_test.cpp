@@ -93,6 +93,7 @@ TEST(SystemLabels, TheExampleMachineWithItsReport)
     EXPECT_EQ(labels.memory, "DDR2-400 (800) MHz , 2-Channel (5-5-5-18) , 4097 MByte");
     EXPECT_EQ(labels.os, "Win XP Professional , SP3 , 32bit , Desktop system");
     EXPECT_EQ(labels.core, "4");
+    EXPECT_EQ(labels.core_count, 4);
 }
 
 TEST(SystemLabels, TheExampleMachineWithoutAReport)
@@ -104,6 +105,7 @@ TEST(SystemLabels, TheExampleMachineWithoutAReport)
     EXPECT_EQ(labels.memory, "**-** (**) MHz , **-Channel (**-**-**-**) , 4097 MByte");
     EXPECT_EQ(labels.os, "Win XP Professional , SP3 , 32bit , ** system");
     EXPECT_EQ(labels.core, "4");
+    EXPECT_EQ(labels.core_count, 4);
 }
 
 TEST(SystemLabels, OsLineIsComposedOnlyWhileItShowsItsPlaceholder)

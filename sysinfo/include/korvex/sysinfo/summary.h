@@ -31,6 +31,7 @@ struct HeaderLabels {
     std::string os;
     std::string core;      // the logical processor count as text, "4"
     std::string priority;  // as the header names it, "Normal"
+    int core_count = 0;    // the logical processor count that `core` shows
 };
 
 inline constexpr std::string_view kCpuPlaceholder = "***************";                                     // 15
