@@ -49,8 +49,9 @@ int PerCoreExitStatus(const PerCoreResult& result)
     return result.failures.empty() ? StressExitStatus(result.end) : 1;
 }
 
-PerCoreSession::PerCoreSession(PerCoreSettings settings, PerCoreHooks hooks, std::ostream& out)
-    : settings_(std::move(settings)), hooks_(std::move(hooks)), out_(out)
+PerCoreSession::PerCoreSession(PerCoreSettings settings, PerCoreHooks hooks, std::ostream& out,
+                               const OutputFormat& format)
+    : settings_(std::move(settings)), hooks_(std::move(hooks)), out_(out), format_(format)
 {
 }
 
@@ -103,8 +104,7 @@ bool PerCoreSession::RunOne(ProcessorTally& tally, PerCoreResult& result, Clock:
     }
     result.timeline.push_back(RunMark(ended - start, outcome, tally.place.processor));
     if (hooks_.after_run) hooks_.after_run(result);
-    const std::string line = settings_.json ? JsonText(PerCoreRunJson(number, settings_, tally.place, outcome))
-                                            : PerCoreRunLine(number, tally.place, outcome);
+    const std::string line = format_.PerCoreRun(number, settings_, tally.place, outcome);
     std::string lost;
     if (!WriteLine(out_, line, lost)) {
         result.end = StressEnd::OutputLost;

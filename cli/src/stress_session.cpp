@@ -19,8 +19,9 @@ StressRunMark RunMark(Clock::duration since_start, const RunOutcome& outcome, st
             RunEnd(outcome) != StressEnd::TimeUp, processor};
 }
 
-StressSession::StressSession(StressSettings settings, StressHooks hooks, std::ostream& out)
-    : settings_(std::move(settings)), hooks_(std::move(hooks)), out_(out)
+StressSession::StressSession(StressSettings settings, StressHooks hooks, std::ostream& out,
+                             const OutputFormat& format)
+    : settings_(std::move(settings)), hooks_(std::move(hooks)), out_(out), format_(format)
 {
 }
 
@@ -41,8 +42,7 @@ StressResult StressSession::Run()
         result.failure = StressFailure(outcome, settings_.size.label);
         result.timeline.push_back(RunMark(now - start, outcome));
         if (hooks_.after_run) hooks_.after_run(result);
-        const std::string line = settings_.json ? JsonText(StressRunJson(number, settings_, outcome))
-                                                : StressRunLine(number, outcome);
+        const std::string line = format_.StressRun(number, settings_, outcome);
         std::string lost;
         if (!WriteLine(out_, line, lost)) {
             result.end = StressEnd::OutputLost;

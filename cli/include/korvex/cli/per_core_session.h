@@ -33,7 +33,6 @@ struct PerCoreSettings {
     std::chrono::seconds slice = kDefaultSlice;  // time on one processor before the next
     std::vector<platform::ProcessorPlace> processors;
     bool keep_going = false;  // go on after a processor computed wrongly
-    bool json = false;
 };
 
 // What the end table keeps of one processor's runs.
@@ -91,7 +90,9 @@ struct PerCoreHooks {
 
 class PerCoreSession {
 public:
-    PerCoreSession(PerCoreSettings settings, PerCoreHooks hooks, std::ostream& out);
+    // Each run's line on `out` is in `format`.
+    PerCoreSession(PerCoreSettings settings, PerCoreHooks hooks, std::ostream& out,
+                   const OutputFormat& format = TextFormat());
     PerCoreSession(const PerCoreSession&) = delete;
     PerCoreSession& operator=(const PerCoreSession&) = delete;
 
@@ -112,6 +113,7 @@ private:
     PerCoreSettings settings_;
     PerCoreHooks hooks_;
     std::ostream& out_;
+    const OutputFormat& format_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stop_{false};
 };

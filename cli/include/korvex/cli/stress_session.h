@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "korvex/cli/output.h"
+#include "korvex/cli/output_format.h"
 #include "korvex/digit_sizes.h"
 #include "korvex/run_frontend.h"
 
@@ -35,7 +36,6 @@ struct StressSettings {
     DigitSize size = kDigitSizes[kDefaultSizeIndex];
     int cores = 1;
     std::chrono::seconds duration{60};
-    bool json = false;  // one JSON record per run on `out` instead of the run line
 };
 
 enum class StressEnd {
@@ -142,7 +142,9 @@ struct StressHooks {
 
 class StressSession {
 public:
-    StressSession(StressSettings settings, StressHooks hooks, std::ostream& out);
+    // Each run's line on `out` is in `format`.
+    StressSession(StressSettings settings, StressHooks hooks, std::ostream& out,
+                  const OutputFormat& format = TextFormat());
     StressSession(const StressSession&) = delete;
     StressSession& operator=(const StressSession&) = delete;
 
@@ -161,6 +163,7 @@ private:
     StressSettings settings_;
     StressHooks hooks_;
     std::ostream& out_;
+    const OutputFormat& format_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stop_{false};
 };
