@@ -97,8 +97,8 @@ TEST(BatchSessionLog, ReproducesTheThreeRunLog)
         Valid(ScoreOf(825731), 825731, "11/12/2026 - 23:10:03"),
         Valid(ScoreOf(832760), 832760, "11/12/2026 - 23:10:04"),
     };
-    Session runner(host);
-    const BatchReport report = runner.Run(3);
+    Session session(host);
+    const BatchReport report = session.Run(3);
 
     const std::vector<std::string> expected{
         "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
@@ -121,16 +121,16 @@ TEST(BatchSessionLog, ReproducesTheThreeRunLog)
     EXPECT_EQ(host.waits, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(444)));
     EXPECT_EQ(host.progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(host.run_numbers, (std::vector<int>{1, 2, 3}));
-    EXPECT_FALSE(runner.Running());
+    EXPECT_FALSE(session.Running());
 }
 
 TEST(BatchSessionLog, BreakInTheFirstRunEndsAfterIt)
 {
     FakeHost host;
     for (int i = 0; i < 5; ++i) host.outcomes.push_back(Valid(1000.0, 1000001));
-    Session runner(host);
-    host.during_run = [&runner](int) { runner.RequestStop(); };
-    const BatchReport report = runner.Run(5);
+    Session session(host);
+    host.during_run = [&session](int) { session.RequestStop(); };
+    const BatchReport report = session.Run(5);
 
     ASSERT_EQ(host.log.size(), 8u);
     EXPECT_EQ(host.log[2], "[1] - [1M score: 1000.0 K/sec.] - [00:00:01:000:001] - [OK!]");
@@ -147,11 +147,11 @@ TEST(BatchSessionLog, BreakDuringTheLastRunStillReadsBreak)
 {
     FakeHost host;
     for (int i = 0; i < 3; ++i) host.outcomes.push_back(Valid(1000.0, 1000001));
-    Session runner(host);
-    host.during_run = [&runner](int n) {
-        if (n == 3) runner.RequestStop();
+    Session session(host);
+    host.during_run = [&session](int n) {
+        if (n == 3) session.RequestStop();
     };
-    runner.Run(3);
+    session.Run(3);
     EXPECT_EQ(host.log[6], "Average 1M score: *BREAK* K/sec.");
     EXPECT_EQ(host.log[7], ClosingRule());
     EXPECT_EQ(host.progress.back(), (std::pair<int, int>{0, 3}));
@@ -161,9 +161,9 @@ TEST(BatchSessionLog, AStopBeforeTheBatchDoesNotCarryOver)
 {
     FakeHost host;
     for (int i = 0; i < 3; ++i) host.outcomes.push_back(Valid(1000.0, 1000001));
-    Session runner(host);
-    EXPECT_FALSE(runner.RequestStop());
-    const BatchReport report = runner.Run(3);
+    Session session(host);
+    EXPECT_FALSE(session.RequestStop());
+    const BatchReport report = session.Run(3);
     EXPECT_FALSE(report.summary.broken);
     EXPECT_EQ(report.runs.size(), 3u);
 }
@@ -173,8 +173,8 @@ TEST(BatchSessionLog, FailedRunIsLoggedButNotCounted)
     FakeHost host;
     host.outcomes = {NoDigitFile(), Valid(1000.0, 1000001),
                      Valid(1002.0, 1000002)};
-    Session runner(host);
-    const BatchReport report = runner.Run(3);
+    Session session(host);
+    const BatchReport report = session.Run(3);
 
     EXPECT_EQ(host.log[2], "[1] - [1M score: (none) " + std::string(33, '*') + " - [*ERROR*]");
     EXPECT_EQ(host.log[6], "Average 1M score: 1001.0 K/sec.");
@@ -189,8 +189,8 @@ TEST(BatchSessionLog, FailedRunHasNoScore)
 {
     FakeHost host;
     host.outcomes = {Valid(900.0, 1000001), NoDigitFile(), NoDigitFile()};
-    Session runner(host);
-    const BatchReport report = runner.Run(3);
+    Session session(host);
+    const BatchReport report = session.Run(3);
     EXPECT_DOUBLE_EQ(report.runs[0].score, 900.0);
     EXPECT_DOUBLE_EQ(report.runs[1].score, 0.0);
     EXPECT_DOUBLE_EQ(report.runs[2].score, 0.0);
@@ -200,8 +200,8 @@ TEST(BatchSessionLog, NoSuccessfulRunGivesNoNumber)
 {
     FakeHost host;
     host.outcomes = {NoDigitFile(), NoDigitFile(), NoDigitFile()};
-    Session runner(host);
-    const BatchReport report = runner.Run(3);
+    Session session(host);
+    const BatchReport report = session.Run(3);
     EXPECT_EQ(host.log[6], "Average 1M score: *ERROR* K/sec.");
     EXPECT_EQ(host.log[7], ClosingRule());
     EXPECT_FALSE(report.summary.average.has_value());
@@ -215,8 +215,8 @@ TEST(BatchSessionLog, NotValidRunCountsButSuppressesTheAccurateLine)
                      Valid(1000.0, 1000001),
                      Valid(1000.0, 1000001)};
     host.outcomes[1].verdict = Verdict::NotValid;
-    Session runner(host);
-    const BatchReport report = runner.Run(3);
+    Session session(host);
+    const BatchReport report = session.Run(3);
     EXPECT_EQ(host.log[3], "[2] - [1M score: 1000.0 K/sec.] - [00:00:01:000:001] - [*ERROR*]");
     EXPECT_EQ(report.summary.counted_runs, 3);
     EXPECT_EQ(host.log[7], "Deviations from average: -0.0% / +0.0%");
@@ -229,8 +229,8 @@ TEST(BatchSessionLog, ScoreWithoutValueIsNotAveraged)
     FakeHost host;
     host.outcomes = {Valid(std::numeric_limits<double>::infinity(), 0),
                      Valid(1000.0, 1000001)};
-    Session runner(host);
-    const BatchReport report = runner.Run(2);
+    Session session(host);
+    const BatchReport report = session.Run(2);
     EXPECT_EQ(host.log[5], "Average 1M score: 1000.0 K/sec.");
     EXPECT_EQ(report.summary.counted_runs, 1);
     EXPECT_TRUE(report.summary.run_error);
@@ -240,8 +240,8 @@ TEST(BatchSessionLog, EightRuns)
 {
     FakeHost host;
     for (int i = 0; i < 8; ++i) host.outcomes.push_back(Valid(500.0, 2000001));
-    Session runner(host);
-    runner.Run(8);
+    Session session(host);
+    session.Run(8);
     EXPECT_EQ(host.run_numbers.size(), 8u);
     EXPECT_EQ(host.progress.front(), (std::pair<int, int>{0, 8}));
     EXPECT_EQ(host.progress.back(), (std::pair<int, int>{8, 8}));
@@ -252,17 +252,17 @@ TEST(BatchSessionLog, StopLineFallsBackToTheCurrentTime)
 {
     FakeHost host;
     host.outcomes = {NoDigitFile()};
-    Session runner(host);
-    runner.Run(1);
+    Session session(host);
+    session.Run(1);
     EXPECT_EQ(host.log[host.log.size() - 2], "###### [STOP  1M batch: 11/12/2026 - 23:10:00] ######");
 }
 
 TEST(BatchSessionLog, RefusesSizesAboveTheLimitAndEmptyBatches)
 {
     FakeHost host;
-    Session runner(host);
-    EXPECT_THROW(runner.Run(3, kDigitSizes[9]), std::invalid_argument);
-    EXPECT_THROW(runner.Run(0), std::invalid_argument);
+    Session session(host);
+    EXPECT_THROW(session.Run(3, kDigitSizes[9]), std::invalid_argument);
+    EXPECT_THROW(session.Run(0), std::invalid_argument);
     EXPECT_TRUE(host.log.empty());
     EXPECT_TRUE(BatchSizeAllowed(33554431));
     EXPECT_FALSE(BatchSizeAllowed(67108863));
@@ -272,19 +272,19 @@ TEST(BatchSessionLog, RefusesASecondBatchWhileRunning)
 {
     FakeHost host;
     host.outcomes = {NoDigitFile()};
-    Session runner(host);
+    Session session(host);
     bool refused = false;
     host.during_run = [&](int) {
-        EXPECT_TRUE(runner.Running());
+        EXPECT_TRUE(session.Running());
         try {
-            runner.Run(1);
+            session.Run(1);
         } catch (const std::logic_error&) {
             refused = true;
         }
     };
-    runner.Run(1);
+    session.Run(1);
     EXPECT_TRUE(refused);
-    EXPECT_FALSE(runner.Running());
+    EXPECT_FALSE(session.Running());
 }
 
 TEST(BatchSessionLog, NeedsItsCalculation)
