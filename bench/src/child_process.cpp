@@ -1,21 +1,19 @@
 #include "child_process.h"
 
-#include "korvex/platform/spawn_handles.h"
+#include "korvex/platform/process.h"
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace korvex::bench {
 
@@ -58,43 +56,6 @@ sigset_t InterruptSignals()
     return set;
 }
 
-// Own process group, empty signal mask and default dispositions for the
-// interrupt signals and SIGPIPE, whatever the bench's own threads have set.
-void PrepareAttributes(platform::SpawnAttributes& attributes)
-{
-    auto* attr = attributes.Get();
-    sigset_t none, defaults = InterruptSignals();
-    sigemptyset(&none);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(attr, &none);
-    posix_spawnattr_setsigdefault(attr, &defaults);
-    posix_spawnattr_setpgroup(attr, 0);
-    posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-}
-
-// The parent's environment with the command's variables set or replaced.
-std::vector<std::string> ChildEnvironment(const ChildCommand& command)
-{
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string_view text(*entry);
-        bool replaced = false;
-        for (const auto& [name, value] : command.environment)
-            replaced = replaced || (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=');
-        if (!replaced) result.emplace_back(text);
-    }
-    for (const auto& [name, value] : command.environment) result.push_back(name + "=" + value);
-    return result;
-}
-
-std::vector<char*> PointerArray(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (auto& text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 double MonotonicSeconds()
 {
     timespec ts{};
@@ -104,18 +65,11 @@ double MonotonicSeconds()
 
 double Seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; }
 
-// One child from start to reaping.
+// One child from start to reaping: platform::ChildProcess starts, kills and reaps
+// it; this adds the captured output, the time limit and the interrupt watch.
 class RunningChild {
 public:
     RunningChild(const ChildCommand& command, const InterruptWatch& watch) : command_(command), watch_(watch) {}
-
-    ~RunningChild()
-    {
-        if (pid_ > 0 && !reaped_) {
-            KillGroup();
-            Reap(0);
-        }
-    }
 
     ChildOutcome Run()
     {
@@ -128,34 +82,22 @@ public:
 private:
     void Start()
     {
-        platform::SpawnActions actions;
-        platform::SpawnAttributes attributes;
-        PrepareAttributes(attributes);
+        platform::SpawnOptions options;
+        options.environment = command_.environment;
+        options.stderr_to = command_.capture_stdout && command_.capture_stderr ? platform::ChildStderr::ToStdout
+                                                                                : platform::ChildStderr::Inherit;
         Fd write_end;
-        posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         if (command_.capture_stdout) {
             int fds[2];
             if (::pipe2(fds, O_CLOEXEC) != 0) ThrowErrno(errno, "cannot make a pipe");
             output_ = Fd(fds[0]);
             write_end = Fd(fds[1]);
-            posix_spawn_file_actions_adddup2(actions.Get(), write_end.get(), STDOUT_FILENO);
-            if (command_.capture_stderr)
-                posix_spawn_file_actions_adddup2(actions.Get(), write_end.get(), STDERR_FILENO);
-        } else {
-            posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            options.stdout_fd = write_end.get();
         }
-        std::vector<std::string> arguments{command_.program.string()};
-        arguments.insert(arguments.end(), command_.arguments.begin(), command_.arguments.end());
-        std::vector<std::string> environment = ChildEnvironment(command_);
-        const auto argv = PointerArray(arguments);
-        const auto envp = PointerArray(environment);
         started_ = MonotonicSeconds();
-        const int error = ::posix_spawn(&pid_, command_.program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
-        if (error != 0) {
-            pid_ = 0;
-            ThrowErrno(error, "cannot start " + command_.program.string());
-        }
-        pidfd_ = Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+        child_.emplace(platform::ChildProcess::Spawn(command_.program, command_.arguments, options));
+        if (!child_->Started()) ThrowErrno(child_->StartError(), "cannot start " + command_.program.string());
+        pidfd_ = Fd(static_cast<int>(::syscall(SYS_pidfd_open, child_->Pid(), 0)));
     }
 
     // Waits for the next event: output, the end of the child, a signal, or the time limit.
@@ -171,22 +113,18 @@ private:
         const int ready = ::poll(fds, count, PollTimeoutMs());
         if (ready < 0 && errno != EINTR) ThrowErrno(errno, "cannot wait for " + command_.program.string());
         if (const int signal = watch_.Take(); signal != 0) {
-            KillGroup();
-            Reap(0);
+            child_->Kill();  // the child leads its own process group: helpers it started end with it
             throw Interrupted(signal);
         }
         if (out_index >= 0 && fds[out_index].revents != 0) ReadOutput();
         if (TimeIsUp()) {
-            KillGroup();
+            child_->Kill();
             outcome_.timed_out = true;
-            Reap(0);
+            Finish();
             return;
         }
-        if (pid_index < 0 || fds[pid_index].revents != 0 || !output_.valid()) Reap(WNOHANG);
+        if ((pid_index < 0 || fds[pid_index].revents != 0 || !output_.valid()) && child_->Finished()) Finish();
     }
-
-    // The child leads its own process group, so helpers it started end with it.
-    void KillGroup() const { ::kill(-pid_, SIGKILL); }
 
     int PollTimeoutMs() const
     {
@@ -225,26 +163,21 @@ private:
         output_.Reset();
     }
 
-    void Reap(int options)
+    void Finish()
     {
-        int status = 0;
-        rusage usage{};
-        pid_t done;
-        do {
-            done = ::wait4(pid_, &status, options, &usage);
-        } while (done < 0 && errno == EINTR);
-        if (done != pid_) return;
         reaped_ = true;
         outcome_.wall_seconds = MonotonicSeconds() - started_;
+        const rusage& usage = child_->Usage();
         outcome_.cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
         outcome_.peak_rss_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        if (WIFEXITED(status)) outcome_.exit_code = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) outcome_.signal = WTERMSIG(status);
+        const platform::ProcessResult result = child_->Result();
+        outcome_.exit_code = result.exit_code;
+        outcome_.signal = result.signal;
     }
 
     const ChildCommand& command_;
     const InterruptWatch& watch_;
-    pid_t pid_ = 0;
+    std::optional<platform::ChildProcess> child_;
     bool reaped_ = false;
     double started_ = 0;
     Fd pidfd_;

@@ -1,4 +1,5 @@
-// Runs one measurement as a child process: fixed argument vector (no shell), chosen
+// Runs one measurement as a child process (started, killed and reaped by
+// platform::ChildProcess): fixed argument vector (no shell), chosen
 // environment overrides, stdout captured, and the child's own resource usage.
 #pragma once
 

@@ -12,18 +12,15 @@ constexpr const char* kStopNote = " ...the batch ends after this run... (Ctrl-C 
 
 }  // namespace
 
-BatchPrinter::BatchPrinter(TerminalFrontend& frontend, BatchPrintSettings settings, std::ostream& out,
-                           std::ostream& err)
-    : frontend_(frontend), settings_(settings), out_(out), err_(err)
+BatchPrinter::BatchPrinter(TerminalFrontend& frontend, BatchPrintSettings settings, const OutputFormat& format,
+                           std::ostream& out, std::ostream& err)
+    : frontend_(frontend), settings_(settings), format_(format), out_(out), err_(err)
 {
 }
 
 bool BatchPrinter::ShowLine(std::string_view line)
 {
-    if (settings_.json) return true;
-    errno = 0;
-    out_ << line << std::endl;
-    return Written();
+    return Write(format_.BatchLogLine(line));
 }
 
 void BatchPrinter::Pause(std::chrono::milliseconds duration)
@@ -37,12 +34,9 @@ void BatchPrinter::Pause(std::chrono::milliseconds duration)
 bool BatchPrinter::RunLogged(const batch::RunRecord& record, const RunOutcome& outcome)
 {
     if (!outcome.error.empty()) err_ << "korvex2-cli: run " << record.number << ": " << outcome.error << std::endl;
-    if (!settings_.json) return true;
     const RunRecord run{std::string(settings_.size.label), settings_.size.digits, settings_.cores, &outcome,
                         std::nullopt};
-    errno = 0;
-    out_ << JsonText(BatchRunJson(record.number, {record.line, record.flagged}, run)) << std::endl;
-    return Written();
+    return Write(format_.BatchRun(record, run));
 }
 
 void BatchPrinter::StopRequested()
@@ -50,8 +44,11 @@ void BatchPrinter::StopRequested()
     frontend_.Announce(kStopNote);
 }
 
-bool BatchPrinter::Written()
+bool BatchPrinter::Write(const Lines& lines)
 {
+    if (lines.empty()) return true;
+    errno = 0;
+    for (const auto& line : lines) out_ << line << std::endl;
     if (out_.good()) return true;
     if (output_error_ == 0) output_error_ = errno != 0 ? errno : EIO;
     return false;

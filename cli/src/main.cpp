@@ -23,6 +23,7 @@
 #include "korvex/cli/machine.h"
 #include "korvex/cli/options.h"
 #include "korvex/cli/output.h"
+#include "korvex/cli/output_format.h"
 #include "korvex/cli/per_core_session.h"
 #include "korvex/cli/stress_plot.h"
 #include "korvex/cli/stress_session.h"
@@ -63,8 +64,11 @@ void CheckOutput()
     if (!std::cout.good()) throw OutputLost(errno);
 }
 
+// Nothing at all for no lines: a form with nothing to say at a step leaves
+// standard output alone.
 void PrintLines(const std::vector<std::string>& lines)
 {
+    if (lines.empty()) return;
     for (const auto& line : lines) std::cout << line << '\n';
     CheckOutput();
 }
@@ -83,33 +87,44 @@ bool StandardOutputOpen()
 
 void SayInterrupted() { std::fputs("\nkorvex2-cli: interrupted\n", stderr); }
 
-// What a second Ctrl-C does before the program ends: no child, part file or
-// private folder is left behind.
-std::function<void()> QuitAtOnce(platform::PrivateTempDir& temp, RunController& controller)
-{
-    return [&temp, &controller] {
-        SayInterrupted();
-        platform::KillChildProcessGroups();
-        controller.AbandonCopy();
-        temp.Remove();
-    };
-}
+// What every mode that runs the engine stands on: the private folder, the
+// terminal front end and the run controller, and the form chosen for stdout.
+struct RunSetup {
+    RunSetup(const cli::Options& options, const cli::OutputFormat& format) : options(options), format(format) {}
 
-// The machine header and the cores line (not with --json), and the cores note.
-sysinfo::HeaderLabels Introduce(const platform::PrivateTempDir& temp, const cli::Options& options)
-{
-    std::string probe_note;
-    auto machine = cli::DescribeThisMachine(temp.Path(), probe_note);
-    if (!probe_note.empty()) Tell(probe_note);
-    if (!options.json) {
-        PrintLines(cli::HeaderLines(machine));
-        PrintLines({"", CoresLine(std::to_string(options.cores))});
+    // Ctrl-C: the first one calls `on_break`; a second one ends the program at
+    // once, and no child, part file or private folder is left behind.
+    cli::InterruptHandler Interrupts(std::function<bool()> on_break)
+    {
+        return {std::move(on_break),
+                [this] {
+                    SayInterrupted();
+                    platform::KillChildProcessGroups();
+                    controller.AbandonCopy();
+                    temp.Remove();
+                },
+                kNoResult};
     }
-    // The per-core test runs one thread by design: no note about the tables.
-    const auto note = options.per_core ? std::nullopt : cli::CoresNote(options.cores);
-    if (note) std::cerr << *note << std::endl;
-    return machine;
-}
+
+    // The machine header and the cores line (as the format has them), and the cores note.
+    sysinfo::HeaderLabels Introduce() const
+    {
+        std::string probe_note;
+        auto machine = cli::DescribeThisMachine(temp.Path(), probe_note);
+        if (!probe_note.empty()) Tell(probe_note);
+        PrintLines(format.Introduction(machine, options.cores));
+        // The per-core test runs one thread by design: no note about the tables.
+        const auto note = options.per_core ? std::nullopt : cli::CoresNote(options.cores);
+        if (note) std::cerr << *note << std::endl;
+        return machine;
+    }
+
+    const cli::Options& options;
+    const cli::OutputFormat& format;
+    platform::PrivateTempDir temp;
+    cli::TerminalFrontend frontend{stderr, isatty(STDERR_FILENO) == 1};
+    RunController controller{frontend, temp.Path()};
+};
 
 // The OpenMP variable that allows the engine fewer threads than the machine has
 // processors; nothing when none does.  The run then uses that many cores.
@@ -120,28 +135,19 @@ std::optional<platform::ThreadLimit> TeamLimit()
     return limit;
 }
 
-int RunSingle(const cli::Options& options)
+int RunSingle(const cli::Options& options, const cli::OutputFormat& format)
 {
-    platform::PrivateTempDir temp;
-    cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
-    RunController controller(frontend, temp.Path());
-    const cli::InterruptHandler interrupts([&] { return controller.RequestBreak(); }, QuitAtOnce(temp, controller),
-                                           kNoResult);
+    RunSetup setup(options, format);
+    const auto interrupts = setup.Interrupts([&] { return setup.controller.RequestBreak(); });
 
-    const auto machine = Introduce(temp, options);
+    const auto machine = setup.Introduce();
     RunRequest request{options.size, options.cores, options.keep_digits};
     request.prove = options.prove;
-    const RunOutcome outcome = controller.Calculate(request);
+    const RunOutcome outcome = setup.controller.Calculate(request);
 
-    if (options.json) {
-        const cli::RunRecord record{std::string(options.size.label), options.size.digits, options.cores, &outcome,
-                                    machine};
-        std::cout << cli::JsonText(cli::ToJson(record), 2) << '\n';
-        CheckOutput();
-    } else {
-        PrintLines(cli::ResultLines(outcome.report));
-        PrintLines(cli::ProofLines(outcome.proof));
-    }
+    const cli::RunRecord record{std::string(options.size.label), options.size.digits, options.cores, &outcome,
+                                machine};
+    PrintLines(format.SingleRun(record));
     for (const auto& note : cli::OutcomeNotes(outcome)) Tell(note);
     return cli::ExitStatus(outcome);
 }
@@ -156,28 +162,22 @@ void TellKeptDigits(const std::vector<RunOutcome>& outcomes)
     }
 }
 
-int RunBatch(const cli::Options& options)
+int RunBatch(const cli::Options& options, const cli::OutputFormat& format)
 {
-    platform::PrivateTempDir temp;
-    cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
-    RunController controller(frontend, temp.Path());
-    cli::BatchPrinter printer(frontend, {options.size, options.cores, options.json}, std::cout, std::cerr);
-    batch::BatchSession session(batch::ControllerCalculation(controller), printer);
-    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); }, QuitAtOnce(temp, controller),
-                                           kNoResult);
+    RunSetup setup(options, format);
+    cli::BatchPrinter printer(setup.frontend, {options.size, options.cores}, format, std::cout, std::cerr);
+    batch::BatchSession session(batch::ControllerCalculation(setup.controller), printer);
+    const auto interrupts = setup.Interrupts([&] { return session.RequestStop(); });
 
-    const auto machine = Introduce(temp, options);
+    const auto machine = setup.Introduce();
     const batch::SessionResult result =
         session.Run({{options.size, options.cores, options.keep_digits, false, options.prove}, *options.batch_runs});
     if (printer.OutputError() != 0) throw OutputLost(printer.OutputError());
     CheckOutput();
 
-    if (options.json) {
-        const cli::BatchRecord record{std::string(options.size.label), options.size.digits, options.cores,
-                                      *options.batch_runs, &result.report, result.log, machine};
-        std::cout << cli::JsonText(cli::BatchJson(record)) << '\n';
-        CheckOutput();
-    }
+    const cli::BatchRecord record{std::string(options.size.label), options.size.digits, options.cores,
+                                  *options.batch_runs, &result.report, result.log, machine};
+    PrintLines(format.BatchEnd(record));
     const bool broken = result.report.summary.broken;
     if (broken) Tell("the batch was broken off after run " + std::to_string(result.outcomes.size()) + "; no batch result");
     TellKeptDigits(result.outcomes);
@@ -223,29 +223,28 @@ bool SizeFits(const cli::Options& options)
     return !refusal;
 }
 
-int RunStress(const cli::Options& options)
+int RunStress(const cli::Options& options, const cli::OutputFormat& format)
 {
     if (!SizeFits(options)) return kNoResult;
-    platform::PrivateTempDir temp;
-    cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
-    RunController controller(frontend, temp.Path());
-    const cli::StressSettings settings{options.size, options.cores, *options.stress, options.json};
+    RunSetup setup(options, format);
+    const cli::StressSettings settings{options.size, options.cores, *options.stress};
     cli::StressHooks hooks;
     hooks.run_one = [&](int number) {
-        RunOutcome outcome = controller.Calculate({options.size, options.cores, std::nullopt, false, options.prove});
+        RunOutcome outcome =
+            setup.controller.Calculate({options.size, options.cores, std::nullopt, false, options.prove});
         if (!outcome.error.empty()) Tell("run " + std::to_string(number) + ": " + outcome.error);
         return outcome;
     };
-    hooks.announce = [&](std::string_view note) { frontend.Announce(std::string(note)); };
+    hooks.announce = [&](std::string_view note) { setup.frontend.Announce(std::string(note)); };
     if (options.plot)
         hooks.after_run = RedrawPlotNowAndThen<cli::StressSettings, cli::StressResult>(settings, *options.plot);
-    cli::StressSession session(settings, hooks, std::cout);
-    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); }, QuitAtOnce(temp, controller),
-                                           kNoResult);
+    cli::StressSession session(settings, hooks, std::cout, format);
+    const auto interrupts = setup.Interrupts([&] { return session.RequestStop(); });
 
-    const auto machine = Introduce(temp, options);
-    if (!options.json) PrintLines({"Stability test: " + std::string(options.size.label) + " for " +
-                                   cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
+    const auto machine = setup.Introduce();
+    PrintLines(format.Heading("Stability test: " + std::string(options.size.label) + " for " +
+                                    cli::StressDurationText(*options.stress) +
+                                    ", Ctrl-C ends it after the current run"));
     const cli::StressResult result = session.Run();
     const bool plotted = !options.plot || WritePlot(settings, result, *options.plot);
     // Nobody reads the summary of a test whose lines were lost: it stops after the
@@ -254,10 +253,7 @@ int RunStress(const cli::Options& options)
         Tell(result.failure);
         return cli::StressExitStatus(result);
     }
-    if (options.json)
-        std::cout << cli::JsonText(cli::StressJson(settings, result, machine)) << std::endl;
-    else
-        PrintLines(cli::StressSummaryLines(result));
+    PrintLines(format.StressEnd(settings, result, machine));
     return WithPlotStatus(cli::StressExitStatus(result), plotted);
 }
 
@@ -296,60 +292,49 @@ RunOutcome PinnedRun(RunController& controller, const DigitSize& size, int proce
     return controller.Calculate({size, 1, std::nullopt});
 }
 
-int RunPerCore(const cli::Options& options)
+int RunPerCore(const cli::Options& options, const cli::OutputFormat& format)
 {
     if (!SizeFits(options)) return kNoResult;
     const auto processors = ChosenProcessors(*options.per_core);
     if (!processors) return kNoResult;
-    platform::PrivateTempDir temp;
-    cli::TerminalFrontend frontend(stderr, isatty(STDERR_FILENO) == 1);
-    RunController controller(frontend, temp.Path());
+    RunSetup setup(options, format);
     const cli::PerCoreSettings settings{options.size, *options.stress, options.per_core->slice, *processors,
-                                        options.per_core->keep_going, options.json};
+                                        options.per_core->keep_going};
     cli::PerCoreHooks hooks;
     hooks.run_one = [&](int processor, int number) {
-        RunOutcome outcome = PinnedRun(controller, options.size, processor);
+        RunOutcome outcome = PinnedRun(setup.controller, options.size, processor);
         if (!outcome.error.empty()) Tell("run " + std::to_string(number) + ": " + outcome.error);
         return outcome;
     };
-    hooks.announce = [&](std::string_view note) { frontend.Announce(std::string(note)); };
+    hooks.announce = [&](std::string_view note) { setup.frontend.Announce(std::string(note)); };
     if (options.plot)
         hooks.after_run = RedrawPlotNowAndThen<cli::PerCoreSettings, cli::PerCoreResult>(settings, *options.plot);
-    cli::PerCoreSession session(settings, hooks, std::cout);
-    const cli::InterruptHandler interrupts([&] { return session.RequestStop(); }, QuitAtOnce(temp, controller),
-                                           kNoResult);
+    cli::PerCoreSession session(settings, hooks, std::cout, format);
+    const auto interrupts = setup.Interrupts([&] { return session.RequestStop(); });
 
-    const auto machine = Introduce(temp, options);
-    if (!options.json)
-        PrintLines({"Per-core stability test: " + std::string(options.size.label) + " on " +
-                    std::to_string(processors->size()) + " processors, " +
-                    cli::StressDurationText(options.per_core->slice) + " each in turn, for " +
-                    cli::StressDurationText(*options.stress) + ", Ctrl-C ends it after the current run"});
+    const auto machine = setup.Introduce();
+    PrintLines(format.Heading("Per-core stability test: " + std::string(options.size.label) + " on " +
+                                    std::to_string(processors->size()) + " processors, " +
+                                    cli::StressDurationText(options.per_core->slice) + " each in turn, for " +
+                                    cli::StressDurationText(*options.stress) +
+                                    ", Ctrl-C ends it after the current run"));
     const cli::PerCoreResult result = session.Run();
     const bool plotted = !options.plot || WritePlot(settings, result, *options.plot);
     if (result.end == cli::StressEnd::OutputLost) {
         Tell(result.ending);
         return cli::PerCoreExitStatus(result);
     }
-    if (options.json)
-        PrintLines({cli::PerCoreJson(settings, result, machine).dump()});
-    else
-        PrintLines(cli::PerCoreSummaryLines(settings, result));
+    PrintLines(format.PerCoreEnd(settings, result, machine));
     return WithPlotStatus(cli::PerCoreExitStatus(result), plotted);
 }
 
 // --verify-file: the file's checksum window and its last digits, no run. Exit 0
 // for a valid file, 1 for a file that is not, 2 when it cannot be read.
-int RunVerifyFile(const cli::Options& options)
+int RunVerifyFile(const cli::Options& options, const cli::OutputFormat& format)
 {
     const auto& path = *options.verify_file;
     const FileVerification verification = VerifyDigitFile(path, platform::LogicalProcessorCount());
-    if (options.json) {
-        std::cout << cli::VerificationJson(path, verification).dump(2) << '\n';
-        CheckOutput();
-    } else {
-        PrintLines(cli::VerificationLines(path, verification));
-    }
+    PrintLines(format.Verification(path, verification));
     if (!verification.crc.empty() && !verification.checksum_valid)
         Tell("the checksum is not the known one of a " + verification.size_label + " file");
     if (!verification.proof.failure.empty()) Tell(verification.proof.failure);
@@ -382,10 +367,11 @@ int main(int argc, char** argv)
         if (limit && !options.verify_file)
             std::cerr << "note: " << limit->variable << " limits the engine's team; the run uses " << limit->threads
                       << (limit->threads == 1 ? " core" : " cores") << std::endl;
-        if (options.verify_file) return RunVerifyFile(options);
-        if (options.per_core) return RunPerCore(options);
-        if (options.stress) return RunStress(options);
-        return options.batch_runs ? RunBatch(options) : RunSingle(options);
+        const cli::OutputFormat& format = cli::ChosenFormat(options.json);
+        if (options.verify_file) return RunVerifyFile(options, format);
+        if (options.per_core) return RunPerCore(options, format);
+        if (options.stress) return RunStress(options, format);
+        return options.batch_runs ? RunBatch(options, format) : RunSingle(options, format);
     } catch (const std::exception& e) {
         Tell(e.what());
         return kNoResult;

@@ -10,7 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "korvex/batch/batch_runner.h"
+#include "korvex/batch/batch_limits.h"
 #include "korvex/cli/per_core_options.h"
 #include "korvex/cli/stress_session.h"
 #include "korvex/plot/chart.h"

@@ -98,7 +98,7 @@ std::vector<std::string> PerCoreSummaryLines(const PerCoreSettings& settings, co
 nlohmann::ordered_json PerCoreRunJson(int number, const PerCoreSettings& settings,
                                       const platform::ProcessorPlace& place, const RunOutcome& outcome)
 {
-    const StressSettings one_thread{settings.size, 1, settings.duration, true};
+    const StressSettings one_thread{settings.size, 1, settings.duration};
     nlohmann::ordered_json json = StressRunJson(number, one_thread, outcome);
     json.update(PlaceJson(place));
     return json;

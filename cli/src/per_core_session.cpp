@@ -49,12 +49,11 @@ int PerCoreExitStatus(const PerCoreResult& result)
     return result.failures.empty() ? StressExitStatus(result.end) : 1;
 }
 
-PerCoreSession::PerCoreSession(PerCoreSettings settings, PerCoreHooks hooks, std::ostream& out)
-    : settings_(std::move(settings)), hooks_(std::move(hooks)), out_(out)
+PerCoreSession::PerCoreSession(PerCoreSettings settings, PerCoreHooks hooks, std::ostream& out,
+                               const OutputFormat& format)
+    : StressLoop(hooks.now, hooks.announce, out, format), settings_(std::move(settings)), hooks_(std::move(hooks))
 {
 }
-
-Clock::time_point PerCoreSession::Now() const { return hooks_.now ? hooks_.now() : Clock::now(); }
 
 PerCoreResult PerCoreSession::Run()
 {
@@ -73,9 +72,9 @@ PerCoreResult PerCoreSession::Run()
             const auto slice_end = Now() + settings_.slice;
             do {
                 going = RunOne(tally, result, start);
-            } while (going && Now() < slice_end && Now() < deadline && !stop_.load());
+            } while (going && Now() < slice_end && Now() < deadline && !StopRequested());
             if (going && Now() >= deadline) going = false;
-            if (going && stop_.load()) {
+            if (going && StopRequested()) {
                 result.end = StressEnd::Stopped;
                 going = false;
             }
@@ -102,25 +101,12 @@ bool PerCoreSession::RunOne(ProcessorTally& tally, PerCoreResult& result, Clock:
         result.failures.push_back({tally.place, number, result.ending});
     }
     result.timeline.push_back(RunMark(ended - start, outcome, tally.place.processor));
-    if (hooks_.after_run) hooks_.after_run(result);
-    const std::string line = settings_.json ? JsonText(PerCoreRunJson(number, settings_, tally.place, outcome))
-                                            : PerCoreRunLine(number, tally.place, outcome);
-    std::string lost;
-    if (!WriteLine(out_, line, lost)) {
-        result.end = StressEnd::OutputLost;
-        result.ending = std::move(lost);
+    if (!Record(result, hooks_.after_run, format_.PerCoreRun(number, settings_, tally.place, outcome),
+                &PerCoreResult::ending))
         return false;
-    }
     if (end == StressEnd::TimeUp || (end == StressEnd::Failed && settings_.keep_going)) return true;
     result.end = end;
     return false;
-}
-
-bool PerCoreSession::RequestStop()
-{
-    if (!running_.load()) return false;
-    if (!stop_.exchange(true) && hooks_.announce) hooks_.announce(kStressStopNote);
-    return true;
 }
 
 }  // namespace korvex::cli

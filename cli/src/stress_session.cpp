@@ -19,12 +19,26 @@ StressRunMark RunMark(Clock::duration since_start, const RunOutcome& outcome, st
             RunEnd(outcome) != StressEnd::TimeUp, processor};
 }
 
-StressSession::StressSession(StressSettings settings, StressHooks hooks, std::ostream& out)
-    : settings_(std::move(settings)), hooks_(std::move(hooks)), out_(out)
+StressLoop::StressLoop(std::function<Clock::time_point()> now, std::function<void(std::string_view)> announce,
+                       std::ostream& out, const OutputFormat& format)
+    : format_(format), now_(std::move(now)), announce_(std::move(announce)), out_(out)
 {
 }
 
-Clock::time_point StressSession::Now() const { return hooks_.now ? hooks_.now() : Clock::now(); }
+Clock::time_point StressLoop::Now() const { return now_ ? now_() : Clock::now(); }
+
+bool StressLoop::RequestStop()
+{
+    if (!running_.load()) return false;
+    if (!stop_.exchange(true) && announce_) announce_(kStressStopNote);
+    return true;
+}
+
+StressSession::StressSession(StressSettings settings, StressHooks hooks, std::ostream& out,
+                             const OutputFormat& format)
+    : StressLoop(hooks.now, hooks.announce, out, format), settings_(std::move(settings)), hooks_(std::move(hooks))
+{
+}
 
 StressResult StressSession::Run()
 {
@@ -40,31 +54,17 @@ StressResult StressSession::Run()
         result.end = RunEnd(outcome);
         result.failure = StressFailure(outcome, settings_.size.label);
         result.timeline.push_back(RunMark(now - start, outcome));
-        if (hooks_.after_run) hooks_.after_run(result);
-        const std::string line = settings_.json ? JsonText(StressRunJson(number, settings_, outcome))
-                                                : StressRunLine(number, outcome);
-        std::string lost;
-        if (!WriteLine(out_, line, lost)) {
-            result.end = StressEnd::OutputLost;
-            result.failure = std::move(lost);
+        if (!Record(result, hooks_.after_run, format_.StressRun(number, settings_, outcome), &StressResult::failure))
             break;
-        }
         if (result.end != StressEnd::TimeUp) break;
         if (now >= deadline) break;
-        if (stop_.load()) {
+        if (StopRequested()) {
             result.end = StressEnd::Stopped;
             break;
         }
     }
     result.total_us = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
     return result;
-}
-
-bool StressSession::RequestStop()
-{
-    if (!running_.load()) return false;
-    if (!stop_.exchange(true) && hooks_.announce) hooks_.announce(kStressStopNote);
-    return true;
 }
 
 }  // namespace korvex::cli

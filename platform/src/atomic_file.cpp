@@ -221,11 +221,4 @@ void WriteFileAtomically(const fs::path& target, std::string_view bytes)
     WriteFileAtomically(target, std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
 }
 
-void CopyFileAtomically(const fs::path& from, const fs::path& to, const std::atomic<bool>* cancel)
-{
-    AtomicFile file(to);
-    file.CopyFrom(from, cancel);
-    file.Commit();
-}
-
 }  // namespace korvex::platform

@@ -1,7 +1,6 @@
 #include "korvex/platform/busy_threads.h"
 
 #include "korvex/platform/priority.h"
-#include "korvex/platform/process.h"
 
 namespace korvex::platform {
 
@@ -10,7 +9,7 @@ namespace {
 void BusyLoop(const std::atomic<bool>& stop, LoadPriority priority)
 {
     if (priority == LoadPriority::Lowest)
-        SetCurrentThreadLowestPriority();
+        SetCurrentThreadPriority(Priority::Low);
     else
         LowerCurrentThreadPriority();
     volatile double value = 0.0;

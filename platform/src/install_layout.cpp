@@ -9,13 +9,6 @@ namespace korvex::platform {
 
 namespace fs = std::filesystem;
 
-fs::path ExecutableDir()
-{
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : self.parent_path();
-}
-
 bool IsInstalledProgramDir(const fs::path& program_dir)
 {
     if (program_dir.empty()) return false;

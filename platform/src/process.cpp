@@ -1,5 +1,5 @@
 #include "korvex/platform/process.h"
-#include "korvex/platform/spawn_handles.h"
+#include "spawn_handles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -43,14 +43,23 @@ void ForgetGroup(pid_t group) noexcept
     }
 }
 
-int PrepareActions(SpawnActions& actions, const std::filesystem::path& work_dir)
+int PrepareActions(SpawnActions& actions, const SpawnOptions& options)
 {
     auto* a = actions.Get();
     if (int rc = posix_spawn_file_actions_addopen(a, 0, "/dev/null", O_RDONLY, 0)) return rc;
-    if (int rc = posix_spawn_file_actions_addopen(a, 1, "/dev/null", O_WRONLY, 0)) return rc;
-    if (int rc = posix_spawn_file_actions_addopen(a, 2, "/dev/null", O_WRONLY, 0)) return rc;
+    if (options.stdout_fd >= 0) {
+        if (int rc = posix_spawn_file_actions_adddup2(a, options.stdout_fd, 1)) return rc;
+    } else if (int rc = posix_spawn_file_actions_addopen(a, 1, "/dev/null", O_WRONLY, 0)) {
+        return rc;
+    }
+    if (options.stderr_to == ChildStderr::ToStdout) {
+        if (int rc = posix_spawn_file_actions_adddup2(a, 1, 2)) return rc;
+    } else if (options.stderr_to == ChildStderr::Null) {
+        if (int rc = posix_spawn_file_actions_addopen(a, 2, "/dev/null", O_WRONLY, 0)) return rc;
+    }
     if (int rc = posix_spawn_file_actions_addclosefrom_np(a, 3)) return rc;
-    return posix_spawn_file_actions_addchdir_np(a, work_dir.c_str());
+    if (options.work_dir.empty()) return 0;
+    return posix_spawn_file_actions_addchdir_np(a, options.work_dir.c_str());
 }
 
 // Own process group (so a time-out kills the helper's children too), default
@@ -68,21 +77,29 @@ int PrepareAttributes(SpawnAttributes& attributes)
     return posix_spawnattr_setflags(a, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
 
-std::vector<char*> ArgumentVector(const std::string& program, const std::vector<std::string>& arguments)
+std::vector<char*> PointerArray(const std::vector<std::string>& texts)
 {
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    return argv;
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (const auto& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
-int ThreadNice(pid_t tid) noexcept
+// The caller's environment with the given variables set or replaced.
+std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& changes)
 {
-    errno = 0;
-    int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
-    return errno == 0 ? nice : 0;
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const bool replaced = std::any_of(changes.begin(), changes.end(), [text](const auto& change) {
+            const std::string& name = change.first;
+            return text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=';
+        });
+        if (!replaced) result.emplace_back(text);
+    }
+    for (const auto& [name, value] : changes) result.push_back(name + "=" + value);
+    return result;
 }
 
 }  // namespace
@@ -90,10 +107,18 @@ int ThreadNice(pid_t tid) noexcept
 ChildProcess ChildProcess::Spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                  const std::filesystem::path& work_dir)
 {
+    SpawnOptions options;
+    options.work_dir = work_dir;
+    return Spawn(program, arguments, options);
+}
+
+ChildProcess ChildProcess::Spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                 const SpawnOptions& options)
+{
     ChildProcess child;
     SpawnActions actions;
     SpawnAttributes attributes;
-    if (int rc = PrepareActions(actions, work_dir)) {
+    if (int rc = PrepareActions(actions, options)) {
         child.start_error_ = rc;
         return child;
     }
@@ -102,12 +127,16 @@ ChildProcess ChildProcess::Spawn(const std::filesystem::path& program, const std
         return child;
     }
     const std::string path = program.string();
-    auto argv = ArgumentVector(path, arguments);
+    std::vector<std::string> words{path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const auto argv = PointerArray(words);
+    const std::vector<std::string> environment = ChildEnvironment(options.environment);
+    const auto envp = PointerArray(environment);
     // A program file written just before may still be open for writing in a child
     // that another thread forked meanwhile; the exec then fails with ETXTBSY for a moment.
     int rc = 0;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        rc = posix_spawn(&child.pid_, path.c_str(), actions.Get(), attributes.Get(), argv.data(), environ);
+        rc = posix_spawn(&child.pid_, path.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
         if (rc != ETXTBSY) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -131,7 +160,9 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       start_error_(other.start_error_),
       finished_(other.finished_),
-      status_(other.status_)
+      killed_(other.killed_),
+      status_(other.status_),
+      usage_(other.usage_)
 {
 }
 
@@ -142,7 +173,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
         pid_ = std::exchange(other.pid_, -1);
         start_error_ = other.start_error_;
         finished_ = other.finished_;
+        killed_ = other.killed_;
         status_ = other.status_;
+        usage_ = other.usage_;
     }
     return *this;
 }
@@ -154,7 +187,7 @@ bool ChildProcess::Reap(bool block) noexcept
     if (pid_ <= 0 || finished_) return finished_;
     for (;;) {
         int status = 0;
-        pid_t rc = waitpid(pid_, &status, block ? 0 : WNOHANG);
+        pid_t rc = wait4(pid_, &status, block ? 0 : WNOHANG, &usage_);
         if (rc == pid_) {
             finished_ = true;
             status_ = status;
@@ -177,7 +210,21 @@ void ChildProcess::Kill() noexcept
     if (Reap(false)) return;
     kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
+    killed_ = true;
     Reap(true);
+}
+
+ProcessResult ChildProcess::Result() const
+{
+    ProcessResult result;
+    if (pid_ <= 0) {
+        result.error = start_error_;
+        return result;
+    }
+    result.outcome = killed_ ? ProcessOutcome::Killed : ProcessOutcome::Exited;
+    if (WIFEXITED(status_)) result.exit_code = WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
+    return result;
 }
 
 ProcessResult ChildProcess::WaitFor(std::chrono::milliseconds limit)
@@ -208,13 +255,6 @@ ProcessResult RunAndWait(const std::filesystem::path& program, const std::vector
 {
     auto child = ChildProcess::Spawn(program, arguments, work_dir);
     return child.WaitFor(limit);
-}
-
-int CurrentThreadNice() noexcept { return ThreadNice(gettid()); }
-
-bool SetCurrentThreadLowestPriority() noexcept
-{
-    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19) == 0;
 }
 
 }  // namespace korvex::platform

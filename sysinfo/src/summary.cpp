@@ -99,19 +99,13 @@ std::string OsLabel(const SystemFacts& facts, const ParsedReport& report)
     return Trim(CollapseSpaces(text));
 }
 
-void ShowProbePlaceholders(HeaderLabels& labels)
-{
-    labels.os = kOsPlaceholder;
-    labels.cpu = kCpuPlaceholder;
-    labels.memory = kMemoryPlaceholder;
-}
-
 void RefreshSystemLabels(HeaderLabels& labels, const SystemFacts& facts, const ParsedReport& report)
 {
     labels.cpu = CpuLabel(facts, report);
     labels.memory = MemoryLabel(facts, report);
     if (labels.os == kOsPlaceholder) labels.os = OsLabel(facts, report);
-    labels.core = std::to_string(facts.processor_count);
+    labels.core_count = static_cast<int>(facts.processor_count);
+    labels.core = std::to_string(labels.core_count);
 }
 
 }  // namespace korvex::sysinfo

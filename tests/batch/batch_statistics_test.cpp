@@ -115,10 +115,10 @@ TEST(BatchStatistics, FailedRunAddsNothingButTheErrorFlag)
     BatchStatistics stats;
     stats.AddRun(500.0, false, false);
     stats.AddFailedRun(false);
-    EXPECT_EQ(stats.CountedRuns(), 1);
     EXPECT_EQ(stats.Keys(), std::vector<std::string>{"0005000"});
-    EXPECT_TRUE(stats.RunError());
     const BatchSummary summary = stats.Summarize("1M", false);
+    EXPECT_EQ(summary.counted_runs, 1);
+    EXPECT_TRUE(summary.run_error);
     ASSERT_TRUE(summary.average.has_value());
     EXPECT_NEAR(*summary.average, 500.0, 1e-4);
 }

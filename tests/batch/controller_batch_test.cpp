@@ -2,11 +2,12 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "korvex/batch/batch_runner.h"
+#include "korvex/batch/batch_session.h"
 #include "korvex/batch/log_lines.h"
 #include "korvex/platform/processors.h"
 #include "korvex/platform/temp_dir.h"
@@ -16,28 +17,36 @@
 namespace korvex::batch {
 namespace {
 
-class ControllerBatch : public testing::Test {
+class ControllerBatch : public testing::Test, public SessionFrontend {
 protected:
-    ControllerBatch() : controller_(frontend_, temp_.Path()) {}
-
-    BatchHooks Hooks()
+    ControllerBatch()
+        : controller_(frontend_, temp_.Path()),
+          session_(
+              [this](const RunRequest& request) {
+                  if (before_run_) before_run_(++runs_);
+                  return controller_.Calculate(request);
+              },
+              *this)
     {
-        BatchHooks hooks;
-        hooks.run_one = [this](int number) {
-            if (before_run_) before_run_(number);
-            RunRequest request;
-            request.size = kDigitSizes[0];
-            request.cores = platform::LogicalProcessorCount();
-            return controller_.Calculate(request);
-        };
-        hooks.wait = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
-        hooks.append_line = [this](std::string_view line) { log_.emplace_back(line); };
-        return hooks;
+    }
+
+    bool ShowLine(std::string_view line) override
+    {
+        log_.emplace_back(line);
+        return true;
+    }
+    void Pause(std::chrono::milliseconds ms) override { std::this_thread::sleep_for(ms); }
+
+    BatchReport Run(int runs)
+    {
+        return session_.Run({{kDigitSizes[0], platform::LogicalProcessorCount(), std::nullopt}, runs}).report;
     }
 
     RecordingFrontend frontend_;
     platform::PrivateTempDir temp_;
     RunController controller_;
+    BatchSession session_;
+    int runs_ = 0;
     std::function<void(int)> before_run_;
     std::vector<std::string> log_;
 };
@@ -47,8 +56,7 @@ const std::regex kValidRunLine(
 
 TEST_F(ControllerBatch, ThreeRunsAt128K)
 {
-    BatchRunner runner(Hooks());
-    const BatchReport report = runner.Run({"128K", kDigitSizes[0].digits, 3});
+    const BatchReport report = Run(3);
 
     ASSERT_EQ(log_.size(), 11u + (report.summary.accurate ? 1 : 0) + (report.summary.timing_faulty ? 1 : 0));
     EXPECT_EQ(log_[0], SeparatorLine());
@@ -60,14 +68,13 @@ TEST_F(ControllerBatch, ThreeRunsAt128K)
     EXPECT_EQ(log_[log_.size() - 3], ClosingRule());
     EXPECT_TRUE(log_[log_.size() - 2].starts_with("###### [STOP  128K batch: ")) << log_[log_.size() - 2];
     EXPECT_EQ(report.summary.counted_runs, 3);
-    EXPECT_GT(runner.LastScore(), 0.0);
+    EXPECT_GT(report.runs.back().score, 0.0);
 }
 
 TEST_F(ControllerBatch, BatchBreakInTheFirstRun)
 {
-    BatchRunner runner(Hooks());
-    before_run_ = [&runner](int) { runner.RequestBreak(); };
-    const BatchReport report = runner.Run({"128K", kDigitSizes[0].digits, 3});
+    before_run_ = [this](int) { session_.RequestStop(); };
+    const BatchReport report = Run(3);
 
     ASSERT_EQ(log_.size(), 8u);
     EXPECT_TRUE(std::regex_match(log_[2], kValidRunLine)) << log_[2];
@@ -77,11 +84,10 @@ TEST_F(ControllerBatch, BatchBreakInTheFirstRun)
 
 TEST_F(ControllerBatch, BrokenRunIsLoggedAsErrorAndLeftOut)
 {
-    BatchRunner runner(Hooks());
     before_run_ = [this](int number) {
         if (number == 2) frontend_.on_wait = [this] { controller_.RequestBreak(); };
     };
-    const BatchReport report = runner.Run({"128K", kDigitSizes[0].digits, 3});
+    const BatchReport report = Run(3);
 
     EXPECT_EQ(log_[3], "[2] - [128K score: (none) " + std::string(33, '*') + " - [*ERROR*]");
     EXPECT_EQ(report.summary.counted_runs, 2);

@@ -64,14 +64,14 @@ std::uint64_t ResidentBytes()
 struct FakeStress {
     explicit FakeStress(std::function<RunOutcome(int)> run, std::chrono::seconds duration = 1h, bool json = false)
     {
-        StressSettings settings{*FindDigitSize("128K"), 2, duration, json};
+        StressSettings settings{*FindDigitSize("128K"), 2, duration};
         StressHooks hooks;
         hooks.run_one = [this, run = std::move(run)](int number) {
             now += 1s;
             return run(number);
         };
         hooks.now = [this] { return now; };
-        session.emplace(settings, hooks, out);
+        session.emplace(settings, hooks, out, ChosenFormat(json));
     }
 
     Clock::time_point now{};
@@ -168,14 +168,14 @@ TEST(StressFakeRunTest, LostOutputEndsItAfterTheRunInProgress)
         for (const std::size_t room : {std::size_t{0}, std::size_t{8}}) {
             FillingBuffer full(room);
             std::ostream out(&full);
-            StressSettings settings{*FindDigitSize("128K"), 2, 1h, json};
+            StressSettings settings{*FindDigitSize("128K"), 2, 1h};
             int runs = 0;
             StressHooks hooks;
             hooks.run_one = [&](int) {
                 ++runs;
                 return ValidRun(900);
             };
-            StressSession session(settings, hooks, out);
+            StressSession session(settings, hooks, out, ChosenFormat(json));
             const StressResult result = session.Run();
             EXPECT_EQ(runs, 1) << "json " << json << ", room " << room;
             EXPECT_EQ(result.end, StressEnd::OutputLost);

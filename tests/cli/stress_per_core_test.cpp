@@ -107,7 +107,7 @@ protected:
     PerCoreResult Run(std::vector<int> processors, std::chrono::seconds duration, std::chrono::seconds slice,
                       bool keep_going, std::function<RunOutcome(int processor, int number)> run)
     {
-        settings_ = {*FindDigitSize("128K"), duration, slice, Places(processors), keep_going, false};
+        settings_ = {*FindDigitSize("128K"), duration, slice, Places(processors), keep_going};
         PerCoreHooks hooks;
         hooks.run_one = [this, run](int processor, int number) {
             order_.push_back(processor);
@@ -261,7 +261,7 @@ TEST(PerCoreEngineTest, AFaultOnOneProcessorNamesThatProcessor)
     services.engine_image = {reinterpret_cast<const unsigned char*>(image->data()), image->size()};
     RunController controller(frontend, dir.Path(), services);
     std::vector<platform::ProcessorPlace> places{platform::PlaceOf(allowed.front()), platform::PlaceOf(faulty)};
-    const PerCoreSettings settings{*FindDigitSize("128K"), 1h, 1s, places, false, true};
+    const PerCoreSettings settings{*FindDigitSize("128K"), 1h, 1s, places, false};
     Clock::time_point now{};
     PerCoreHooks hooks;
     hooks.run_one = [&](int processor, int) {
@@ -271,7 +271,7 @@ TEST(PerCoreEngineTest, AFaultOnOneProcessorNamesThatProcessor)
     };
     hooks.now = [&] { return now; };
     std::ostringstream out;
-    PerCoreSession session(settings, hooks, out);
+    PerCoreSession session(settings, hooks, out, JsonFormat());
     const PerCoreResult result = session.Run();
     ::unsetenv("KORVEX_FAULTY_PROCESSOR");
 

@@ -19,7 +19,7 @@ StressResult Result(StressEnd end, std::vector<StressRunMark> timeline)
     return result;
 }
 
-const StressSettings kSettings{*FindDigitSize("128K"), 4, 1min, false};
+const StressSettings kSettings{*FindDigitSize("128K"), 4, 1min};
 
 TEST(StressPlotTest, TitleSaysHowTheTestEnded)
 {
@@ -37,7 +37,7 @@ TEST(StressPlotTest, TitleSaysHowTheTestEnded)
     for (const auto& c : cases) EXPECT_EQ(StressPlot(kSettings, Result(c.end, two)).title, c.title);
     EXPECT_EQ(StressPlot(kSettings, Result(StressEnd::TimeUp, two), true).title,
               "Stability test: 128K on 4 cores, under way after run 2");
-    const StressSettings one_core{kSettings.size, 1, 1min, false};
+    const StressSettings one_core{kSettings.size, 1, 1min};
     EXPECT_EQ(StressPlot(one_core, Result(StressEnd::TimeUp, two)).title,
               "Stability test: 128K on 1 core, passed, 2 runs Valid");
 }
@@ -74,7 +74,7 @@ PerCoreResult PerCore(StressEnd end, int computed_wrongly, std::vector<StressRun
     return result;
 }
 
-const PerCoreSettings kPerCore{*FindDigitSize("128K"), 1min, 20s, {{0, 0, 0}, {1, 1, 0}}, true, false};
+const PerCoreSettings kPerCore{*FindDigitSize("128K"), 1min, 20s, {{0, 0, 0}, {1, 1, 0}}, true};
 
 TEST(StressPlotTest, PerCoreTitleCountsProcessorsAndRunsComputedWrongly)
 {

@@ -31,7 +31,7 @@ class StressSessionTest : public ::testing::Test {
 protected:
     StressResult RunStress(RunController& controller, std::chrono::seconds duration)
     {
-        StressSettings settings{*FindDigitSize("128K"), 2, duration, false};
+        StressSettings settings{*FindDigitSize("128K"), 2, duration};
         StressHooks hooks;
         hooks.run_one = [&](int) {
             outcomes_.push_back(controller.Calculate({settings.size, settings.cores, std::nullopt}));
@@ -92,7 +92,7 @@ TEST_F(StressSessionTest, StopsAtTheFirstRunThatIsNotValid)
     EXPECT_EQ(summary_[0], "Stability test FAILED at run 2: " + result.failure);
     EXPECT_EQ(summary_[1], "Runs : 2");
 
-    const StressSettings settings{*FindDigitSize("128K"), 2, 1h, true};
+    const StressSettings settings{*FindDigitSize("128K"), 2, 1h};
     EXPECT_EQ(StressRunJson(1, settings, outcomes_[0])["valid"], true);
     const auto failed = StressRunJson(2, settings, outcomes_[1]);
     EXPECT_EQ(failed["record"], "run");

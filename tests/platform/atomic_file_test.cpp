@@ -215,7 +215,9 @@ TEST_F(AtomicFileTest, CopyReplacesTheTargetWhole)
     const fs::path to = dir_.Path() / "kept.txt";
     std::ofstream(from) << " 3.14159  ";
     std::ofstream(to) << "older content";
-    CopyFileAtomically(from, to);
+    AtomicFile file(to);
+    file.CopyFrom(from);
+    file.Commit();
     EXPECT_EQ(ReadText(to), " 3.14159  ");
     EXPECT_EQ(Names(), (std::vector<std::string>{"digits", "kept.txt"}));
 }
@@ -243,7 +245,9 @@ TEST_F(AtomicFileTest, FullFileSystemSaysSoAndLeavesNothing)
     std::ofstream(source) << std::string(256 << 10, '3');
     std::string what;
     try {
-        CopyFileAtomically(source, small / "kept.txt");
+        AtomicFile file(small / "kept.txt");
+        file.CopyFrom(source);
+        file.Commit();
     } catch (const std::system_error& e) {
         what = e.what();
     }

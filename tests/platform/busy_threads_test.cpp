@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "korvex/platform/files.h"
+#include <sys/resource.h>
+
 #include "korvex/platform/process.h"
 
 namespace korvex::platform {
@@ -38,7 +40,7 @@ TEST(BusyThreads, RunAtTheirPriorityAndAlwaysStop)
         int nice;
     } cases[] = {
         {LoadPriority::Lowest, 19},
-        {LoadPriority::BelowProcess, std::min(CurrentThreadNice() + 1, 19)},
+        {LoadPriority::BelowProcess, std::min(getpriority(PRIO_PROCESS, 0) + 1, 19)},
     };
     for (const auto& c : cases) {
         const int before = ThreadsAtNice(c.nice);

@@ -93,6 +93,21 @@ TEST(PriorityDeathTest, ALowThreadPassesItOnAndLeavesTheProcessFreeToStayNormal)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(ThreadPriorityTest, LowIsNiceNineteenForTheCallingThreadOnly)
+{
+    const int before = getpriority(PRIO_PROCESS, 0);
+    int in_thread = 0;
+    bool set = false;
+    std::thread worker([&] {
+        set = SetCurrentThreadPriority(Priority::Low);
+        in_thread = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    });
+    worker.join();
+    EXPECT_TRUE(set);
+    EXPECT_EQ(in_thread, 19);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), before);
+}
+
 TEST(PriorityDeathTest, LoweredThreadSitsOneStepBelowTheProcess)
 {
     EXPECT_EXIT(

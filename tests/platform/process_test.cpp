@@ -56,6 +56,53 @@ TEST_F(ProcessTest, PassesArgumentsWithoutAnyShellReadingThem)
     EXPECT_FALSE(fs::exists(dir_ / "pwned"));
 }
 
+// Environment changes reach the child and nothing else of the caller's changes;
+// stdout and stderr go where the options say; the result and the child's own
+// CPU time are there once it has finished.
+TEST_F(ProcessTest, OptionsSetTheEnvironmentAndTheOutput)
+{
+    ::setenv("KORVEX_SPAWN_KEPT", "kept", 1);
+    ::setenv("KORVEX_SPAWN_CHANGED", "old", 1);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    korvex::platform::SpawnOptions options;
+    options.environment = {{"KORVEX_SPAWN_CHANGED", "new"}, {"KORVEX_SPAWN_ADDED", "added"}};
+    options.stdout_fd = fds[1];
+    options.stderr_to = korvex::platform::ChildStderr::ToStdout;
+    auto child = ChildProcess::Spawn(
+        "/bin/sh",
+        {"-c", "echo \"$KORVEX_SPAWN_KEPT/$KORVEX_SPAWN_CHANGED/$KORVEX_SPAWN_ADDED\"; echo to-stderr >&2; "
+               "i=0; while [ $i -lt 20000 ]; do i=$((i+1)); done; exit 4"},
+        options);
+    ::close(fds[1]);
+    ASSERT_TRUE(child.Started()) << child.StartError();
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    while (!child.Finished()) std::this_thread::sleep_for(1ms);
+    ::unsetenv("KORVEX_SPAWN_KEPT");
+    ::unsetenv("KORVEX_SPAWN_CHANGED");
+
+    EXPECT_EQ(output, "kept/new/added\nto-stderr\n");
+    EXPECT_EQ(child.Result().outcome, ProcessOutcome::Exited);
+    EXPECT_EQ(child.Result().exit_code, 4);
+    const auto cpu = child.Usage().ru_utime.tv_sec * 1000000 + child.Usage().ru_utime.tv_usec +
+                     child.Usage().ru_stime.tv_sec * 1000000 + child.Usage().ru_stime.tv_usec;
+    EXPECT_GT(cpu, 0);
+}
+
+TEST_F(ProcessTest, KilledChildSaysSo)
+{
+    auto child = ChildProcess::Spawn("/bin/sleep", {"60"}, dir_);
+    ASSERT_TRUE(child.Started());
+    EXPECT_FALSE(child.Finished());
+    child.Kill();
+    EXPECT_TRUE(child.Finished());
+    EXPECT_EQ(child.Result().outcome, ProcessOutcome::Killed);
+    EXPECT_EQ(child.Result().signal, SIGKILL);
+}
+
 TEST_F(ProcessTest, MissingProgramFailsToStart)
 {
     auto result = RunAndWait(dir_ / "no-such-program", {}, dir_, 5s);
@@ -142,21 +189,6 @@ TEST_F(ProcessTest, KillChildProcessGroupsEndsLiveChildrenAndTheirChildren)
         if (!gone) std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(gone);
-}
-
-TEST(ThreadPriorityTest, LowestIsNiceNineteenForTheCallingThreadOnly)
-{
-    const int before = korvex::platform::CurrentThreadNice();
-    int in_thread = 0;
-    bool set = false;
-    std::thread worker([&] {
-        set = korvex::platform::SetCurrentThreadLowestPriority();
-        in_thread = korvex::platform::CurrentThreadNice();
-    });
-    worker.join();
-    EXPECT_TRUE(set);
-    EXPECT_EQ(in_thread, 19);
-    EXPECT_EQ(korvex::platform::CurrentThreadNice(), before);
 }
 
 }  // namespace

@@ -87,23 +87,25 @@ ParsedReport Q6600Report()
 TEST(SystemLabels, TheExampleMachineWithItsReport)
 {
     HeaderLabels labels;
-    ShowProbePlaceholders(labels);
+    labels.os = kOsPlaceholder;
     RefreshSystemLabels(labels, Q6600Facts(), Q6600Report());
     EXPECT_EQ(labels.cpu, "Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz");
     EXPECT_EQ(labels.memory, "DDR2-400 (800) MHz , 2-Channel (5-5-5-18) , 4097 MByte");
     EXPECT_EQ(labels.os, "Win XP Professional , SP3 , 32bit , Desktop system");
     EXPECT_EQ(labels.core, "4");
+    EXPECT_EQ(labels.core_count, 4);
 }
 
 TEST(SystemLabels, TheExampleMachineWithoutAReport)
 {
     HeaderLabels labels;
-    ShowProbePlaceholders(labels);
+    labels.os = kOsPlaceholder;
     RefreshSystemLabels(labels, Q6600Facts(), ParsedReport());
     EXPECT_EQ(labels.cpu, "Intel Core 2 Quad Q6600 (4 cores) , ** MHz");
     EXPECT_EQ(labels.memory, "**-** (**) MHz , **-Channel (**-**-**-**) , 4097 MByte");
     EXPECT_EQ(labels.os, "Win XP Professional , SP3 , 32bit , ** system");
     EXPECT_EQ(labels.core, "4");
+    EXPECT_EQ(labels.core_count, 4);
 }
 
 TEST(SystemLabels, OsLineIsComposedOnlyWhileItShowsItsPlaceholder)
@@ -114,10 +116,10 @@ TEST(SystemLabels, OsLineIsComposedOnlyWhileItShowsItsPlaceholder)
     EXPECT_EQ(labels.os, "kept from the last probe");
     EXPECT_EQ(labels.cpu, "Intel Core 2 Quad Q6600 (4 cores) , 2400 MHz");
 
-    ShowProbePlaceholders(labels);
-    EXPECT_EQ(labels.os.size(), 36u);
-    EXPECT_EQ(labels.cpu.size(), 15u);
-    EXPECT_EQ(labels.memory.size(), 50u);
+    labels.os = kOsPlaceholder;
+    EXPECT_EQ(kOsPlaceholder.size(), 36u);
+    EXPECT_EQ(kCpuPlaceholder.size(), 15u);
+    EXPECT_EQ(kMemoryPlaceholder.size(), 50u);
     RefreshSystemLabels(labels, Q6600Facts(), Q6600Report());
     EXPECT_EQ(labels.os, "Win XP Professional , SP3 , 32bit , Desktop system");
 }

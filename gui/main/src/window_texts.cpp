@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 
 #include "korvex/digit_sizes.h"
 #include "korvex/text.h"
 
 namespace korvex::window {
 namespace {
-
-std::optional<std::int64_t> WholeNumber(std::string_view text)
-{
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
-    return value;
-}
 
 // The version numbers at the start of a kernel release and its build number after
 // the first "-": "6.1.0-28-cloud-amd64" gives "6.1.0-28". A release that does not
@@ -108,18 +99,6 @@ std::optional<std::string> ProcessorCountError(int count, std::string_view versi
     text += version;
     text += ")";
     return text;
-}
-
-std::optional<std::int64_t> DigitCountFromEntry(std::string_view entry)
-{
-    const auto unit = entry.find_first_of("KM");
-    if (unit == std::string_view::npos) return std::nullopt;
-    const std::int64_t factor = entry[unit] == 'K' ? 1024 : 1048576;
-    std::string number(entry);
-    std::erase(number, entry[unit]);
-    const auto n = WholeNumber(Trim(number));
-    if (!n || *n > (std::int64_t{1} << 40) / factor) return std::nullopt;
-    return *n * factor - 1;
 }
 
 std::vector<std::string_view> OfferedSizeEntries(bool is_64bit)

@@ -20,7 +20,6 @@
 #include "korvex/share/url_label.h"
 #include "korvex/share/web_links.h"
 #include "korvex/window/app_look.h"
-#include "korvex/window/main_batch_host.h"
 #include "korvex/window/settings_store.h"
 #include "korvex/window/window_texts.h"
 
@@ -86,8 +85,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
 
     setFixedSize(kWindowWidth, kWindowHeight);
     controller_ = std::make_unique<RunController>(*this, services_.temp_dir, services_.controller);
-    batch_host_ = std::make_unique<MainBatchHost>(*this);
-    batch_window_ = std::make_unique<batch::BatchWindow>(*batch_host_, this);
+    batch_window_ = std::make_unique<batch::BatchWindow>(*this, this);
     nameChildren();
 }
 
@@ -107,7 +105,8 @@ void MainWindow::nameChildren()
         {submitOnlineAct, "submitOnlineAct"}, {comparisonsAct, "comparisonsAct"}, {faqAct, "faqAct"},
         {feedbackAct, "feedbackAct"}, {aboutAct, "aboutAct"}};
     for (const auto& [part, name] : parts) part->setObjectName(QLatin1String(name));
-    for (int i = 0; i < 4; ++i) statusPanels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+    QLabel* const panels[] = {versionPanel, timePanel, hostPanel, noticePanel};
+    for (int i = 0; i < 4; ++i) panels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
 }
 
 MainWindow::~MainWindow()
@@ -263,18 +262,18 @@ void MainWindow::createStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(false);
-    const int widths[4] = {39, 118, 110, 50};
-    statusPanels[0] = new QLabel(Q(kVersionText), bar);
-    statusPanels[1] = new QLabel(bar);
-    statusPanels[2] = new share::UrlLabel(Q(webHost()), Q(share::WebPageUrl(webHost(), "")), true, bar);
-    statusPanels[3] = new QLabel(Q(kStatusNotice), bar);
-    for (int i = 0; i < 4; ++i) {
-        statusPanels[i]->setFixedWidth(widths[i]);
-        statusPanels[i]->setTextFormat(Qt::PlainText);
-        bar->addWidget(statusPanels[i]);
+    versionPanel = new QLabel(Q(kVersionText), bar);
+    timePanel = new QLabel(bar);
+    hostPanel = new share::UrlLabel(Q(webHost()), Q(share::WebPageUrl(webHost(), "")), true, bar);
+    noticePanel = new QLabel(Q(kStatusNotice), bar);
+    const std::pair<QLabel*, int> panels[] = {{versionPanel, 39}, {timePanel, 118}, {hostPanel, 110}, {noticePanel, 50}};
+    for (const auto& [panel, width] : panels) {
+        panel->setFixedWidth(width);
+        panel->setTextFormat(Qt::PlainText);
+        bar->addWidget(panel);
     }
-    statusPanels[0]->setAlignment(Qt::AlignCenter);
-    statusPanels[1]->setAlignment(Qt::AlignCenter);
+    versionPanel->setAlignment(Qt::AlignCenter);
+    timePanel->setAlignment(Qt::AlignCenter);
 }
 
 }  // namespace korvex::window

@@ -1,5 +1,5 @@
 // Batch mode from the main window: the Batchmode entry, the evaluation's hooks,
-// and what the batch window reads of this window.
+// and this window as the batch window's host.
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -7,7 +7,6 @@
 #include <QMenuBar>
 
 #include "korvex/batch/window/batch_window.h"
-#include "korvex/window/main_batch_host.h"
 #include "korvex/window/main_window.h"
 
 namespace korvex::window {
@@ -22,34 +21,19 @@ void MainWindow::RunEvaluated(const RunOutcome& outcome)
     batch_window_->RunEvaluated(outcome);
 }
 
-QWidget& MainBatchHost::mainWindow()
+QSize MainWindow::mainClientSize() const
 {
-    return main_;
+    return {width(), height() - menuBar()->height()};
 }
 
-QSize MainBatchHost::mainClientSize() const
+bool MainWindow::topRuleVisible() const
 {
-    return {main_.width(), main_.height() - main_.menuBar()->height()};
+    return !topRule->isHidden();
 }
 
-bool MainBatchHost::topRuleVisible() const
+void MainWindow::showStatusTime(const std::string& text)
 {
-    return !main_.topRule->isHidden();
-}
-
-RunRequest MainBatchHost::runRequest() const
-{
-    return main_.runRequest();
-}
-
-RunOutcome MainBatchHost::calculate(const RunRequest& request)
-{
-    return main_.calculate(request);
-}
-
-void MainBatchHost::showStatusTime(const std::string& text)
-{
-    main_.statusPanels[1]->setText(QString::fromStdString(text));
+    timePanel->setText(QString::fromStdString(text));
 }
 
 }  // namespace korvex::window

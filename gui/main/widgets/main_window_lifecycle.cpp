@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
-#include <charconv>
 #include <ctime>
 
 #include "korvex/report_text.h"
@@ -54,9 +53,9 @@ void MainWindow::startUp()
 {
     for (const auto entry : OfferedSizeEntries(services_.is_64bit)) sizeList->addItem(Q(entry));
     readSettings();
-    statusPanels[1]->setText(Q(StatusTimeNow()));
+    timePanel->setText(Q(StatusTimeNow()));
 
-    if (const auto error = ProcessorCountError(services_.processor_count, statusPanels[0]->text().toStdString())) {
+    if (const auto error = ProcessorCountError(services_.processor_count, kVersionText)) {
         core_text_ = kCoreCountError;
         show();
         share::ShowMessage(this, QMessageBox::Critical, *error, QMessageBox::Abort);
@@ -195,9 +194,7 @@ void MainWindow::RefreshHeader()
     memoryLabel->setText(Q(FitMemoryLine(header.memory, FitsLabel(*memoryLabel))));
     if (compose_os) osLabel->setText(Q(FitOsLine(header.os, FitsLabel(*osLabel))));
     core_text_ = header.core;
-    int count = 0;
-    const auto [end, error] = std::from_chars(core_text_.data(), core_text_.data() + core_text_.size(), count);
-    core_count_ = error == std::errc() && end == core_text_.data() + core_text_.size() ? count : 0;
+    core_count_ = header.core_count;
 }
 
 void MainWindow::setMenusEnabled(bool enabled)

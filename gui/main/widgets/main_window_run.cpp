@@ -54,7 +54,7 @@ void MainWindow::ShowReport(const RunReport& report)
     checksumLabel->setText(Q(report.checksum));
     scoreLabel->setText(Q(report.score));
     warningLabel->setText(Q(report.warning));
-    statusPanels[1]->setText(Q(report.status_time));
+    timePanel->setText(Q(report.status_time));
     progressBar->setValue(std::clamp(report.progress, 0, kProgressMaximum));
 }
 

@@ -65,7 +65,7 @@ void MainWindow::onAbout()
 {
     const std::string siv = share::UsableSivSite(settings_.siv_site);
     const share::AboutTexts texts{Q(kApplicationTitle),
-                                  statusPanels[0]->text(), QString::fromStdString(webHost()),
+                                  Q(kVersionText), QString::fromStdString(webHost()),
                                   QString::fromStdString(siv), ApplicationIcon()};
     share::AboutBox about(texts, this);
     about.exec();

@@ -80,7 +80,7 @@ protected:
         s.describe_machine = [](bool) {
             return MachineHeader{"12th Gen Intel Core i5-1245U (12 cores) , 4400 MHz",
                                  "SDRAM-3200 (6400) MHz , 4-Channel (22-22-22-52) , 131074 MByte",
-                                 "Debian GNU/Linux 12 , 6.1.0-28-cloud-amd64 , 64bit , Portable system", "12", {}};
+                                 "Debian GNU/Linux 12 , 6.1.0-28-cloud-amd64 , 64bit , Portable system", "12", {}, 12};
         };
         return s;
     }

@@ -22,6 +22,7 @@
 #include <iterator>
 
 #include "jpeg_probe.h"
+#include "korvex/product_info.h"
 #include "korvex/share/about_box.h"
 #include "korvex/share/desktop_conventions.h"
 #include "korvex/window/quit_signals.h"
@@ -599,7 +600,8 @@ TEST_F(WindowTest, AboutOpensOnlyAWebAddressForTheProbeToolsMaker)
     }
 }
 
-TEST_F(WindowTest, AboutShowsTitleAndTheCurrentVersionText)
+// The version is the product's, not whatever its status panel shows.
+TEST_F(WindowTest, AboutShowsTitleAndTheProductVersion)
 {
     auto w = Start(Services());
     Child<QLabel>(*w, "statusPanel0")->setText(QStringLiteral("v9.99"));
@@ -610,7 +612,7 @@ TEST_F(WindowTest, AboutShowsTitleAndTheCurrentVersionText)
                  << Child<QLabel>(*about, "sivLink")->text();
     });
     Child<QAction>(*w, "aboutAct")->trigger();
-    EXPECT_EQ(seen, (QStringList{"About ...", "Korvex² - PreView - Multi", "v9.99",
+    EXPECT_EQ(seen, (QStringList{"About ...", "Korvex² - PreView - Multi", QString::fromStdString(std::string(kVersionText)),
                                  "Korvex² - PreView - Multi uses portions of SIV"}));
 }
 

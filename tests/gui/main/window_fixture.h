@@ -54,7 +54,7 @@ protected:
         s.describe_machine = [this, processors](bool compose_os) {
             if (compose_os) ++os_compositions_;
             const std::string n = std::to_string(processors);
-            return MachineHeader{"Test CPU (" + n + " cores) , 3000 MHz", "DDR4-1600 (3200) MHz", "Test OS system", n, {}};
+            return MachineHeader{"Test CPU (" + n + " cores) , 3000 MHz", "DDR4-1600 (3200) MHz", "Test OS system", n, {}, processors};
         };
         s.set_priority = [this](platform::Priority wanted) {
             priorities_set_.push_back(wanted);

@@ -23,23 +23,6 @@ TEST(ProcessorCountCheck, AcceptsOnlyTheSupportedCounts)
     }
 }
 
-TEST(DigitCountFromEntry, EveryListEntryGivesItsDigitCount)
-{
-    for (const auto& size : kDigitSizes) {
-        const auto count = DigitCountFromEntry(size.entry);
-        ASSERT_TRUE(count.has_value()) << size.entry;
-        EXPECT_EQ(*count, size.digits) << size.entry;
-    }
-    EXPECT_EQ(DigitCountFromEntry("    512K"), 524287);
-    EXPECT_EQ(DigitCountFromEntry("   256M"), 268435455);
-}
-
-TEST(DigitCountFromEntry, TextWithoutASizeGivesNothing)
-{
-    for (const char* text : {"", "   ", "128", "K", " xK", "-1K", "1 2M"})
-        EXPECT_FALSE(DigitCountFromEntry(text).has_value()) << text;
-}
-
 TEST(OfferedSizeEntries, TwelveOn64BitElevenOtherwise)
 {
     const auto all = OfferedSizeEntries(true);

@@ -1,8 +1,8 @@
 // One batch as every front end runs it, from the first run to the exit status:
-// the selected size n times through the run controller, the log and statistics
-// through the batch runner, the digits kept after the last run only, and a stop
-// request that ends the batch after the run in progress. A front end only shows
-// what the session hands it and passes on what the user asks.
+// the selected size n times through the run controller, its log lines and
+// statistics, the digits kept after the last run only, and a stop request that
+// ends the batch after the run in progress. A front end only shows what the
+// session hands it and passes on what the user asks.
 #pragma once
 
 #include <atomic>
@@ -12,10 +12,29 @@
 #include <string_view>
 #include <vector>
 
-#include "korvex/batch/batch_runner.h"
+#include "korvex/batch/batch_limits.h"
+#include "korvex/batch/batch_statistics.h"
 #include "korvex/run_controller.h"
 
 namespace korvex::batch {
+
+struct RunRecord {
+    int number = 0;
+    std::string line;
+    bool digit_file_produced = false;
+    bool flagged = false;
+    bool timing_warning = false;
+    double score = 0.0;  // NaN for a run with a digit file but no score; 0 without a digit file
+};
+
+struct BatchReport {
+    std::vector<RunRecord> runs;
+    BatchSummary summary;
+};
+
+// The single-run entry for a run started outside a batch: separator, the run
+// line prefixed "[S] - ", separator.
+std::vector<std::string> SingleRunEntry(const RunOutcome& outcome, std::string_view size_label);
 
 // What a front end does for a batch session. Every call but StopRequested comes
 // from the thread that called BatchSession::Run.
@@ -27,9 +46,12 @@ public:
     // the output any more): the batch then ends after the run in progress.
     virtual bool ShowLine(std::string_view line) = 0;
 
-    // Waits the given time; a window keeps processing its events meanwhile.
+    // Waits the given time (the pause after each run); a window keeps processing
+    // its events meanwhile.
     virtual void Pause(std::chrono::milliseconds duration) = 0;
 
+    // Runs done of the batch's runs: 0 at the start, after each run, and 0 again
+    // when a break ended the batch.
     virtual void ShowProgress(int /*position*/, int /*maximum*/) {}
 
     // The date-and-time text the session has just read for its start or stop line.
@@ -42,7 +64,10 @@ public:
     virtual void StopRequested() {}
 };
 
-// One complete run, evaluation included: the run controller's Calculate.
+// One complete run, evaluation included: the run controller's Calculate. Failures
+// come back as an outcome without a verdict, not by throwing: such a run is logged
+// but not counted, and a missing score is not averaged. The report's status time,
+// when set, is the stop time of the batch.
 using RunCalculation = std::function<RunOutcome(const RunRequest&)>;
 RunCalculation ControllerCalculation(RunController& controller);
 
@@ -68,7 +93,7 @@ int BatchExitStatus(const SessionResult& result);
 class BatchSession {
 public:
     // `now_text` gives the date-and-time text of the start and stop lines; empty:
-    // the local time now.
+    // the local time now. Throws std::invalid_argument without a calculation.
     BatchSession(RunCalculation calculate, SessionFrontend& frontend, std::function<std::string()> now_text = {});
     BatchSession(const BatchSession&) = delete;
     BatchSession& operator=(const BatchSession&) = delete;
@@ -84,18 +109,19 @@ public:
     bool Running() const { return running_.load(); }
 
 private:
-    BatchHooks Hooks();
-    RunOutcome RunOne(int number);
+    RunRecord RunOne(int number, BatchStatistics& stats, std::string& stop_time);
+    void Emit(std::string_view line);
     std::string Now();
 
     RunCalculation calculate_;
     SessionFrontend& frontend_;
     std::function<std::string()> now_text_;
-    BatchRunner runner_;
     SessionRequest request_;
     SessionResult result_;
     std::atomic<bool> running_{false};
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false};   // the user asked to stop
+    std::atomic<bool> break_{false};  // the batch ends after the run in progress
+    static_assert(std::atomic<bool>::is_always_lock_free);
 };
 
 }  // namespace korvex::batch

@@ -31,9 +31,6 @@ public:
     // nothing to the sum, the keys or the count.
     void AddFailedRun(bool timing_warning);
 
-    int CountedRuns() const { return count_; }
-    bool RunError() const { return run_error_; }
-    bool TimingFaulty() const { return timing_faulty_; }
     // The keys of the counted runs in numeric order.
     const std::vector<std::string>& Keys() const { return keys_; }
 

@@ -7,7 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "korvex/batch/batch_runner.h"
+#include "korvex/batch/batch_session.h"
+#include "korvex/batch/run_line.h"
 #include "korvex/cli/output.h"
 
 namespace korvex::cli {

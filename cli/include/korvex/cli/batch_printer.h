@@ -1,6 +1,6 @@
-// A batch on the terminal: the log goes to stdout line by line (or one JSON
-// record per run), notes on failed runs to stderr, and the pause between runs is
-// a plain wait. The batch itself is batch::BatchSession's.
+// A batch on the terminal: the log lines or run records go to stdout as the
+// output format has them, notes on failed runs to stderr, and the pause between
+// runs is a plain wait. The batch itself is batch::BatchSession's.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "korvex/batch/batch_session.h"
+#include "korvex/cli/output_format.h"
 #include "korvex/cli/terminal_frontend.h"
 #include "korvex/digit_sizes.h"
 
@@ -17,13 +18,14 @@ namespace korvex::cli {
 struct BatchPrintSettings {
     DigitSize size = kDigitSizes[0];
     int cores = 1;
-    bool json = false;  // run records instead of log lines on `out`
 };
 
 class BatchPrinter final : public batch::SessionFrontend {
 public:
-    // `out` receives the log lines or the run records; `err` the notes on failed runs.
-    BatchPrinter(TerminalFrontend& frontend, BatchPrintSettings settings, std::ostream& out, std::ostream& err);
+    // `out` receives what `format` makes of the log lines and runs; `err` the notes
+    // on failed runs.
+    BatchPrinter(TerminalFrontend& frontend, BatchPrintSettings settings, const OutputFormat& format,
+                 std::ostream& out, std::ostream& err);
 
     bool ShowLine(std::string_view line) override;
     void Pause(std::chrono::milliseconds duration) override;
@@ -35,10 +37,11 @@ public:
     int OutputError() const { return output_error_; }
 
 private:
-    bool Written();
+    bool Write(const Lines& lines);
 
     TerminalFrontend& frontend_;
     BatchPrintSettings settings_;
+    const OutputFormat& format_;
     std::ostream& out_;
     std::ostream& err_;
     int output_error_ = 0;

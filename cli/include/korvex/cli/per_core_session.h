@@ -33,7 +33,6 @@ struct PerCoreSettings {
     std::chrono::seconds slice = kDefaultSlice;  // time on one processor before the next
     std::vector<platform::ProcessorPlace> processors;
     bool keep_going = false;  // go on after a processor computed wrongly
-    bool json = false;
 };
 
 // What the end table keeps of one processor's runs.
@@ -81,39 +80,25 @@ nlohmann::ordered_json PerCoreRunJson(int number, const PerCoreSettings& setting
 nlohmann::ordered_json PerCoreJson(const PerCoreSettings& settings, const PerCoreResult& result,
                                    const std::optional<sysinfo::HeaderLabels>& machine);
 
-struct PerCoreHooks {
-    // One complete one-thread run kept on `processor`.
-    std::function<RunOutcome(int processor, int number)> run_one;
-    std::function<std::chrono::steady_clock::time_point()> now;  // empty: the steady clock
-    std::function<void(std::string_view note)> announce;         // where the stop notice goes; may be empty
-    std::function<void(const PerCoreResult& so_far)> after_run;  // after each run is recorded; may be empty
-};
+// run_one(processor, number): one complete one-thread run kept on `processor`.
+using PerCoreHooks = StressLoopHooks<PerCoreResult, int, int>;
 
-class PerCoreSession {
+class PerCoreSession : public StressLoop {
 public:
-    PerCoreSession(PerCoreSettings settings, PerCoreHooks hooks, std::ostream& out);
-    PerCoreSession(const PerCoreSession&) = delete;
-    PerCoreSession& operator=(const PerCoreSession&) = delete;
+    PerCoreSession(PerCoreSettings settings, PerCoreHooks hooks, std::ostream& out,
+                   const OutputFormat& format = TextFormat());
 
     // Cycles through the processors until the time is up (a run under way is
     // finished), a processor computes wrongly (unless keep_going), a run fails for
     // want of the environment, a stop is requested or a line cannot be written.
     PerCoreResult Run();
 
-    // Ends the test after the run in progress; safe from any thread. False when no
-    // test is under way.
-    bool RequestStop();
-
 private:
-    std::chrono::steady_clock::time_point Now() const;
     // One run on the processor of `tally`; false when the test ends with it.
     bool RunOne(ProcessorTally& tally, PerCoreResult& result, std::chrono::steady_clock::time_point start);
 
     PerCoreSettings settings_;
     PerCoreHooks hooks_;
-    std::ostream& out_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> stop_{false};
 };
 
 }  // namespace korvex::cli

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "korvex/cli/output.h"
+#include "korvex/cli/output_format.h"
 #include "korvex/digit_sizes.h"
 #include "korvex/run_frontend.h"
 
@@ -35,7 +36,6 @@ struct StressSettings {
     DigitSize size = kDigitSizes[kDefaultSizeIndex];
     int cores = 1;
     std::chrono::seconds duration{60};
-    bool json = false;  // one JSON record per run on `out` instead of the run line
 };
 
 enum class StressEnd {
@@ -133,36 +133,75 @@ nlohmann::ordered_json StressJson(const StressSettings& settings, const StressRe
 inline constexpr const char* kStressStopNote =
     " ...the stability test ends after this run... (Ctrl-C again quits at once)";
 
-struct StressHooks {
-    std::function<RunOutcome(int number)> run_one;  // one complete run through the run controller
+// What a stability test takes from its caller; `RunArguments` are what a run is
+// told (its number; for the per-core test the processor first).
+template <class Result, class... RunArguments>
+struct StressLoopHooks {
+    std::function<RunOutcome(RunArguments...)> run_one;          // one complete run through the run controller
     std::function<std::chrono::steady_clock::time_point()> now;  // empty: the steady clock
     std::function<void(std::string_view note)> announce;         // where the stop notice goes; may be empty
-    std::function<void(const StressResult& so_far)> after_run;   // after each run is recorded; may be empty
+    std::function<void(const Result& so_far)> after_run;         // after each run is recorded; may be empty
 };
 
-class StressSession {
+using StressHooks = StressLoopHooks<StressResult, int>;
+
+// What both stability tests share around their runs: the clock, the stop request
+// and its notice, and the line of each run, which must reach the output.
+class StressLoop {
 public:
-    StressSession(StressSettings settings, StressHooks hooks, std::ostream& out);
-    StressSession(const StressSession&) = delete;
-    StressSession& operator=(const StressSession&) = delete;
+    StressLoop(const StressLoop&) = delete;
+    StressLoop& operator=(const StressLoop&) = delete;
+
+    // Ends the test after the run in progress; safe from any thread. False when no
+    // test is under way.
+    bool RequestStop();
+
+protected:
+    // Each run's line on `out` is in `format`.
+    StressLoop(std::function<std::chrono::steady_clock::time_point()> now,
+               std::function<void(std::string_view)> announce, std::ostream& out, const OutputFormat& format);
+    ~StressLoop() = default;
+
+    std::chrono::steady_clock::time_point Now() const;
+    bool StopRequested() const { return stop_.load(); }
+
+    // Passes the result so far to `after_run`, then writes the run's line; false,
+    // with `end` OutputLost and `failure` saying why, when the line could not be written.
+    template <class Result>
+    bool Record(Result& result, const std::function<void(const Result&)>& after_run, const std::string& line,
+                std::string Result::*failure)
+    {
+        if (after_run) after_run(result);
+        std::string lost;
+        if (WriteLine(out_, line, lost)) return true;
+        result.end = StressEnd::OutputLost;
+        result.*failure = std::move(lost);
+        return false;
+    }
+
+    const OutputFormat& format_;
+    std::atomic<bool> running_{false};
+
+private:
+    std::function<std::chrono::steady_clock::time_point()> now_;
+    std::function<void(std::string_view)> announce_;
+    std::ostream& out_;
+    std::atomic<bool> stop_{false};
+};
+
+class StressSession : public StressLoop {
+public:
+    StressSession(StressSettings settings, StressHooks hooks, std::ostream& out,
+                  const OutputFormat& format = TextFormat());
 
     // Runs until the time is up (a run under way is finished, no new one starts),
     // a run fails, a stop is requested or a run's line cannot be written; prints a
     // line (or record) per run.
     StressResult Run();
 
-    // Ends the test after the run in progress; safe from any thread. False when no
-    // test is under way.
-    bool RequestStop();
-
 private:
-    std::chrono::steady_clock::time_point Now() const;
-
     StressSettings settings_;
     StressHooks hooks_;
-    std::ostream& out_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> stop_{false};
 };
 
 }  // namespace korvex::cli

@@ -57,7 +57,5 @@ private:
 
 void WriteFileAtomically(const std::filesystem::path& target, std::span<const unsigned char> bytes);
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
-void CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to,
-                        const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace korvex::platform

@@ -6,10 +6,6 @@
 
 namespace korvex::platform {
 
-// The folder of the running executable, from /proc/self/exe; empty when the
-// kernel does not tell.
-std::filesystem::path ExecutableDir();
-
 // True when `program_dir` is the program folder of an installed tree: the
 // application's desktop entry lies in the tree's data folder. A build folder
 // never has one, so programs run from the build keep their portable habits.

@@ -1,11 +1,12 @@
-// Starting a helper program without a shell and waiting for it with a time limit;
-// the lowest thread priority for busy helper threads.
+// Starting a helper program without a shell and waiting for it with a time limit.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace korvex::platform {
@@ -25,14 +26,33 @@ struct ProcessResult {
     bool ExitedCleanly() const { return outcome == ProcessOutcome::Exited && signal == 0 && exit_code == 0; }
 };
 
+// Where a child's standard error goes.
+enum class ChildStderr {
+    Null,      // /dev/null
+    Inherit,   // the caller's standard error
+    ToStdout,  // wherever its standard output goes
+};
+
+struct SpawnOptions {
+    std::filesystem::path work_dir;  // empty: the caller's working folder
+    // Variables set or replaced in the caller's environment; the rest is passed on.
+    std::vector<std::pair<std::string, std::string>> environment;
+    int stdout_fd = -1;  // the child's standard output; -1: /dev/null
+    ChildStderr stderr_to = ChildStderr::Null;
+};
+
 // A started child process in a process group of its own. The destructor kills the
 // group and reaps the child if it is still running, so no child outlives its owner.
 class ChildProcess {
 public:
     // Starts `program` (an absolute or relative path, never looked up in PATH) with
-    // `arguments` as argv[1..] exactly as given, no shell, in `work_dir`, with
-    // stdin, stdout and stderr on /dev/null and every other descriptor closed.
+    // `arguments` as argv[1..] exactly as given, no shell, with stdin on /dev/null,
+    // stdout and stderr as `options` say and every other descriptor closed, an
+    // empty signal mask and every signal at its default action.
     // On failure the returned object is not running and StartError() says why.
+    static ChildProcess Spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                              const SpawnOptions& options);
+    // In `work_dir`, with stdout and stderr on /dev/null too.
     static ChildProcess Spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                               const std::filesystem::path& work_dir);
 
@@ -50,6 +70,13 @@ public:
     // child's process group and reaps it.
     ProcessResult WaitFor(std::chrono::milliseconds limit);
 
+    // Reaps the child if it has ended, without waiting; true once it has.
+    bool Finished() noexcept { return Reap(false); }
+    // How it ended (Exited; Killed when Kill ended it), once Finished.
+    ProcessResult Result() const;
+    // The child's own resource usage (CPU times, peak resident set), once Finished.
+    const rusage& Usage() const { return usage_; }
+
     // Kills the process group and reaps the child; nothing when it already ended.
     void Kill() noexcept;
 
@@ -60,7 +87,9 @@ private:
     pid_t pid_ = -1;
     int start_error_ = 0;
     bool finished_ = false;
+    bool killed_ = false;
     int status_ = 0;
+    rusage usage_{};
 };
 
 // Kills the process group of every child started by Spawn and not yet reaped. For
@@ -71,12 +100,5 @@ void KillChildProcessGroups() noexcept;
 // Spawn and WaitFor in one call.
 ProcessResult RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& work_dir, std::chrono::milliseconds limit);
-
-// Puts the calling thread at the lowest priority (nice 19), for busy threads that
-// must never take time from real work. Returns false if the kernel refused.
-bool SetCurrentThreadLowestPriority() noexcept;
-
-// The nice value of the calling thread.
-int CurrentThreadNice() noexcept;
 
 }  // namespace korvex::platform

@@ -31,14 +31,12 @@ struct HeaderLabels {
     std::string os;
     std::string core;      // the logical processor count as text, "4"
     std::string priority;  // as the header names it, "Normal"
+    int core_count = 0;    // the logical processor count that `core` shows
 };
 
 inline constexpr std::string_view kCpuPlaceholder = "***************";                                     // 15
 inline constexpr std::string_view kMemoryPlaceholder = "**************************************************";  // 50
 inline constexpr std::string_view kOsPlaceholder = "************************************";                  // 36
-
-// Puts the placeholders that announce a new probe into the labels.
-void ShowProbePlaceholders(HeaderLabels& labels);
 
 // Composes cpu, memory, os (only while it shows kOsPlaceholder) and core.
 void RefreshSystemLabels(HeaderLabels& labels, const SystemFacts& facts, const ParsedReport& report);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "korvex/batch/window/batch_host.h"
 #include "korvex/run_controller.h"
 #include "korvex/run_frontend.h"
 #include "korvex/share/screenshot.h"
@@ -35,9 +36,7 @@ class BatchWindow;
 
 namespace korvex::window {
 
-class MainBatchHost;
-
-class MainWindow : public QMainWindow, public RunFrontend {
+class MainWindow : public QMainWindow, public RunFrontend, public batch::BatchHost {
     Q_OBJECT
 public:
     explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
@@ -63,11 +62,16 @@ public:
     // The digit count of the selected size.
     std::int64_t digitCount() const { return selectedSize().digits; }
 
+    // BatchHost
+    QWidget& mainWindow() override { return *this; }
+    QSize mainClientSize() const override;
+    bool topRuleVisible() const override;
     // The run Calculate starts now: the selected size, the cores of the machine
     // description and the priority in force.
-    RunRequest runRequest() const;
+    RunRequest runRequest() const override;
     // One run through this window's controller; the window shows it as it goes.
-    RunOutcome calculate(const RunRequest& request);
+    RunOutcome calculate(const RunRequest& request) override;
+    void showStatusTime(const std::string& text) override;
 
 public slots:
     void onSizeChosen();
@@ -107,8 +111,6 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    friend class MainBatchHost;
-
     // Header
     QFrame* topRule = nullptr;
     QLabel* cpuLabel = nullptr;
@@ -127,7 +129,11 @@ private:
     QLabel* scoreLabel = nullptr;
     QLabel* warningLabel = nullptr;
     QProgressBar* progressBar = nullptr;
-    QLabel* statusPanels[4] = {};
+    // Status bar
+    QLabel* versionPanel = nullptr;
+    QLabel* timePanel = nullptr;
+    QLabel* hostPanel = nullptr;
+    QLabel* noticePanel = nullptr;
     // Menu
     QMenu* fileMenu = nullptr;
     QMenu* optionsMenu = nullptr;
@@ -172,12 +178,11 @@ private:
 
     WindowServices services_;
     std::unique_ptr<RunController> controller_;
-    std::unique_ptr<MainBatchHost> batch_host_;
     std::unique_ptr<batch::BatchWindow> batch_window_;  // destroyed first: before its host, while this window exists
     StoredSettings settings_;
     std::optional<RunOutcome> last_outcome_;
     std::size_t size_index_ = kDefaultSizeIndex;  // of the size list's current entry
-    int core_count_ = 0;     // from the machine description; 0 until it is known
+    int core_count_ = 0;     // from the machine description; 0 until it is known or refused
     std::string core_text_;  // as the header shows it ("2", or the error mark)
     platform::Priority priority_in_force_ = platform::Priority::Normal;
     share::SavePathChooser choose_shot_path_ = share::AskScreenshotPath;

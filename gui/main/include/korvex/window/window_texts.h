@@ -55,10 +55,6 @@ std::optional<std::string> ProcessorCountError(int count, std::string_view versi
 // separate the lines).
 std::string PriorityRefusedMessage(platform::Priority wanted);
 
-// The digit count for a size list entry: its number times 1024 ("K") or
-// 1 048 576 ("M"), minus one. Nothing for a text that names no size.
-std::optional<std::int64_t> DigitCountFromEntry(std::string_view entry);
-
 // The size list's entries: all twelve on a 64-bit system, 256M left out otherwise.
 std::vector<std::string_view> OfferedSizeEntries(bool is_64bit);
 

@@ -13,7 +13,7 @@ namespace korvex::share {
 
 struct AboutTexts {
     QString title;       // application title
-    QString version;     // the main window's version text at the moment of opening
+    QString version;     // the product's version, "v1.55"
     QString web_host;    // the product's web address, without scheme
     QString siv_url;     // the SIV maker's site
     QPixmap icon;

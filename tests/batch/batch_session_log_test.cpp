@@ -1,5 +1,5 @@
-#include "korvex/batch/batch_runner.h"
-
+// The log, statistics and progress of a batch session, played back from prepared
+// outcomes.
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "korvex/batch/batch_session.h"
 #include "korvex/batch/log_lines.h"
 
 namespace korvex::batch {
@@ -38,8 +39,8 @@ RunOutcome NoDigitFile()
     return {};
 }
 
-// Plays back prepared outcomes and records what the runner does.
-struct FakeHost {
+// Plays back prepared outcomes and records what the session does.
+struct FakeHost : SessionFrontend {
     std::deque<RunOutcome> outcomes;
     std::vector<std::string> log;
     std::vector<std::chrono::milliseconds> waits;
@@ -47,21 +48,37 @@ struct FakeHost {
     std::vector<int> run_numbers;
     std::function<void(int)> during_run;
 
-    BatchHooks Hooks()
+    bool ShowLine(std::string_view line) override
     {
-        BatchHooks hooks;
-        hooks.run_one = [this](int number) {
-            run_numbers.push_back(number);
-            if (during_run) during_run(number);
-            RunOutcome next = outcomes.front();
-            outcomes.pop_front();
-            return next;
-        };
-        hooks.wait = [this](std::chrono::milliseconds ms) { waits.push_back(ms); };
-        hooks.append_line = [this](std::string_view line) { log.emplace_back(line); };
-        hooks.now_text = [] { return std::string("11/12/2026 - 23:10:00"); };
-        hooks.progress = [this](int pos, int max) { progress.emplace_back(pos, max); };
-        return hooks;
+        log.emplace_back(line);
+        return true;
+    }
+    void Pause(std::chrono::milliseconds ms) override { waits.push_back(ms); }
+    void ShowProgress(int pos, int max) override { progress.emplace_back(pos, max); }
+
+    RunOutcome Calculate()
+    {
+        run_numbers.push_back(static_cast<int>(run_numbers.size()) + 1);
+        if (during_run) during_run(run_numbers.back());
+        RunOutcome next = outcomes.front();
+        outcomes.pop_front();
+        return next;
+    }
+};
+
+// A session on `host` whose start and stop lines read 23:10:00.
+class Session : public BatchSession {
+public:
+    explicit Session(FakeHost& host)
+        : BatchSession([&host](const RunRequest&) { return host.Calculate(); }, host,
+                       [] { return std::string("11/12/2026 - 23:10:00"); })
+    {
+    }
+
+    // A batch of `runs` at `size` (1M unless said).
+    BatchReport Run(int runs, const DigitSize& size = kDigitSizes[kDefaultSizeIndex])
+    {
+        return BatchSession::Run({{size, 4, std::nullopt}, runs}).report;
     }
 };
 
@@ -72,7 +89,7 @@ std::string Macrons()
     return text;
 }
 
-TEST(BatchRunner, ReproducesTheThreeRunLog)
+TEST(BatchSessionLog, ReproducesTheThreeRunLog)
 {
     FakeHost host;
     host.outcomes = {
@@ -80,8 +97,8 @@ TEST(BatchRunner, ReproducesTheThreeRunLog)
         Valid(ScoreOf(825731), 825731, "11/12/2026 - 23:10:03"),
         Valid(ScoreOf(832760), 832760, "11/12/2026 - 23:10:04"),
     };
-    BatchRunner runner(host.Hooks());
-    const BatchReport report = runner.Run({"1M", 1048575, 3});
+    Session session(host);
+    const BatchReport report = session.Run(3);
 
     const std::vector<std::string> expected{
         "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
@@ -100,20 +117,20 @@ TEST(BatchRunner, ReproducesTheThreeRunLog)
     EXPECT_EQ(host.log, expected);
     EXPECT_TRUE(report.summary.accurate);
     EXPECT_EQ(report.runs.size(), 3u);
-    EXPECT_DOUBLE_EQ(runner.LastScore(), ScoreOf(832760));
+    EXPECT_DOUBLE_EQ(report.runs.back().score, ScoreOf(832760));
     EXPECT_EQ(host.waits, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(444)));
     EXPECT_EQ(host.progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(host.run_numbers, (std::vector<int>{1, 2, 3}));
-    EXPECT_FALSE(runner.Running());
+    EXPECT_FALSE(session.Running());
 }
 
-TEST(BatchRunner, BreakInTheFirstRunEndsAfterIt)
+TEST(BatchSessionLog, BreakInTheFirstRunEndsAfterIt)
 {
     FakeHost host;
     for (int i = 0; i < 5; ++i) host.outcomes.push_back(Valid(1000.0, 1000001));
-    BatchRunner runner(host.Hooks());
-    host.during_run = [&runner](int) { runner.RequestBreak(); };
-    const BatchReport report = runner.Run({"1M", 1048575, 5});
+    Session session(host);
+    host.during_run = [&session](int) { session.RequestStop(); };
+    const BatchReport report = session.Run(5);
 
     ASSERT_EQ(host.log.size(), 8u);
     EXPECT_EQ(host.log[2], "[1] - [1M score: 1000.0 K/sec.] - [00:00:01:000:001] - [OK!]");
@@ -126,38 +143,38 @@ TEST(BatchRunner, BreakInTheFirstRunEndsAfterIt)
     EXPECT_EQ(host.progress.back(), (std::pair<int, int>{0, 5}));
 }
 
-TEST(BatchRunner, BreakDuringTheLastRunStillReadsBreak)
+TEST(BatchSessionLog, BreakDuringTheLastRunStillReadsBreak)
 {
     FakeHost host;
     for (int i = 0; i < 3; ++i) host.outcomes.push_back(Valid(1000.0, 1000001));
-    BatchRunner runner(host.Hooks());
-    host.during_run = [&runner](int n) {
-        if (n == 3) runner.RequestBreak();
+    Session session(host);
+    host.during_run = [&session](int n) {
+        if (n == 3) session.RequestStop();
     };
-    runner.Run({"1M", 1048575, 3});
+    session.Run(3);
     EXPECT_EQ(host.log[6], "Average 1M score: *BREAK* K/sec.");
     EXPECT_EQ(host.log[7], ClosingRule());
     EXPECT_EQ(host.progress.back(), (std::pair<int, int>{0, 3}));
 }
 
-TEST(BatchRunner, BreakFlagIsClearedAtTheNextBatch)
+TEST(BatchSessionLog, AStopBeforeTheBatchDoesNotCarryOver)
 {
     FakeHost host;
     for (int i = 0; i < 3; ++i) host.outcomes.push_back(Valid(1000.0, 1000001));
-    BatchRunner runner(host.Hooks());
-    runner.RequestBreak();
-    const BatchReport report = runner.Run({"1M", 1048575, 3});
+    Session session(host);
+    EXPECT_FALSE(session.RequestStop());
+    const BatchReport report = session.Run(3);
     EXPECT_FALSE(report.summary.broken);
     EXPECT_EQ(report.runs.size(), 3u);
 }
 
-TEST(BatchRunner, FailedRunIsLoggedButNotCounted)
+TEST(BatchSessionLog, FailedRunIsLoggedButNotCounted)
 {
     FakeHost host;
     host.outcomes = {NoDigitFile(), Valid(1000.0, 1000001),
                      Valid(1002.0, 1000002)};
-    BatchRunner runner(host.Hooks());
-    const BatchReport report = runner.Run({"1M", 1048575, 3});
+    Session session(host);
+    const BatchReport report = session.Run(3);
 
     EXPECT_EQ(host.log[2], "[1] - [1M score: (none) " + std::string(33, '*') + " - [*ERROR*]");
     EXPECT_EQ(host.log[6], "Average 1M score: 1001.0 K/sec.");
@@ -168,36 +185,38 @@ TEST(BatchRunner, FailedRunIsLoggedButNotCounted)
     EXPECT_FALSE(report.runs[0].digit_file_produced);
 }
 
-TEST(BatchRunner, FailedRunKeepsTheLastScore)
+TEST(BatchSessionLog, FailedRunHasNoScore)
 {
     FakeHost host;
     host.outcomes = {Valid(900.0, 1000001), NoDigitFile(), NoDigitFile()};
-    BatchRunner runner(host.Hooks());
-    runner.Run({"1M", 1048575, 3});
-    EXPECT_DOUBLE_EQ(runner.LastScore(), 900.0);
+    Session session(host);
+    const BatchReport report = session.Run(3);
+    EXPECT_DOUBLE_EQ(report.runs[0].score, 900.0);
+    EXPECT_DOUBLE_EQ(report.runs[1].score, 0.0);
+    EXPECT_DOUBLE_EQ(report.runs[2].score, 0.0);
 }
 
-TEST(BatchRunner, NoSuccessfulRunGivesNoNumber)
+TEST(BatchSessionLog, NoSuccessfulRunGivesNoNumber)
 {
     FakeHost host;
     host.outcomes = {NoDigitFile(), NoDigitFile(), NoDigitFile()};
-    BatchRunner runner(host.Hooks());
-    const BatchReport report = runner.Run({"1M", 1048575, 3});
+    Session session(host);
+    const BatchReport report = session.Run(3);
     EXPECT_EQ(host.log[6], "Average 1M score: *ERROR* K/sec.");
     EXPECT_EQ(host.log[7], ClosingRule());
     EXPECT_FALSE(report.summary.average.has_value());
-    EXPECT_DOUBLE_EQ(runner.LastScore(), 0.0);
+    for (const RunRecord& run : report.runs) EXPECT_DOUBLE_EQ(run.score, 0.0);
 }
 
-TEST(BatchRunner, NotValidRunCountsButSuppressesTheAccurateLine)
+TEST(BatchSessionLog, NotValidRunCountsButSuppressesTheAccurateLine)
 {
     FakeHost host;
     host.outcomes = {Valid(1000.0, 1000001),
                      Valid(1000.0, 1000001),
                      Valid(1000.0, 1000001)};
     host.outcomes[1].verdict = Verdict::NotValid;
-    BatchRunner runner(host.Hooks());
-    const BatchReport report = runner.Run({"1M", 1048575, 3});
+    Session session(host);
+    const BatchReport report = session.Run(3);
     EXPECT_EQ(host.log[3], "[2] - [1M score: 1000.0 K/sec.] - [00:00:01:000:001] - [*ERROR*]");
     EXPECT_EQ(report.summary.counted_runs, 3);
     EXPECT_EQ(host.log[7], "Deviations from average: -0.0% / +0.0%");
@@ -205,72 +224,73 @@ TEST(BatchRunner, NotValidRunCountsButSuppressesTheAccurateLine)
     EXPECT_FALSE(report.summary.accurate);
 }
 
-TEST(BatchRunner, ScoreWithoutValueIsNotAveraged)
+TEST(BatchSessionLog, ScoreWithoutValueIsNotAveraged)
 {
     FakeHost host;
     host.outcomes = {Valid(std::numeric_limits<double>::infinity(), 0),
                      Valid(1000.0, 1000001)};
-    BatchRunner runner(host.Hooks());
-    const BatchReport report = runner.Run({"1M", 1048575, 2});
+    Session session(host);
+    const BatchReport report = session.Run(2);
     EXPECT_EQ(host.log[5], "Average 1M score: 1000.0 K/sec.");
     EXPECT_EQ(report.summary.counted_runs, 1);
     EXPECT_TRUE(report.summary.run_error);
 }
 
-TEST(BatchRunner, EightRuns)
+TEST(BatchSessionLog, EightRuns)
 {
     FakeHost host;
     for (int i = 0; i < 8; ++i) host.outcomes.push_back(Valid(500.0, 2000001));
-    BatchRunner runner(host.Hooks());
-    runner.Run({"1M", 1048575, 8});
+    Session session(host);
+    session.Run(8);
     EXPECT_EQ(host.run_numbers.size(), 8u);
     EXPECT_EQ(host.progress.front(), (std::pair<int, int>{0, 8}));
     EXPECT_EQ(host.progress.back(), (std::pair<int, int>{8, 8}));
     EXPECT_EQ(host.log[9], "[8] - [1M score: 500.0 K/sec.] - [00:00:02:000:001] - [OK!]");
 }
 
-TEST(BatchRunner, StopLineFallsBackToTheCurrentTime)
+TEST(BatchSessionLog, StopLineFallsBackToTheCurrentTime)
 {
     FakeHost host;
     host.outcomes = {NoDigitFile()};
-    BatchRunner runner(host.Hooks());
-    runner.Run({"1M", 1048575, 1});
+    Session session(host);
+    session.Run(1);
     EXPECT_EQ(host.log[host.log.size() - 2], "###### [STOP  1M batch: 11/12/2026 - 23:10:00] ######");
 }
 
-TEST(BatchRunner, RefusesSizesAboveTheLimitAndEmptyBatches)
+TEST(BatchSessionLog, RefusesSizesAboveTheLimitAndEmptyBatches)
 {
     FakeHost host;
-    BatchRunner runner(host.Hooks());
-    EXPECT_THROW(runner.Run({"64M", 67108863, 3}), std::invalid_argument);
-    EXPECT_THROW(runner.Run({"1M", 1048575, 0}), std::invalid_argument);
+    Session session(host);
+    EXPECT_THROW(session.Run(3, kDigitSizes[9]), std::invalid_argument);
+    EXPECT_THROW(session.Run(0), std::invalid_argument);
     EXPECT_TRUE(host.log.empty());
     EXPECT_TRUE(BatchSizeAllowed(33554431));
     EXPECT_FALSE(BatchSizeAllowed(67108863));
 }
 
-TEST(BatchRunner, RefusesASecondBatchWhileRunning)
+TEST(BatchSessionLog, RefusesASecondBatchWhileRunning)
 {
     FakeHost host;
     host.outcomes = {NoDigitFile()};
-    BatchRunner runner(host.Hooks());
+    Session session(host);
     bool refused = false;
     host.during_run = [&](int) {
-        EXPECT_TRUE(runner.Running());
+        EXPECT_TRUE(session.Running());
         try {
-            runner.Run({"1M", 1048575, 1});
+            session.Run(1);
         } catch (const std::logic_error&) {
             refused = true;
         }
     };
-    runner.Run({"1M", 1048575, 1});
+    session.Run(1);
     EXPECT_TRUE(refused);
-    EXPECT_FALSE(runner.Running());
+    EXPECT_FALSE(session.Running());
 }
 
-TEST(BatchRunner, NeedsItsHooks)
+TEST(BatchSessionLog, NeedsItsCalculation)
 {
-    EXPECT_THROW(BatchRunner(BatchHooks{}), std::invalid_argument);
+    FakeHost host;
+    EXPECT_THROW(BatchSession(RunCalculation{}, host), std::invalid_argument);
 }
 
 TEST(SingleRunEntry, FramedBySeparators)
