@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "pi_hex_window_terms.h"
@@ -97,15 +98,16 @@ u128 SumOfSmallK(std::uint64_t b, std::uint64_t k)
 
 // The sum's terms for k in [from, to), at most one chunk: frac(2^b pi) in units
 // of 2^-128, wrapped. The vector kernel takes the k whose exponents are all >= 0
-// eight at a time; the portable one the rest.
+// and whose moduli are below 2^30 eight at a time; the portable one the rest.
 u128 SumTerms(std::uint64_t b, std::uint64_t from, std::uint64_t to, bool vector)
 {
     // Every exponent is at least 0 while 10 k <= b - 6.
     const std::uint64_t whole = b >= 6 ? (b - 6) / 10 + 1 : 0;
     u128 sum = 0;
     std::uint64_t k = from;
-    if (vector && k < whole) {
-        const std::uint64_t blocks = ((to < whole ? to : whole) - k) / 8;
+    const std::uint64_t vector_end = std::min({to, whole, hex_window::kVectorEndK});
+    if (vector && k < vector_end) {
+        const std::uint64_t blocks = (vector_end - k) / 8;
         sum += hex_window::SumBlocksAvx512(b, k, blocks);
         k += 8 * blocks;
     }

@@ -20,14 +20,14 @@ constexpr int kTermCount = static_cast<int>(kTerms.size());
 // summed at the end: the 64-bit accumulators hold a chunk's terms.
 static_assert(kChunk * kTermCount < (std::uint64_t{1} << 31), "the lanes' sums stay below 2^63");
 
-// Montgomery's reduction (R = 2^32) of t < m 2^32 in every lane, m odd and below
-// 2^31: t R^-1 mod m. The sum t + u m stays below 2 m 2^32 < 2^64; the result
-// below 2m before its subtraction (a lane below m wraps to above it, and min keeps it).
-inline __m512i Reduce(__m512i t, __m512i m, __m512i minus_inverse)
+// Signed Montgomery reduction (R = 2^32) in every lane, m odd and below 2^30:
+// for |t| < m 2^31, r = t R^-1 mod m with |r| < m. u = t m^-1 mod 2^32 taken as
+// a signed 32-bit number makes t - u m a multiple of 2^32 below m 2^31 + 2^31 m
+// in size, so no lane needs a correction.
+inline __m512i Reduce(__m512i t, __m512i m, __m512i inverse)
 {
-    const __m512i u = _mm512_mul_epu32(t, minus_inverse);  // only its low 32 bits count below
-    const __m512i r = _mm512_srli_epi64(_mm512_add_epi64(t, _mm512_mul_epu32(u, m)), 32);
-    return _mm512_min_epu64(r, _mm512_sub_epi64(r, m));
+    const __m512i u = _mm512_mul_epi32(t, inverse);  // only its low 32 bits count below
+    return _mm512_srai_epi64(_mm512_sub_epi64(t, _mm512_mul_epi32(u, m)), 32);
 }
 
 // Divisor::Quotient in every lane.
@@ -47,8 +47,8 @@ inline __m512i Quotient(__m512i t, __m512i m, __m512d inverse, __m512i& rest)
 
 // One term's state over eight k.
 struct Lanes {
-    __m512i m, minus_inverse, e, x;
-    __m512d inverse;
+    __m512i m, m_inverse, e, x;  // m^-1 mod 2^32; x in (-m, m)
+    __m512d reciprocal;  // 1 / m
 };
 
 // A term's lanes for k from k0, its power started at 2^v for the exponents'
@@ -63,11 +63,11 @@ Lanes Start(const Term& term, __m512i k, __m512i exponent_base, int skipped)
     __m512i inverse = l.m;
     for (int i = 0; i < 4; ++i)
         inverse = _mm512_mul_epu32(inverse, _mm512_sub_epi64(_mm512_set1_epi64(2), _mm512_mul_epu32(l.m, inverse)));
-    l.minus_inverse = _mm512_sub_epi64(_mm512_setzero_si512(), inverse);
-    l.inverse = _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_cvtepu64_pd(l.m));
+    l.m_inverse = inverse;
+    l.reciprocal = _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_cvtepu64_pd(l.m));
     l.e = _mm512_add_epi64(exponent_base, _mm512_set1_epi64(term.shift));
     const __m512i v = _mm512_srlv_epi64(l.e, _mm512_set1_epi64(skipped));
-    Quotient(_mm512_sllv_epi64(_mm512_set1_epi64(std::int64_t{1} << 32), v), l.m, l.inverse, l.x);
+    Quotient(_mm512_sllv_epi64(_mm512_set1_epi64(std::int64_t{1} << 32), v), l.m, l.reciprocal, l.x);
     return l;
 }
 
@@ -93,20 +93,22 @@ u128 SumBlocksAvx512(std::uint64_t b, std::uint64_t from, std::uint64_t blocks)
         const int first = k0 >= (std::uint64_t{1} << 13) ? (top < 3 ? top + 1 : 4) : 0;
         Lanes l[kTermCount];
         for (int t = 0; t < kTermCount; ++t) l[t] = Start(kTerms[t], k, exponent_base, top + 1 - first);
-        // x = x^2 2^bit R^-1 mod m: the doubling rides in the product (x 2x < 2 m^2 < m 2^32).
+        // x = x^2 2^bit R^-1 mod m: the doubling rides in the product
+        // (|2x| < 2m < 2^31, |x 2x| < 2 m^2 < m 2^31).
         for (int bit = top - first; bit >= 0; --bit) {
             const __m512i mask = _mm512_set1_epi64(std::int64_t{1} << bit);
             for (int t = 0; t < kTermCount; ++t) {
                 const __m512i x = l[t].x;
                 const __m512i doubled = _mm512_mask_add_epi64(x, _mm512_test_epi64_mask(l[t].e, mask), x, x);
-                l[t].x = Reduce(_mm512_mul_epu32(x, doubled), l[t].m, l[t].minus_inverse);
+                l[t].x = Reduce(_mm512_mul_epi32(x, doubled), l[t].m, l[t].m_inverse);
             }
         }
         for (int t = 0; t < kTermCount; ++t) {
-            __m512i r = Reduce(l[t].x, l[t].m, l[t].minus_inverse);
+            __m512i r = Reduce(l[t].x, l[t].m, l[t].m_inverse);
+            r = _mm512_mask_add_epi64(r, _mm512_cmplt_epi64_mask(r, zero), r, l[t].m);
             const __mmask8 minus = kTerms[t].negative ? static_cast<__mmask8>(~odd) : odd;
             for (__m512i& part : sum) {
-                const __m512i q = Quotient(_mm512_slli_epi64(r, 32), l[t].m, l[t].inverse, r);
+                const __m512i q = Quotient(_mm512_slli_epi64(r, 32), l[t].m, l[t].reciprocal, r);
                 part = _mm512_mask_sub_epi64(_mm512_mask_add_epi64(part, static_cast<__mmask8>(~minus), part, q),
                                              minus, part, q);
             }

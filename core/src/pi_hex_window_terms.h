@@ -61,7 +61,9 @@ inline u128 Fraction(std::uint64_t r, const Divisor& d)
 
 // The sum of the seven terms of k in [from, from + 8 blocks), in units of 2^-128
 // and wrapped, on AVX-512 (F and DQ) lanes, eight k to a vector. Needs
-// blocks <= kChunk / 8, and every exponent >= 0 (10 (from + 8 blocks - 1) <= b - 6).
+// blocks <= kChunk / 8, every exponent >= 0 (10 (from + 8 blocks - 1) <= b - 6)
+// and every modulus below 2^30 (from + 8 blocks <= kVectorEndK).
+inline constexpr std::uint64_t kVectorEndK = ((std::uint64_t{1} << 30) - 9) / 10;
 u128 SumBlocksAvx512(std::uint64_t b, std::uint64_t from, std::uint64_t blocks);
 
 }  // namespace korvex::hex_window
