@@ -16,9 +16,10 @@ namespace {
 
 constexpr int kTermCount = static_cast<int>(kTerms.size());
 
-// Each lane adds or takes away fewer than 2^32 per term and block, and lanes are
-// summed at the end: the 64-bit accumulators hold a chunk's terms.
-static_assert(kChunk * kTermCount < (std::uint64_t{1} << 31), "the lanes' sums stay below 2^63");
+// Each lane adds or takes away fewer than 2^48 per term and block: its 64-bit
+// accumulators hold a chunk's terms.
+static_assert(kChunk / 8 * kTermCount < (std::uint64_t{1} << (63 - Divisor::kFractionBits)),
+              "a lane's sums stay below 2^63");
 
 // Signed Montgomery reduction (R = 2^32) in every lane, m odd and below 2^30:
 // for |t| < m 2^31, r = t R^-1 mod m with |r| < m. u = t m^-1 mod 2^32 taken as
@@ -30,11 +31,10 @@ inline __m512i Reduce(__m512i t, __m512i m, __m512i inverse)
     return _mm512_srai_epi64(_mm512_sub_epi64(t, _mm512_mul_epi32(u, m)), 32);
 }
 
-// Divisor::Quotient in every lane.
-inline __m512i Quotient(__m512i t, __m512i m, __m512d inverse, __m512i& rest)
+// Divisor::Corrected in every lane.
+inline __m512i Corrected(__m512i q, __m512i t, __m512i m, __m512i& rest)
 {
     const __m512i one = _mm512_set1_epi64(1);
-    __m512i q = _mm512_cvttpd_epu64(_mm512_mul_pd(_mm512_cvtepu64_pd(t), inverse));
     __m512i r = _mm512_sub_epi64(t, _mm512_mullo_epi64(q, m));
     const __mmask8 below = _mm512_cmplt_epi64_mask(r, _mm512_setzero_si512());
     q = _mm512_mask_sub_epi64(q, below, q, one);
@@ -45,10 +45,23 @@ inline __m512i Quotient(__m512i t, __m512i m, __m512d inverse, __m512i& rest)
     return q;
 }
 
+// Divisor::Quotient in every lane.
+inline __m512i Quotient(__m512i t, __m512i m, __m512d inverse, __m512i& rest)
+{
+    return Corrected(_mm512_cvttpd_epu64(_mm512_mul_pd(_mm512_cvtepu64_pd(t), inverse)), t, m, rest);
+}
+
+// Divisor::FractionDigits in every lane.
+inline __m512i FractionDigits(__m512i r, __m512i m, __m512d scaled_inverse, __m512i& rest)
+{
+    return Corrected(_mm512_cvttpd_epu64(_mm512_mul_pd(_mm512_cvtepu64_pd(r), scaled_inverse)),
+                     _mm512_slli_epi64(r, Divisor::kFractionBits), m, rest);
+}
+
 // One term's state over eight k.
 struct Lanes {
     __m512i m, m_inverse, e, x;  // m^-1 mod 2^32; x in (-m, m)
-    __m512d reciprocal;  // 1 / m
+    __m512d reciprocal, scaled_reciprocal;  // 1 / m, 2^48 / m
 };
 
 // A term's lanes for k from k0, its power started at 2^v for the exponents'
@@ -65,6 +78,8 @@ Lanes Start(const Term& term, __m512i k, __m512i exponent_base, int skipped)
         inverse = _mm512_mul_epu32(inverse, _mm512_sub_epi64(_mm512_set1_epi64(2), _mm512_mul_epu32(l.m, inverse)));
     l.m_inverse = inverse;
     l.reciprocal = _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_cvtepu64_pd(l.m));
+    l.scaled_reciprocal =
+        _mm512_mul_pd(l.reciprocal, _mm512_set1_pd(static_cast<double>(std::uint64_t{1} << Divisor::kFractionBits)));
     l.e = _mm512_add_epi64(exponent_base, _mm512_set1_epi64(term.shift));
     const __m512i v = _mm512_srlv_epi64(l.e, _mm512_set1_epi64(skipped));
     Quotient(_mm512_sllv_epi64(_mm512_set1_epi64(std::int64_t{1} << 32), v), l.m, l.reciprocal, l.x);
@@ -79,7 +94,7 @@ u128 SumBlocksAvx512(std::uint64_t b, std::uint64_t from, std::uint64_t blocks)
     const __m512i zero = _mm512_setzero_si512();
     // Lane j holds k = from + j; its sign flips on odd k.
     const __mmask8 odd = (from & 1) != 0 ? 0x55 : 0xAA;
-    __m512i sum[3] = {zero, zero, zero};  // the fractions' 32-bit parts, most significant first
+    __m512i sum[2] = {zero, zero};  // the fractions' 48-bit parts, the first the higher
     for (std::uint64_t block = 0; block < blocks; ++block) {
         const std::uint64_t k0 = from + 8 * block;
         const __m512i k = _mm512_add_epi64(_mm512_set1_epi64(static_cast<std::int64_t>(k0)), lane);
@@ -108,17 +123,20 @@ u128 SumBlocksAvx512(std::uint64_t b, std::uint64_t from, std::uint64_t blocks)
             r = _mm512_mask_add_epi64(r, _mm512_cmplt_epi64_mask(r, zero), r, l[t].m);
             const __mmask8 minus = kTerms[t].negative ? static_cast<__mmask8>(~odd) : odd;
             for (__m512i& part : sum) {
-                const __m512i q = Quotient(_mm512_slli_epi64(r, 32), l[t].m, l[t].reciprocal, r);
+                const __m512i q = FractionDigits(r, l[t].m, l[t].scaled_reciprocal, r);
                 part = _mm512_mask_sub_epi64(_mm512_mask_add_epi64(part, static_cast<__mmask8>(~minus), part, q),
                                              minus, part, q);
             }
         }
     }
-    // The chunk's value: sum[0] 2^96 + sum[1] 2^64 + sum[2] 2^32, wrapped.
+    // The chunk's value: the sum of every lane's sum[0] 2^80 + sum[1] 2^32, wrapped.
+    alignas(64) std::int64_t lanes[2][8];
+    _mm512_store_si512(lanes[0], sum[0]);
+    _mm512_store_si512(lanes[1], sum[1]);
     u128 total = 0;
-    for (int i = 0; i < 3; ++i) {
-        const auto part = static_cast<u128>(static_cast<__int128>(_mm512_reduce_add_epi64(sum[i])));
-        total += part << (96 - 32 * i);
+    for (int j = 0; j < 8; ++j) {
+        total += static_cast<u128>(static_cast<__int128>(lanes[0][j])) << (32 + Divisor::kFractionBits);
+        total += static_cast<u128>(static_cast<__int128>(lanes[1][j])) << 32;
     }
     return total;
 }
