@@ -108,14 +108,14 @@ u128 SumBlocksAvx512(std::uint64_t b, std::uint64_t from, std::uint64_t blocks)
         const int first = k0 >= (std::uint64_t{1} << 13) ? (top < 3 ? top + 1 : 4) : 0;
         Lanes l[kTermCount];
         for (int t = 0; t < kTermCount; ++t) l[t] = Start(kTerms[t], k, exponent_base, top + 1 - first);
-        // x = x^2 2^bit R^-1 mod m: the doubling rides in the product
-        // (|2x| < 2m < 2^31, |x 2x| < 2 m^2 < m 2^31).
+        // x = x^2 2^bit R^-1 mod m: the doubling before the reduction
+        // (|2 x^2| < 2 m^2 < m 2^31).
         for (int bit = top - first; bit >= 0; --bit) {
             const __m512i mask = _mm512_set1_epi64(std::int64_t{1} << bit);
             for (int t = 0; t < kTermCount; ++t) {
-                const __m512i x = l[t].x;
-                const __m512i doubled = _mm512_mask_add_epi64(x, _mm512_test_epi64_mask(l[t].e, mask), x, x);
-                l[t].x = Reduce(_mm512_mul_epi32(x, doubled), l[t].m, l[t].m_inverse);
+                __m512i square = _mm512_mul_epi32(l[t].x, l[t].x);
+                square = _mm512_mask_add_epi64(square, _mm512_test_epi64_mask(l[t].e, mask), square, square);
+                l[t].x = Reduce(square, l[t].m, l[t].m_inverse);
             }
         }
         for (int t = 0; t < kTermCount; ++t) {
