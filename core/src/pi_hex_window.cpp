@@ -24,6 +24,12 @@ constexpr int kLanes = static_cast<int>(kTerms.size());
 // (10 k > b + 130 for b = 4 n bits).
 constexpr std::uint64_t LastK(std::uint64_t n) { return (4 * n + 140) / 10; }
 static_assert(10 * LastK(kMaxHexPosition) + 9 < (std::uint64_t{1} << 31), "every modulus stays below 2^31");
+// Each of the 7 (LastK + 1) terms is floored to 2^-96, and the terms left out
+// (each below 2^-128, falling by 2^-10 a k) sum to less than 2^-120, so the sum
+// differs from the exact value by less than 7 (LastK + 1) 2^-96 + 2^-120, below
+// 2^-64 while there are fewer than 2^32 terms; with the window's own floor,
+// within 2 units of 2^-64.
+static_assert(7 * (LastK(kMaxHexPosition) + 1) < (std::uint64_t{1} << 32), "the terms' floors stay below 2^-64");
 
 // The seven terms of one k, all with exponents e >= 0: 2^e mod m for each by
 // Montgomery squarings (R = 2^32, m odd and below 2^31), side by side so that the

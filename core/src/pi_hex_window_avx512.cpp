@@ -21,6 +21,12 @@ constexpr int kTermCount = static_cast<int>(kTerms.size());
 static_assert(kChunk / 8 * kTermCount < (std::uint64_t{1} << (63 - Divisor::kFractionBits)),
               "a lane's sums stay below 2^63");
 
+// From k = 2^13 on, every modulus (4 k + 1 and up) passes 2^v for the exponents'
+// first 4 bits v, so they need no squaring.
+constexpr std::uint64_t kFirstBitsFromK = std::uint64_t{1} << 13;
+constexpr int kFirstBits = 4;
+static_assert(4 * kFirstBitsFromK + 1 > (std::uint64_t{1} << ((1 << kFirstBits) - 1)), "2^v <= m for v < 2^4");
+
 // Signed Montgomery reduction (R = 2^32) in every lane, m odd and below 2^30:
 // for |t| < m 2^31, r = t R^-1 mod m with |r| < m. u = t m^-1 mod 2^32 taken as
 // a signed 32-bit number makes t - u m a multiple of 2^32 below m 2^31 + 2^31 m
@@ -101,11 +107,10 @@ u128 SumBlocksAvx512(std::uint64_t b, std::uint64_t from, std::uint64_t blocks)
         // 2^(b - 6 - 10 k + shift) mod m in every lane; none below 0 here.
         const __m512i exponent_base = _mm512_sub_epi64(_mm512_set1_epi64(static_cast<std::int64_t>(b - 6)),
                                                        _mm512_mullo_epi64(k, _mm512_set1_epi64(10)));
-        // The first bits of the exponents come at once as 2^v with v < 16, which
-        // is below every modulus once k >= 2^13 (m > 2^15).
+        // The first bits of the exponents come at once as 2^v with v < 2^kFirstBits.
         const std::uint64_t highest = b - 6 - 10 * k0 + 8;  // every lane's exponent is at most this
         const int top = 63 - __builtin_clzll(highest | 1);
-        const int first = k0 >= (std::uint64_t{1} << 13) ? (top < 3 ? top + 1 : 4) : 0;
+        const int first = k0 >= kFirstBitsFromK ? (top < kFirstBits ? top + 1 : kFirstBits) : 0;
         Lanes l[kTermCount];
         for (int t = 0; t < kTermCount; ++t) l[t] = Start(kTerms[t], k, exponent_base, top + 1 - first);
         // x = x^2 2^bit R^-1 mod m: the doubling before the reduction
