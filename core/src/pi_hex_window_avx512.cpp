@@ -1,6 +1,7 @@
 // The digit-extraction sum on AVX-512 lanes: eight consecutive k of one term to a
 // vector, the seven terms' vectors side by side so that their chains overlap.
 // Compiled for AVX-512 F and DQ; called only after a run-time check of the CPU.
+
 // GCC 12's AVX-512 headers fill unused operands from _mm512_undefined_epi32(),
 // which its uninitialized-use warnings report at every use.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -21,8 +22,8 @@ constexpr int kTermCount = static_cast<int>(kTerms.size());
 static_assert(kChunk / 8 * kTermCount < (std::uint64_t{1} << (63 - Divisor::kFractionBits)),
               "a lane's sums stay below 2^63");
 
-// From k = 2^13 on, every modulus (4 k + 1 and up) passes 2^v for the exponents'
-// first 4 bits v, so they need no squaring.
+// From k = 2^13 on every modulus (4 k + 1 and up) is above 2^15, so 2^v for the
+// exponents' first 4 bits v (v < 16) is below it: those bits need no squaring.
 constexpr std::uint64_t kFirstBitsFromK = std::uint64_t{1} << 13;
 constexpr int kFirstBits = 4;
 static_assert(4 * kFirstBitsFromK + 1 > (std::uint64_t{1} << ((1 << kFirstBits) - 1)), "2^v <= m for v < 2^4");
@@ -70,7 +71,7 @@ struct Lanes {
     __m512d reciprocal, scaled_reciprocal;  // 1 / m, 2^48 / m
 };
 
-// A term's lanes for k from k0, its power started at 2^v for the exponents'
+// A term's lanes for the eight k in `k`, its power started at 2^v for the exponents'
 // bits above `skipped` (v = e >> skipped, so 2^v <= m is needed, which the
 // caller ensures), in Montgomery form: 2^(32 + v) mod m.
 Lanes Start(const Term& term, __m512i k, __m512i exponent_base, int skipped)
