@@ -27,12 +27,19 @@ namespace {
 
 constexpr std::uint32_t kPrimes[KORVEX_PROOF_PRIME_COUNT] = KORVEX_PROOF_PRIMES;
 constexpr double kBitsPerDigit = 3.321928094887362;
-// One modular step of the tail check on one thread, as the wall clock sees it
-// beside a run on the same machine: `korvex2-cli --size 4M --prove --json` gave
-// tail_time_us 0.65 s for the 234 million steps on 2 threads, against a
-// calculation of 2.1 s (a 2.6 GHz Xeon shared with other work). Its processor
-// time alone is 1.9 ns a step; the wall clock keeps the estimate on the safe side.
-constexpr double kNanosecondsPerStep = 5.5;
+// The tail check's processor time per step of its model (0.7 b log2 b steps for
+// b = 4 n bits), one thread, the window alone:
+//   nice -n 10 korvex_hex_window_time SIZE 1 [portable]
+// gave 0.045, 0.397 and 3.40 s on the AVX-512 kernel at 4M, 32M and 256M (0.19,
+// 0.19 and 0.18 ns a step) and 0.401 and 3.61 s on the portable one at 4M and 32M
+// (1.73 ns), on a 2.6 GHz Xeon shared with other work; rounded up.
+constexpr double kVectorNanosecondsPerStep = 0.2;
+constexpr double kPortableNanosecondsPerStep = 1.8;
+// Beside a run the wall clock sees more than that over the threads: on the same
+// busy machine `korvex2-cli --size S --prove --json` gave tail_time_us 8463 at 1M
+// and 84002 at 4M on 2 threads (calc_time_us 185777 and 1838803), 1.7 and 3.7
+// times the processor time over the threads. The estimate takes 3.
+constexpr double kWallClockFactor = 3.0;
 
 std::int64_t WorkingBits(std::int64_t digits)
 {
@@ -276,7 +283,8 @@ std::int64_t EstimatedTailMicroseconds(std::uint64_t hex_position, int threads)
 {
     const double bits = 4.0 * static_cast<double>(hex_position) + 1.0;
     const double steps = 0.7 * bits * std::log2(bits + 1.0);
-    return static_cast<std::int64_t>(steps * kNanosecondsPerStep / 1000.0 / std::max(threads, 1));
+    const double nanoseconds = VectorWindowKernelSupported() ? kVectorNanosecondsPerStep : kPortableNanosecondsPerStep;
+    return static_cast<std::int64_t>(steps * nanoseconds * kWallClockFactor / 1000.0 / std::max(threads, 1));
 }
 
 bool TailCheckByDefault(std::uint64_t hex_position, int threads, std::int64_t calc_time_us)

@@ -2,60 +2,34 @@
 
 #include <omp.h>
 
-#include <array>
+#include <algorithm>
 #include <stdexcept>
+
+#include "pi_hex_window_terms.h"
 
 namespace korvex {
 
 namespace {
 
-using u128 = unsigned __int128;
-
-// Bellard: pi = 2^-6 sum_k (-1)^k 2^-10k (-2^5/(4k+1) - 1/(4k+3) + 2^8/(10k+1)
-//   - 2^6/(10k+3) - 2^2/(10k+5) - 2^2/(10k+7) + 1/(10k+9)); every modulus is odd.
-struct Term {
-    std::uint32_t a, r;  // modulus a k + r
-    int shift;           // the power of two in the numerator
-    bool negative;
-};
-constexpr std::array<Term, 7> kTerms{{
-    {4, 1, 5, true}, {4, 3, 0, true}, {10, 1, 8, false}, {10, 3, 6, true},
-    {10, 5, 2, true}, {10, 7, 2, true}, {10, 9, 0, false},
-}};
+using hex_window::Divisor;
+using hex_window::Fraction;
+using hex_window::kChunk;
+using hex_window::kTerms;
+using hex_window::Term;
+using hex_window::u128;
 
 constexpr int kLanes = static_cast<int>(kTerms.size());
 
-// q = floor(t / m) and t mod m for t < 2^32 m, m < 2^31, by the reciprocal in
-// double precision: t is exact below 2^53 (m < 2^21) and otherwise off by less
-// than m 2^-21, the product by less than q 2^-52 < 2^-20, so the estimate is off by
-// at most one either way, and corrected.
-struct Divisor {
-    std::uint64_t m;
-    double inverse;
-
-    std::uint64_t Quotient(std::uint64_t t, std::uint64_t& rest) const
-    {
-        std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(t) * inverse);
-        std::int64_t r = static_cast<std::int64_t>(t - q * m);
-        if (r < 0) {
-            --q;
-            r += static_cast<std::int64_t>(m);
-        } else if (r >= static_cast<std::int64_t>(m)) {
-            ++q;
-            r -= static_cast<std::int64_t>(m);
-        }
-        rest = static_cast<std::uint64_t>(r);
-        return q;
-    }
-};
-
-// floor(r 2^128 / m) to 96 bits (the low 32 are zero), r < m < 2^31.
-u128 Fraction(std::uint64_t r, const Divisor& d)
-{
-    u128 q = 0;
-    for (int i = 0; i < 3; ++i) q = (q << 32) | d.Quotient(r << 32, r);
-    return q << 32;
-}
+// The last k summed at a hexadecimal position: past it every term is below 2^-128
+// (10 k > b + 130 for b = 4 n bits).
+constexpr std::uint64_t LastK(std::uint64_t n) { return (4 * n + 140) / 10; }
+static_assert(10 * LastK(kMaxHexPosition) + 9 < (std::uint64_t{1} << 31), "every modulus stays below 2^31");
+// Each of the 7 (LastK + 1) terms is floored to 2^-96, and the terms left out
+// (each below 2^-128, falling by 2^-10 a k) sum to less than 2^-120, so the sum
+// differs from the exact value by less than 7 (LastK + 1) 2^-96 + 2^-120, below
+// 2^-64 while there are fewer than 2^32 terms; with the window's own floor,
+// within 2 units of 2^-64.
+static_assert(7 * (LastK(kMaxHexPosition) + 1) < (std::uint64_t{1} << 32), "the terms' floors stay below 2^-64");
 
 // The seven terms of one k, all with exponents e >= 0: 2^e mod m for each by
 // Montgomery squarings (R = 2^32, m odd and below 2^31), side by side so that the
@@ -69,10 +43,10 @@ u128 SumOfK(std::uint64_t b, std::uint64_t k)
     std::uint64_t highest = 0;
     for (int t = 0; t < kLanes; ++t) {
         m[t] = static_cast<std::uint32_t>(kTerms[t].a * k + kTerms[t].r);
-        std::uint32_t inverse = m[t];  // m^-1 mod 2^32 by Newton's steps, 5 bits to 32
+        std::uint32_t inverse = m[t];  // m^-1 mod 2^32 by Newton's steps, 3 bits to 48
         for (int i = 0; i < 4; ++i) inverse *= 2 - m[t] * inverse;
         minus_inverse[t] = 0u - inverse;
-        divisor[t] = {m[t], 1.0 / m[t]};
+        divisor[t] = Divisor{m[t]};
         std::uint64_t rest = 0;
         divisor[t].Quotient(std::uint64_t{1} << 32, rest);
         x[t] = static_cast<std::uint32_t>(rest);  // 1 in Montgomery form
@@ -116,7 +90,7 @@ u128 SumOfSmallK(std::uint64_t b, std::uint64_t k)
         if (e >= 0) {
             std::uint64_t power = 1 % m;
             for (std::int64_t i = 0; i < e; ++i) power = power * 2 % m;
-            part = Fraction(power, {m, 1.0 / static_cast<double>(m)});
+            part = Fraction(power, Divisor{m});
         } else if (e > -128) {
             part = (u128{1} << (128 + e)) / m;
         } else {
@@ -128,26 +102,41 @@ u128 SumOfSmallK(std::uint64_t b, std::uint64_t k)
     return sum;
 }
 
-// The sum's terms for k in [from, to): frac(2^b pi) in units of 2^-128, wrapped.
-u128 SumTerms(std::uint64_t b, std::uint64_t from, std::uint64_t to)
+// The sum's terms for k in [from, to), at most one chunk: frac(2^b pi) in units
+// of 2^-128, wrapped. The vector kernel takes the k whose exponents are all >= 0
+// and whose moduli are below 2^30 eight at a time; the portable one the rest.
+u128 SumTerms(std::uint64_t b, std::uint64_t from, std::uint64_t to, bool vector)
 {
     // Every exponent is at least 0 while 10 k <= b - 6.
     const std::uint64_t whole = b >= 6 ? (b - 6) / 10 + 1 : 0;
     u128 sum = 0;
-    for (std::uint64_t k = from; k < to; ++k) sum += k < whole ? SumOfK(b, k) : SumOfSmallK(b, k);
+    std::uint64_t k = from;
+    const std::uint64_t vector_end = std::min({to, whole, hex_window::kVectorEndK});
+    if (vector && k < vector_end) {
+        const std::uint64_t blocks = (vector_end - k) / 8;
+        sum += hex_window::SumBlocksAvx512(b, k, blocks);
+        k += 8 * blocks;
+    }
+    for (; k < to; ++k) sum += k < whole ? SumOfK(b, k) : SumOfSmallK(b, k);
     return sum;
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> PiHexWindow(std::uint64_t n, int threads, const std::atomic<bool>* stop)
+bool VectorWindowKernelSupported()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+}
+
+std::optional<std::uint64_t> PiHexWindow(std::uint64_t n, int threads, const std::atomic<bool>* stop,
+                                         WindowKernel kernel)
 {
     if (n > kMaxHexPosition) throw std::invalid_argument("hexadecimal position beyond the window's range");
     const std::uint64_t b = 4 * n;
-    // Past k_end every term is below 2^-128 (10 k > b + 130).
-    const std::uint64_t k_end = (b + 140) / 10 + 1;
-    constexpr std::uint64_t kChunk = 1 << 14;
+    const std::uint64_t k_end = LastK(n) + 1;
     const std::uint64_t chunks = (k_end + kChunk - 1) / kChunk;
+    const bool vector = kernel == WindowKernel::Best && VectorWindowKernelSupported();
     u128 total = 0;
 #pragma omp parallel num_threads(threads > 0 ? threads : 1)
     {
@@ -156,7 +145,7 @@ std::optional<std::uint64_t> PiHexWindow(std::uint64_t n, int threads, const std
         for (std::uint64_t c = 0; c < chunks; ++c) {
             if (stop != nullptr && stop->load(std::memory_order_relaxed)) continue;
             const std::uint64_t from = c * kChunk;
-            mine += SumTerms(b, from, from + kChunk < k_end ? from + kChunk : k_end);
+            mine += SumTerms(b, from, from + kChunk < k_end ? from + kChunk : k_end, vector);
         }
 #pragma omp critical(korvex_pi_hex_window)
         total += mine;

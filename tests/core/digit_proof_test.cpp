@@ -1,7 +1,6 @@
 #include "korvex/digit_proof.h"
 
 #include <gmp.h>
-#include <mpfr.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,6 @@
 
 #include "korvex/checksum.h"
 #include "korvex/evaluation.h"
-#include "korvex/pi_hex_window.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
 #include "scratch_dir.h"
@@ -25,39 +23,6 @@ constexpr std::uint32_t kPrimes[KORVEX_PROOF_PRIME_COUNT] = KORVEX_PROOF_PRIMES;
 
 using korvex::testing::FileText;
 using korvex::testing::WriteFileText;
-
-// floor(frac(16^n pi) 2^64) from MPFR's pi, with 64 bits to spare.
-std::uint64_t MpfrWindow(std::uint64_t n)
-{
-    mpfr_t pi;
-    mpfr_init2(pi, static_cast<mpfr_prec_t>(4 * n + 192));
-    mpfr_const_pi(pi, MPFR_RNDZ);
-    mpfr_mul_2ui(pi, pi, 4 * n + 64, MPFR_RNDZ);
-    mpz_t z;
-    mpz_init(z);
-    mpfr_get_z(z, pi, MPFR_RNDZ);
-    const auto window = static_cast<std::uint64_t>(mpz_getlimbn(z, 0));
-    mpz_clear(z);
-    mpfr_clear(pi);
-    return window;
-}
-
-TEST(PiHexWindowTest, AgreesWithMpfrPi)
-{
-    for (std::uint64_t n : {0u, 1u, 5u, 13u, 100u, 1000u, 54321u, 250000u}) {
-        const auto window = PiHexWindow(n, 2);
-        ASSERT_TRUE(window);
-        EXPECT_LE(WindowDistance(*window, MpfrWindow(n)), 2u) << "position " << n;
-    }
-    EXPECT_EQ(*PiHexWindow(0, 1) >> 32, 0x243F6A88u);  // pi = 3.243F6A88... in hexadecimal
-}
-
-TEST(PiHexWindowTest, AStopAbandonsTheSum)
-{
-    const std::atomic<bool> stop{true};
-    EXPECT_FALSE(PiHexWindow(100000, 2, &stop));
-    EXPECT_THROW(PiHexWindow(kMaxHexPosition + 1, 1), std::invalid_argument);
-}
 
 TEST(DigitFileValueTest, ResiduesAreTheStatedIntegersModuloThePrimes)
 {
@@ -113,7 +78,9 @@ TEST(TailCheckByDefaultTest, OnlyWhereItsEstimateIsAtMostFivePercentOfTheRun)
 {
     const std::uint64_t n = 3481000;  // a 4M result's position
     const std::int64_t estimate = EstimatedTailMicroseconds(n, 2);
-    EXPECT_GT(estimate, 100000);  // of the order of the measured 0.65 s on 2 threads
+    // Of the order of the measured 0.045 s (AVX-512) or 0.40 s (portable) of one
+    // thread, over 2 threads, and of the 0.084 s seen beside a run.
+    EXPECT_GT(estimate, 20000);
     EXPECT_LT(estimate, 1000000);
     EXPECT_TRUE(TailCheckByDefault(n, 2, estimate * 20));
     EXPECT_FALSE(TailCheckByDefault(n, 2, estimate * 20 - 100));

@@ -48,7 +48,9 @@ std::int64_t RawWordsForDigits(std::int64_t digits);
 std::uint64_t HexPositionForDigits(std::int64_t digits);
 
 // The tail check's time at a hexadecimal position on `threads` threads, estimated
-// from its count of modular steps (about 0.7 b log2 b for b = 4 n bits).
+// from its count of modular steps (about 0.7 b log2 b for b = 4 n bits) and the
+// measured time of a step on the kernel this processor runs, as the wall clock
+// sees it beside a run.
 std::int64_t EstimatedTailMicroseconds(std::uint64_t hex_position, int threads);
 
 // The tail check runs by default when its estimate is at most 5 % of the run's
