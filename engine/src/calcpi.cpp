@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "engine_internal.h"
-#include "huge_pages.h"
+#include "big_cache.h"
 #include "mul.h"
 #include "trace.h"
 #include "proof_values.h"

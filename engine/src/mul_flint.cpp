@@ -11,7 +11,7 @@
 #include <flint/thread_pool.h>
 #include <flint/thread_support.h>
 
-#include "huge_pages.h"
+#include "big_cache.h"
 
 #include "mul.h"
 #include "ntt.h"

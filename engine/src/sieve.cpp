@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine_internal.h"
-#include "huge_pages.h"
+#include "big_cache.h"
 #include "trace.h"
 
 sieve_entry *sieve;
