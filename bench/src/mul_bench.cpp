@@ -2,6 +2,7 @@
 
 #include "instant.h"
 #include "mul.h"
+#include "mul_pool.h"
 #include "ntt.h"
 
 #include <gmp.h>

@@ -6,6 +6,7 @@
 
 #include "engine_internal.h"
 #include "mul.h"
+#include "mul_pool.h"
 #include "team.h"
 #include "trace.h"
 

@@ -16,6 +16,7 @@
 #include "engine_internal.h"
 #include "big_cache.h"
 #include "mul.h"
+#include "mul_pool.h"
 #include "trace.h"
 #include "proof_values.h"
 

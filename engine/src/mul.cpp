@@ -10,6 +10,7 @@
 
 #include "engine_internal.h"
 #include "mul.h"
+#include "mul_pool.h"
 #include "ntt.h"
 
 /* Measured with `korvex-bench --mul`. */

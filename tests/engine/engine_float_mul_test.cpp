@@ -7,6 +7,7 @@
 
 #include "engine_internal.h"
 #include "mul.h"
+#include "mul_pool.h"
 
 namespace {
 

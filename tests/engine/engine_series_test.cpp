@@ -11,6 +11,7 @@
 #include "engine_internal.h"
 #include "engine_recorder.h"
 #include "mul.h"
+#include "mul_pool.h"
 
 namespace {
 
