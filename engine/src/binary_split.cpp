@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "clocks.h"
 #include "engine_internal.h"
+#include "messages.h"
 #include "mul.h"
+#include "run_state.h"
+#include "stop_request.h"
 
 block_set *blocks;
 int32_t block_count;

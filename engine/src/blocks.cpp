@@ -7,6 +7,8 @@
 #include "engine_internal.h"
 #include "mul.h"
 #include "mul_pool.h"
+#include "run_state.h"
+#include "stop_request.h"
 #include "team.h"
 #include "trace.h"
 

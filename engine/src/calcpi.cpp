@@ -13,12 +13,20 @@
 #include <cstdlib>
 #include <optional>
 
-#include "engine_internal.h"
 #include "big_cache.h"
+#include "clocks.h"
+#include "digit_file.h"
+#include "engine_internal.h"
+#include "float_mul.h"
+#include "host_guard.h"
+#include "messages.h"
 #include "mul.h"
 #include "mul_pool.h"
-#include "trace.h"
+#include "newton.h"
 #include "proof_values.h"
+#include "run_state.h"
+#include "stop_request.h"
+#include "trace.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "engine_internal.h"
+#include "digit_file.h"
 
 int path_means_no_file(const char *path)
 {

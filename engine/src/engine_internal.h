@@ -4,96 +4,11 @@
 #ifndef KORVEX_ENGINE_INTERNAL_H
 #define KORVEX_ENGINE_INTERNAL_H
 
-#include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <mutex>
 
 #include <gmp.h>
-#include <time.h>
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#endif
 
 #include "korvex_engine.h"
-
-/* ---- run state (messages.cpp) ---------------------------------------- */
-
-struct run_state {
-    char message_buffer[2048];
-    std::atomic<int> stop_flag;
-    int file_missing;
-    progress_callback callback;
-    double progress_next;                   /* guarded by progress_lock */
-    double progress_step;                   /* terms / 100.0 */
-    std::atomic<uint32_t> progress_mark;    /* trunc(progress_next), for the lock-free pre-check */
-    std::mutex progress_lock;
-    std::atomic<int64_t> gcd_nanoseconds;   /* thread CPU time in strip_common_factors, all threads */
-    int all_threads;                        /* threads of a product that has the machine to itself */
-    int block_threads;                      /* threads of a product inside a block */
-    std::atomic<int32_t> members_busy;      /* block team members still evaluating blocks */
-    std::atomic<int32_t> blocks_past_leaves; /* blocks whose last leaf is done */
-};
-
-extern run_state run;
-
-/* Threads for a product inside a block: a share of the run's threads per
-   team member still evaluating blocks, so the members that are done lend
-   their threads to the last blocks' biggest products. */
-inline int block_product_threads()
-{
-    const int32_t busy = run.members_busy.load(std::memory_order_relaxed);
-    const int share = busy > 1 ? run.all_threads / busy : run.all_threads;
-    return share > run.block_threads ? share : run.block_threads;
-}
-
-/* Puts the run state back to its load-time zero values. */
-void reset_run_state(progress_callback callback, double progress_step);
-
-/* Formats into message_buffer and hands the text to the callback; result ignored. */
-void send_text(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-/* Sends a constant text without touching message_buffer ("exit"). */
-void send_constant(const char *text);
-
-/* The progress rule at the end of the leaf for term b: returns 0 when the
-   callback asked to stop at a progress text that fell due here, else 1. */
-int progress_check(uint32_t b);
-
-/* Processor time in seconds (clock() / CLOCKS_PER_SEC) and time of day. */
-double cpu_seconds(clock_t ticks);
-double wall_seconds();
-
-/* CPU time of the calling thread in nanoseconds (a system call). */
-int64_t thread_cpu_nanoseconds();
-
-/* A clock's reading in nanoseconds (another thread's CPU clock, say); -1
-   when it cannot be read. */
-int64_t clock_nanoseconds(clockid_t clock);
-
-/* A cheap stamp around each strip: the processor's time-stamp counter, a plain
-   instruction where a system call costs a microsecond; the thread's CPU clock
-   where there is no such counter.  Only differences mean anything. */
-inline uint64_t strip_stamp()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    return __rdtsc();
-#else
-    return static_cast<uint64_t>(thread_cpu_nanoseconds());
-#endif
-}
-
-/* ---- the host (host_guard.cpp, stop_request.cpp) --------------------- */
-
-/* Takes the process's one engine call; returns 0 when another call, of this
-   copy of the library or of another one, is running. */
-int engine_call_begin();
-void engine_call_end();
-
-/* Whether the host asked for a stop (calcpi_stop) since the call began; the
-   run checks it between products, join passes and Newton steps. */
-int stop_requested();
-void clear_stop_request();
 
 /* ---- sieve (sieve.cpp) ----------------------------------------------- */
 
@@ -179,40 +94,5 @@ void join_passes(int32_t cores, int32_t join_span);
 /* Block i := block i joined with block j, which must follow it directly; g only
    when gflag is set.  Products use up to `threads` threads. */
 void join_blocks(int32_t i, int32_t j, int gflag, int threads);
-
-/* ---- final combination (newton.cpp) ----------------------------------- */
-
-/* Words of 32 bits in a float of `bits` default precision, and the precision
-   the Newton routines read from it: L and P = 32 (L - 1). */
-int32_t precision_words(int32_t bits);
-int32_t precision_bits_reported(int32_t bits);
-
-/* The halving plan: n is P halved (rounding up) until n <= 53; pattern holds,
-   lowest bit first, whether each halving rounded. */
-void precision_plan(int32_t precision, int32_t *n, uint32_t *pattern);
-
-/* r := u * v as mpf_mul computes it, the product formed by the multiplication
-   layer on up to `threads` threads. */
-void float_mul(mpf_t r, mpf_t u, mpf_t v, int threads);
-
-/* approx and correction are the routines' scratch floats; `precision` is P;
-   every product may use up to `threads` threads. */
-void newton_divide(mpf_t dest, mpf_t a, mpf_t b, mpf_t approx, mpf_t correction, int32_t precision,
-                   int threads);
-void newton_sqrt(mpf_t dest, uint32_t u, mpf_t approx, mpf_t correction, int32_t precision, int threads);
-
-/* ---- digit file (digit_file.cpp) -------------------------------------- */
-
-int path_means_no_file(const char *path);
-int path_wants_raw(const char *path);
-/* Writes x (about pi) with digits + 2 significant decimals, patched to " 3.…  ";
-   returns 0, or the errno of the first failed call. */
-int write_text_digits(FILE *file, mpf_t x, int32_t digits);
-/* Writes x as w = L + 1 words of 32 bits in the raw layout; returns bytes written,
-   or -1 with errno set. */
-long write_raw_float(FILE *file, mpf_t x, int32_t words);
-/* Creates and writes the digit file at path, text or raw by its name; returns 0,
-   or the errno of the first failure after removing the partial file. */
-int write_digit_file_at(const char *path, mpf_t pi, int32_t digits, int32_t words);
 
 #endif

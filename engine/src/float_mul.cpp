@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine_internal.h"
+#include "float_mul.h"
 #include "mul.h"
 
 void float_mul(mpf_t r, mpf_t u, mpf_t v, int threads)

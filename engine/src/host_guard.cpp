@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-#include "engine_internal.h"
+#include "host_guard.h"
 
 namespace {
 

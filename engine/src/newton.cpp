@@ -4,7 +4,10 @@
    precision set here is rounded up by the library, never down. */
 #include <cmath>
 
-#include "engine_internal.h"
+#include "float_mul.h"
+#include "newton.h"
+#include "run_state.h"
+#include "stop_request.h"
 
 int32_t precision_words(int32_t bits)
 {

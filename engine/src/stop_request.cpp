@@ -2,7 +2,8 @@
    progress texts. */
 #include <atomic>
 
-#include "engine_internal.h"
+#include "korvex_engine.h"
+#include "stop_request.h"
 
 namespace {
 std::atomic<int> stop_asked{0};

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine_internal.h"
+#include "clocks.h"
 
 std::atomic<bool> trace_open{false};
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_internal.h"
+#include "float_mul.h"
 #include "mul.h"
 #include "mul_pool.h"
 

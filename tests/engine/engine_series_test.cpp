@@ -9,6 +9,8 @@
 #include <omp.h>
 
 #include "engine_internal.h"
+#include "newton.h"
+#include "run_state.h"
 #include "engine_recorder.h"
 #include "mul.h"
 #include "mul_pool.h"
