@@ -14,9 +14,9 @@
 #include <optional>
 
 #include "big_cache.h"
+#include "block_team.h"
 #include "clocks.h"
 #include "digit_file.h"
-#include "engine_internal.h"
 #include "float_mul.h"
 #include "host_guard.h"
 #include "messages.h"
@@ -25,6 +25,8 @@
 #include "newton.h"
 #include "proof_values.h"
 #include "run_state.h"
+#include "series.h"
+#include "sieve.h"
 #include "stop_request.h"
 #include "trace.h"
 
@@ -222,14 +224,15 @@ void finish_root(root_task *task)
 }
 
 /* Blocks, join and series timing; returns 0 when the run was stopped or failed. */
-int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, int32_t join_span,
-               run_clocks sieve_done, root_task *root)
+int sum_series(block_table *blocks, uint32_t terms, int32_t top_level, int32_t join_span, run_clocks sieve_done,
+               root_task *root)
 {
+    const int32_t cores = blocks->count;
     run_clocks series_start = sieve_done;
     double root_cpu_before = root_cpu_so_far(root);
     if (terms >= 1) {
         send_text(".\n");
-        if (!make_block_lists(cores, depth)) {
+        if (!make_block_lists(blocks)) {
             send_failure(out_of_memory_text, ENOMEM);
             return 0;
         }
@@ -239,33 +242,33 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
         send_text(".\n");
         trace_phase("series");
         if (cores == 1) {
-            if (!block_series(0, terms, 0, top_level, 0)) {
+            if (!block_series(blocks, 0, terms, 0, top_level, 0)) {
                 send_constant("exit");
                 run.stop_flag.store(1);
             }
-        } else if (!block_worker(run.callback, terms, block_size, top_level,
+        } else if (!block_worker(blocks, run.callback, terms, block_size, top_level,
                                  root->on_first_member ? &root->side : nullptr)) {
             send_failure(team_short_text, EAGAIN);
             return 0;
         }
-        release_upper_slots();
+        release_upper_slots(blocks);
         if (stop_requested()) run.stop_flag.store(1);
         if (!run.stop_flag.load()) send_text(".\n");
-        release_block_lists();
+        release_block_lists(blocks);
         /* The last leaf has freed the sieve already, unless the run stopped. */
-        free_sieve();
+        free_sieve(blocks->sieve);
         if (!run.stop_flag.load()) send_text(".\n");
         mul_side_reclaim(&root->side);
         trace_phase("join");
-        join_passes(cores, join_span);
+        join_passes(blocks, join_span);
     } else {
-        mpz_set_ui(blocks[0].p[0], 1);
-        mpz_set_ui(blocks[0].q[0], 0);
-        mpz_set_ui(blocks[0].g[0], 1);
-        for (int32_t i = 1; i < cores; ++i) release_block(i);
+        mpz_set_ui(blocks->sets[0].p[0], 1);
+        mpz_set_ui(blocks->sets[0].q[0], 0);
+        mpz_set_ui(blocks->sets[0].g[0], 1);
+        for (int32_t i = 1; i < cores; ++i) release_block(blocks, i);
     }
-    mpz_clear(blocks[0].g[0]);
-    mpz_init(blocks[0].g[0]);
+    mpz_clear(blocks->sets[0].g[0]);
+    mpz_init(blocks->sets[0].g[0]);
     if (stop_requested()) run.stop_flag.store(1);
     if (run.stop_flag.load()) return 0;
     const run_clocks done = read_clocks();
@@ -308,13 +311,13 @@ void release_floats(mpf_t float_p, mpf_t float_q, mpf_t approx, mpf_t correction
 /* pi = 53360 p sqrt(640320) / (q + 13591409 p), then the file.  The texts keep
    their order; the division's time is the process's CPU time over it less the
    square root's share of that span. */
-void final_combination(int32_t digits, const char *path, run_clocks start, root_task *root)
+void final_combination(block_table *blocks, int32_t digits, const char *path, run_clocks start, root_task *root)
 {
     const int32_t bits = root->bits;
     const int32_t precision = root->precision;
     mpf_set_default_prec(static_cast<mp_bitcnt_t>(bits));
 
-    mpz_ptr p = blocks[0].p[0], q = blocks[0].q[0];
+    mpz_ptr p = blocks->sets[0].p[0], q = blocks->sets[0].q[0];
     const size_t psize = mpz_sizeinbase(p, 10), qsize = mpz_sizeinbase(q, 10);
     mpz_addmul_ui(q, p, 13591409UL);
     mpz_mul_ui(p, p, 53360UL);
@@ -324,7 +327,7 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
     mpf_inits(float_p, float_q, nullptr);
     mpf_set_z(float_p, p);
     mpf_set_z(float_q, q);
-    release_all_blocks();
+    release_all_blocks(blocks);
     mpf_inits(approx, correction, nullptr);
 
     const int threads = run.all_threads;
@@ -386,10 +389,10 @@ struct run_shape {
 /* From the sieve to the digit file.  A failure sends its text and stops the
    square root at its next step; the caller releases what was made. */
 void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *path, run_clocks start,
-                            root_task *root)
+                            root_task *root, sieve_table *sieve, block_table *blocks)
 {
     const int64_t six_terms = 6 * static_cast<int64_t>(shape.terms);
-    if (!fill_sieve(static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006), run.all_threads)) {
+    if (!fill_sieve(sieve, static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006), run.all_threads)) {
         run.stop_flag.store(1);
         send_failure(out_of_memory_text, ENOMEM);
         return;
@@ -399,16 +402,16 @@ void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *
     start_root(root, shape.cores);
     send_text(".\n");
 
-    if (!make_slots(shape.cores, shape.depth)) {
+    if (!make_slots(blocks, shape.cores, shape.depth, sieve)) {
         run.stop_flag.store(1);
         send_failure(out_of_memory_text, ENOMEM);
         return;
     }
     send_text(".\n");
 
-    if (sum_series(shape.terms, shape.cores, shape.depth, shape.top_level, shape.join_span, sieve_done, root)) {
-        free_sieve();
-        final_combination(digits, path, start, root);
+    if (sum_series(blocks, shape.terms, shape.top_level, shape.join_span, sieve_done, root)) {
+        free_sieve(sieve);
+        final_combination(blocks, digits, path, start, root);
     } else {
         run.stop_flag.store(1);
     }
@@ -500,11 +503,13 @@ void run_calcpi(int32_t digits, const char *path, int32_t cores, progress_callba
     init_root(&root, digits);
     send_text(".\n");
     const run_shape shape = {terms, cores, depth, top_level, join_span};
-    sieve_series_and_final(shape, digits, path, start, &root);
+    sieve_table sieve = {};
+    block_table blocks = {};
+    sieve_series_and_final(shape, digits, path, start, &root, &sieve, &blocks);
     finish_root(&root);
     trace_open.store(false);  /* a stopped run leaves no trace */
-    free_sieve();
-    release_all_blocks();
+    free_sieve(&sieve);
+    release_all_blocks(&blocks);
     mul_finish();
     omp_set_dynamic(dynamic_before);
 }

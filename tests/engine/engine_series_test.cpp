@@ -8,9 +8,11 @@
 
 #include <omp.h>
 
-#include "engine_internal.h"
+#include "block_team.h"
 #include "newton.h"
 #include "run_state.h"
+#include "series.h"
+#include "sieve.h"
 #include "engine_recorder.h"
 #include "mul.h"
 #include "mul_pool.h"
@@ -39,23 +41,24 @@ std::vector<Factor> Entries(const factor_list& f)
     return out;
 }
 
-// One block of `depth` slots with its lists, over a sieve for `terms` terms.
+// `count` blocks of `depth` slots with their lists, over a sieve for `terms` terms.
 class Series : public ::testing::Test {
 protected:
-    void Prepare(uint32_t terms, int32_t depth)
+    void Prepare(uint32_t terms, int32_t depth, int32_t count = 1)
     {
         reset_run_state(Continue, terms / 100.0);
-        fill_sieve(static_cast<int32_t>(std::max<int64_t>(6 * int64_t{terms}, 10006)));
-        make_slots(1, depth);
-        make_block_lists(1, depth);
+        fill_sieve(&sieve, static_cast<int32_t>(std::max<int64_t>(6 * int64_t{terms}, 10006)));
+        make_slots(&blocks, count, depth, &sieve);
+        make_block_lists(&blocks);
     }
-    void TearDown() override
+    void Release()
     {
-        release_all_blocks();
-        free_sieve();
+        release_all_blocks(&blocks);
+        free_sieve(&sieve);
     }
+    void TearDown() override { Release(); }
     // Entries of the current sieve below `size`, sampled, against trial division.
-    static void ExpectTrialDivisionEntries(int32_t size)
+    void ExpectTrialDivisionEntries(int32_t size)
     {
         for (uint32_t n = 3; n < static_cast<uint32_t>(size); n += 2) {
             const bool near_seam = (n + 64) % 65536 <= 128;
@@ -69,39 +72,42 @@ protected:
                 rest /= p;
                 ++power;
             }
-            const sieve_entry& e = sieve[n / 2];
+            const sieve_entry& e = sieve.entries[n / 2];
             ASSERT_EQ(e.least_prime, static_cast<int32_t>(p)) << n;
             ASSERT_EQ(e.multiplicity, power) << n;
             ASSERT_EQ(e.rest_index, static_cast<int32_t>(rest == 1 ? 0 : rest / 2)) << n;
         }
     }
+
+    sieve_table sieve = {};
+    block_table blocks = {};
 };
 
 TEST_F(Series, SieveEntries)
 {
-    fill_sieve(10006);
-    EXPECT_EQ(sieve[4].least_prime, 3);  // 9
-    EXPECT_EQ(sieve[4].multiplicity, 2);
-    EXPECT_EQ(sieve[4].rest_index, 0);
-    EXPECT_EQ(sieve[22].least_prime, 3);  // 45 = 3^2 * 5
-    EXPECT_EQ(sieve[22].multiplicity, 2);
-    EXPECT_EQ(sieve[22].rest_index, 2);
-    EXPECT_EQ(sieve[2].least_prime, 5);
+    fill_sieve(&sieve, 10006);
+    EXPECT_EQ(sieve.entries[4].least_prime, 3);  // 9
+    EXPECT_EQ(sieve.entries[4].multiplicity, 2);
+    EXPECT_EQ(sieve.entries[4].rest_index, 0);
+    EXPECT_EQ(sieve.entries[22].least_prime, 3);  // 45 = 3^2 * 5
+    EXPECT_EQ(sieve.entries[22].multiplicity, 2);
+    EXPECT_EQ(sieve.entries[22].rest_index, 2);
+    EXPECT_EQ(sieve.entries[2].least_prime, 5);
     factor_list f;
     init_factors(&f);
-    set_from_sieve(&f, 10005, 1);
+    set_from_sieve(&sieve, &f, 10005, 1);
     EXPECT_EQ(Entries(f), (std::vector<Factor>{{3, 1}, {5, 1}, {23, 1}, {29, 1}}));
     clear_factors(&f);
-    free_sieve();
+    free_sieve(&sieve);
 }
 
 TEST_F(Series, EveryOddNumberFactorsCompletely)
 {
-    fill_sieve(20000);
+    fill_sieve(&sieve, 20000);
     factor_list f;
     init_factors(&f);
     for (uint32_t n = 1; n < 20000; n += 2) {
-        set_from_sieve(&f, n, 2);
+        set_from_sieve(&sieve, &f, n, 2);
         uint64_t product = 1;
         int32_t last = 1;
         for (const auto& e : Entries(f)) {
@@ -112,7 +118,7 @@ TEST_F(Series, EveryOddNumberFactorsCompletely)
         ASSERT_EQ(product, uint64_t{n} * n) << n;
     }
     clear_factors(&f);
-    free_sieve();
+    free_sieve(&sieve);
 }
 
 // A sample of entries of a sieve over 1.2M numbers (the first thousand odd
@@ -126,18 +132,18 @@ TEST_F(Series, SieveMatchesTrialDivision)
     const int32_t size = 1200000;
     for (const int threads : {1, 2, 3}) {
         SCOPED_TRACE(threads);
-        fill_sieve(size, threads);
+        fill_sieve(&sieve, size, threads);
         ExpectTrialDivisionEntries(size);
     }
-    free_sieve();
+    free_sieve(&sieve);
 }
 
 TEST_F(Series, FirstTwoTerms)
 {
     Prepare(2, 2);
-    ASSERT_EQ(bs(0, 1, 1, 0, 0, 0), 1);
-    ASSERT_EQ(bs(1, 2, 1, 0, 0, 1), 1);
-    const block_set& b = blocks[0];
+    ASSERT_EQ(bs(&blocks, 0, 1, 1, 0, 0, 0), 1);
+    ASSERT_EQ(bs(&blocks, 1, 2, 1, 0, 0, 1), 1);
+    const block_set& b = blocks.sets[0];
     EXPECT_EQ(Decimal(b.p[0]), std::string("10939058860032000"));
     EXPECT_EQ(mpz_get_si(b.g[0]), 5);
     EXPECT_EQ(mpz_get_si(b.q[0]), -2793657715L);
@@ -191,18 +197,17 @@ TEST_F(Series, RangeSumsMatchThePlainSeriesWithAndWithoutFactorRemoval)
     PlainSeries(n, expected, plain_p);
     for (int32_t level : {0, 4}) {
         Prepare(n, 10);
-        ASSERT_EQ(bs(0, n, 1, level, 0, 0), 1);
-        mpq_set_num(got, blocks[0].q[0]);
-        mpq_set_den(got, blocks[0].p[0]);
+        ASSERT_EQ(bs(&blocks, 0, n, 1, level, 0, 0), 1);
+        mpq_set_num(got, blocks.sets[0].q[0]);
+        mpq_set_den(got, blocks.sets[0].p[0]);
         mpq_canonicalize(got);
         EXPECT_TRUE(mpq_equal(got, expected)) << "level " << level;
         // Factors are removed only at levels above 3, so a root at level 4
         // leaves a smaller p than the plain product.
         if (level == 4) {
-            EXPECT_LT(mpz_cmp(blocks[0].p[0], plain_p), 0);
+            EXPECT_LT(mpz_cmp(blocks.sets[0].p[0], plain_p), 0);
         }
-        release_all_blocks();
-        free_sieve();
+        Release();
     }
     mpq_clears(expected, got, nullptr);
     mpz_clear(plain_p);
@@ -216,19 +221,18 @@ TEST_F(Series, BlockWithoutUnreadListsStripsTheSameFactors)
     mpz_t p, q, g;
     mpz_inits(p, q, g, nullptr);
     Prepare(n, 14);
-    ASSERT_EQ(bs(0, n, 1, 4, 0, 0), 1);
-    mpz_set(p, blocks[0].p[0]);
-    mpz_set(q, blocks[0].q[0]);
-    mpz_set(g, blocks[0].g[0]);
-    release_all_blocks();
-    free_sieve();
+    ASSERT_EQ(bs(&blocks, 0, n, 1, 4, 0, 0), 1);
+    mpz_set(p, blocks.sets[0].p[0]);
+    mpz_set(q, blocks.sets[0].q[0]);
+    mpz_set(g, blocks.sets[0].g[0]);
+    Release();
 
     Prepare(n, 14);
-    ASSERT_EQ(block_series(0, n, 1, 4, 0), 1);
-    EXPECT_EQ(mpz_cmp(blocks[0].p[0], p), 0);
-    EXPECT_EQ(mpz_cmp(blocks[0].q[0], q), 0);
-    EXPECT_EQ(mpz_cmp(blocks[0].g[0], g), 0);
-    EXPECT_GT(blocks[0].strip_stamps, 0u);
+    ASSERT_EQ(block_series(&blocks, 0, n, 1, 4, 0), 1);
+    EXPECT_EQ(mpz_cmp(blocks.sets[0].p[0], p), 0);
+    EXPECT_EQ(mpz_cmp(blocks.sets[0].q[0], q), 0);
+    EXPECT_EQ(mpz_cmp(blocks.sets[0].g[0], g), 0);
+    EXPECT_GT(blocks.sets[0].strip_stamps, 0u);
     EXPECT_GT(run.gcd_nanoseconds.load(), 0);
     mpz_clears(p, q, g, nullptr);
 }
@@ -238,21 +242,19 @@ TEST_F(Series, BlockWithoutUnreadListsStripsTheSameFactors)
 TEST_F(Series, SieveGoesWhenEveryBlockIsPastItsLastTerm)
 {
     const uint32_t n = 2000;
-    reset_run_state(Continue, n / 100.0);
-    fill_sieve(static_cast<int32_t>(6 * n));
-    make_slots(2, 14);
-    make_block_lists(2, 14);
-    ASSERT_EQ(block_series(0, n / 2, 1, 1, 0), 1);
-    EXPECT_NE(sieve, nullptr);
-    ASSERT_EQ(block_series(n / 2, n, 0, 1, 1), 1);
-    EXPECT_EQ(sieve, nullptr);
-    EXPECT_EQ(sieve_size, 0);
+    Prepare(n, 14, 2);
+    ASSERT_EQ(block_series(&blocks, 0, n / 2, 1, 1, 0), 1);
+    EXPECT_NE(sieve.entries, nullptr);
+    ASSERT_EQ(block_series(&blocks, n / 2, n, 0, 1, 1), 1);
+    EXPECT_EQ(sieve.entries, nullptr);
+    EXPECT_EQ(sieve.size, 0);
 }
 
 // The block team's lead task runs once, on the member that evaluates block 0
 // and before that block, whatever the team's size; after a stop no member
 // runs it, and the next wait does.
 struct LeadProbe {
+    const block_table* blocks = nullptr;
     std::atomic<int> runs{0};
     int member = -1;
     bool block_zero_untouched = false;
@@ -263,7 +265,7 @@ void LeadTask(void* argument)
     auto* probe = static_cast<LeadProbe*>(argument);
     probe->runs.fetch_add(1);
     probe->member = omp_get_thread_num();
-    probe->block_zero_untouched = mpz_sgn(blocks[0].p[0]) == 0;
+    probe->block_zero_untouched = mpz_sgn(probe->blocks->sets[0].p[0]) == 0;
 }
 
 TEST_F(Series, BlockTeamRunsTheLeadTaskFirstOnBlockZerosMember)
@@ -273,15 +275,13 @@ TEST_F(Series, BlockTeamRunsTheLeadTaskFirstOnBlockZerosMember)
         for (const bool stopped : {false, true}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, stopped " << stopped);
             const korvex::test::TeamSizeScope team(threads);
-            reset_run_state(Continue, n / 100.0);
-            fill_sieve(static_cast<int32_t>(6 * n));
-            make_slots(2, 14);
-            make_block_lists(2, 14);
+            Prepare(n, 14, 2);
             run.stop_flag.store(stopped ? 1 : 0);
             LeadProbe probe;
+            probe.blocks = &blocks;
             mul_side_task lead;
             mul_side_defer(&lead, LeadTask, &probe, 1);
-            ASSERT_EQ(block_worker(Continue, n, n / 2, 1, &lead), 1);
+            ASSERT_EQ(block_worker(&blocks, Continue, n, n / 2, 1, &lead), 1);
             if (stopped) {
                 EXPECT_EQ(probe.runs.load(), 0);
                 mul_side_wait(&lead);
@@ -290,11 +290,10 @@ TEST_F(Series, BlockTeamRunsTheLeadTaskFirstOnBlockZerosMember)
                 EXPECT_EQ(probe.runs.load(), 1);
                 EXPECT_EQ(probe.member, 0);
                 EXPECT_TRUE(probe.block_zero_untouched);
-                EXPECT_NE(mpz_sgn(blocks[0].p[0]), 0);
+                EXPECT_NE(mpz_sgn(blocks.sets[0].p[0]), 0);
                 EXPECT_EQ(mul_side_reclaim(&lead), 1);
             }
-            release_all_blocks();
-            free_sieve();
+            Release();
         }
     }
 }
@@ -307,9 +306,9 @@ TEST_F(Series, NoFactorRemovalWhenEveryNodeIsAtLevelThreeOrLess)
     mpz_init(plain_p);
     PlainSeries(8, expected, plain_p);  // 8 terms from level 0: leaves at level 3
     Prepare(8, 4);
-    ASSERT_EQ(block_series(0, 8, 1, 0, 0), 1);
-    EXPECT_EQ(mpz_cmp(blocks[0].p[0], plain_p), 0);
-    EXPECT_EQ(blocks[0].strip_stamps, 0u);
+    ASSERT_EQ(block_series(&blocks, 0, 8, 1, 0, 0), 1);
+    EXPECT_EQ(mpz_cmp(blocks.sets[0].p[0], plain_p), 0);
+    EXPECT_EQ(blocks.sets[0].strip_stamps, 0u);
     EXPECT_EQ(run.gcd_nanoseconds.load(), 0);
     mpq_clear(expected);
     mpz_clear(plain_p);
