@@ -507,7 +507,7 @@ void run_calcpi(int32_t digits, const char *path, int32_t cores, progress_callba
     block_table blocks = {};
     sieve_series_and_final(shape, digits, path, start, &root, &sieve, &blocks);
     finish_root(&root);
-    trace_open.store(false);  /* a stopped run leaves no trace */
+    trace_abandon();
     free_sieve(&sieve);
     release_all_blocks(&blocks);
     mul_finish();

@@ -13,6 +13,7 @@
 struct run_state {
     char message_buffer[2048];
     std::atomic<int> stop_flag;
+    std::atomic<int> stop_asked;            /* calcpi_stop's request; reset by clear_stop_request only */
     int file_missing;
     progress_callback callback;
     double progress_next;                   /* guarded by progress_lock */
