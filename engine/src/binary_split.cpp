@@ -207,6 +207,8 @@ static void drop_spent_slot(block_set *set, int32_t slot, int32_t block_count)
         if (mpz_size(z) >= big) drop_integer(z);
 }
 
+uint32_t split_point(uint32_t a, uint32_t b) { return a + static_cast<uint32_t>((b - a) * 0.5224); }
+
 /* Which lists of a node's result a later step reads: a strip reads the right
    child's pf and the left child's g list; a merge reads both children's lists
    only when the parent's list is read in turn. */
@@ -219,7 +221,7 @@ static int bs_node(block_table *t, uint32_t a, uint32_t b, int gflag, int32_t le
     if (b - a == 1) return leaf(t, b, index, top);
     if (stop_requested()) return 0; /* inner nodes only: a leaf is a few hundred cycles */
 
-    const uint32_t mid = a + static_cast<uint32_t>((b - a) * 0.5224);
+    const uint32_t mid = split_point(a, b);
     if (!bs_node(t, a, mid, 1, level + 1, index, top, need_gf | (needs & need_pf))) return 0;
     if (!bs_node(t, mid, b, gflag, level + 1, index, top + 1, need_pf | (needs & need_gf))) return 0;
 
@@ -240,11 +242,6 @@ static int bs_node(block_table *t, uint32_t a, uint32_t b, int gflag, int32_t le
     }
     drop_spent_slot(set, top + 1, t->count);
     return 1;
-}
-
-int bs(block_table *t, uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top)
-{
-    return bs_node(t, a, b, gflag, level, index, top, need_pf | need_gf);
 }
 
 /* The strips' stamps become CPU time at the rate the block's own thread got

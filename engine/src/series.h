@@ -48,8 +48,9 @@ void release_block(block_table *t, int32_t index);
 /* Releases everything t holds; t is empty after. */
 void release_all_blocks(block_table *t);
 
-/* Slot `top` of block `index` := the series over (a, b] with every list. */
-int bs(block_table *t, uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top);
+/* Where a node over (a, b], b - a >= 2, splits: its left half is (a, mid],
+   a little more than half, since the right half's terms are the bigger ones. */
+uint32_t split_point(uint32_t a, uint32_t b);
 
 /* Block `index`'s slot 0 := the series over (a, b] with the node at `level`,
    g only when gflag is set, its root's lists left out (no join reads them);

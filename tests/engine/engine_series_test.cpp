@@ -138,23 +138,31 @@ TEST_F(Series, SieveMatchesTrialDivision)
     free_sieve(&sieve);
 }
 
+// A block of one term is a leaf: its integers and both lists.
 TEST_F(Series, FirstTwoTerms)
 {
-    Prepare(2, 2);
-    ASSERT_EQ(bs(&blocks, 0, 1, 1, 0, 0, 0), 1);
-    ASSERT_EQ(bs(&blocks, 1, 2, 1, 0, 0, 1), 1);
-    const block_set& b = blocks.sets[0];
-    EXPECT_EQ(Decimal(b.p[0]), std::string("10939058860032000"));
-    EXPECT_EQ(mpz_get_si(b.g[0]), 5);
-    EXPECT_EQ(mpz_get_si(b.q[0]), -2793657715L);
-    EXPECT_EQ(Entries(b.pf[0]), (std::vector<Factor>{{3, 2}, {5, 3}, {23, 3}, {29, 3}}));
-    EXPECT_EQ(Entries(b.gf[0]), (std::vector<Factor>{{5, 1}}));
-
-    EXPECT_EQ(Decimal(b.p[1]), std::string("87512470880256000"));
-    EXPECT_EQ(mpz_get_si(b.g[1]), 231);
-    EXPECT_EQ(mpz_get_si(b.q[1]), 254994357387L);
-    EXPECT_EQ(Entries(b.pf[1]), (std::vector<Factor>{{3, 2}, {5, 3}, {23, 3}, {29, 3}}));
-    EXPECT_EQ(Entries(b.gf[1]), (std::vector<Factor>{{3, 1}, {7, 1}, {11, 1}}));
+    struct Term {
+        uint32_t k;
+        const char* p;
+        long g, q;
+        std::vector<Factor> pf, gf;
+    };
+    const Term terms[] = {
+        {1, "10939058860032000", 5, -2793657715L, {{3, 2}, {5, 3}, {23, 3}, {29, 3}}, {{5, 1}}},
+        {2, "87512470880256000", 231, 254994357387L, {{3, 2}, {5, 3}, {23, 3}, {29, 3}}, {{3, 1}, {7, 1}, {11, 1}}},
+    };
+    for (const Term& t : terms) {
+        SCOPED_TRACE(t.k);
+        Prepare(2, 1);
+        ASSERT_EQ(block_series(&blocks, t.k - 1, t.k, 1, 0, 0), 1);
+        const block_set& b = blocks.sets[0];
+        EXPECT_EQ(Decimal(b.p[0]), std::string(t.p));
+        EXPECT_EQ(mpz_get_si(b.g[0]), t.g);
+        EXPECT_EQ(mpz_get_si(b.q[0]), t.q);
+        EXPECT_EQ(Entries(b.pf[0]), t.pf);
+        EXPECT_EQ(Entries(b.gf[0]), t.gf);
+        Release();
+    }
 }
 
 // q/p over terms 1..n, summed term by term: a_k (g_1..g_k) / (p_1..p_k).
@@ -197,7 +205,7 @@ TEST_F(Series, RangeSumsMatchThePlainSeriesWithAndWithoutFactorRemoval)
     PlainSeries(n, expected, plain_p);
     for (int32_t level : {0, 4}) {
         Prepare(n, 10);
-        ASSERT_EQ(bs(&blocks, 0, n, 1, level, 0, 0), 1);
+        ASSERT_EQ(block_series(&blocks, 0, n, 1, level, 0), 1);
         mpq_set_num(got, blocks.sets[0].q[0]);
         mpq_set_den(got, blocks.sets[0].p[0]);
         mpq_canonicalize(got);
@@ -213,28 +221,65 @@ TEST_F(Series, RangeSumsMatchThePlainSeriesWithAndWithoutFactorRemoval)
     mpz_clear(plain_p);
 }
 
-// A block evaluated without the lists nothing reads strips the same factors:
-// the same p, q and g, integer for integer, as bs with every list formed.
-TEST_F(Series, BlockWithoutUnreadListsStripsTheSameFactors)
-{
-    const uint32_t n = 3000;
+struct Node {
     mpz_t p, q, g;
-    mpz_inits(p, q, g, nullptr);
-    Prepare(n, 14);
-    ASSERT_EQ(bs(&blocks, 0, n, 1, 4, 0, 0), 1);
-    mpz_set(p, blocks.sets[0].p[0]);
-    mpz_set(q, blocks.sets[0].q[0]);
-    mpz_set(g, blocks.sets[0].g[0]);
-    Release();
+    Node() { mpz_inits(p, q, g, nullptr); }
+    ~Node() { mpz_clears(p, q, g, nullptr); }
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+};
 
-    Prepare(n, 14);
-    ASSERT_EQ(block_series(&blocks, 0, n, 1, 4, 0), 1);
-    EXPECT_EQ(mpz_cmp(blocks.sets[0].p[0], p), 0);
-    EXPECT_EQ(mpz_cmp(blocks.sets[0].q[0], q), 0);
-    EXPECT_EQ(mpz_cmp(blocks.sets[0].g[0], g), 0);
-    EXPECT_GT(blocks.sets[0].strip_stamps, 0u);
-    EXPECT_GT(run.gcd_nanoseconds.load(), 0);
-    mpz_clears(p, q, g, nullptr);
+// The node over (a, b] at `level` by plain integer arithmetic, split where the
+// engine splits.  Above level 3 the right half's p and the left half's g lose
+// their gcd: the lists hold the exact factorizations of p's odd part and of g,
+// which is odd, so the common factor they show is that gcd.
+void PlainNode(uint32_t a, uint32_t b, int32_t level, Node& r)
+{
+    if (b - a == 1) {
+        const unsigned long k = b;
+        mpz_set_ui(r.p, k);
+        mpz_pow_ui(r.p, r.p, 3);
+        mpz_mul_ui(r.p, r.p, 10939058860032000UL);
+        mpz_set_ui(r.g, (2 * k - 1) * (6 * k - 1) * (6 * k - 5));
+        mpz_mul_ui(r.q, r.g, 545140134UL * k + 13591409UL);
+        if (k & 1) mpz_neg(r.q, r.q);
+        return;
+    }
+    const uint32_t mid = split_point(a, b);
+    Node right;
+    PlainNode(a, mid, level + 1, r);
+    PlainNode(mid, b, level + 1, right);
+    if (level > 3) {
+        mpz_t d;
+        mpz_init(d);
+        mpz_gcd(d, right.p, r.g);
+        mpz_divexact(right.p, right.p, d);
+        mpz_divexact(r.g, r.g, d);
+        mpz_clear(d);
+    }
+    mpz_mul(r.q, r.q, right.p);
+    mpz_addmul(r.q, right.q, r.g);
+    mpz_mul(r.p, r.p, right.p);
+    mpz_mul(r.g, r.g, right.g);
+}
+
+// A block, which forms only the lists a later step reads, strips exactly the
+// gcds: the same p, q and g, integer for integer, as the plain tree.
+TEST_F(Series, BlockStripsTheGcdOfEachRightPAndLeftG)
+{
+    for (const uint32_t n : {300u, 3000u}) {
+        SCOPED_TRACE(n);
+        Node plain;
+        PlainNode(0, n, 4, plain);
+        Prepare(n, 14);
+        ASSERT_EQ(block_series(&blocks, 0, n, 1, 4, 0), 1);
+        EXPECT_EQ(mpz_cmp(blocks.sets[0].p[0], plain.p), 0);
+        EXPECT_EQ(mpz_cmp(blocks.sets[0].q[0], plain.q), 0);
+        EXPECT_EQ(mpz_cmp(blocks.sets[0].g[0], plain.g), 0);
+        EXPECT_GT(blocks.sets[0].strip_stamps, 0u);
+        EXPECT_GT(run.gcd_nanoseconds.load(), 0);
+        Release();
+    }
 }
 
 // Only leaves read the sieve, so it goes once every block is past its last
