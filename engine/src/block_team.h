@@ -21,8 +21,4 @@ int block_worker(block_table *t, progress_callback callback, uint32_t terms, uin
    the series after, the others are released. */
 void join_passes(block_table *t, int32_t join_span);
 
-/* Block i := block i joined with block j, which must follow it directly; g only
-   when gflag is set.  Products use up to `threads` threads. */
-void join_blocks(block_table *t, int32_t i, int32_t j, int gflag, int threads);
-
 #endif

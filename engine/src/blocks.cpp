@@ -120,10 +120,12 @@ void join_side_by_side(block_set *l, block_set *r, int gflag, int threads)
 
 }  // namespace
 
-/* The products in the order that lets each operand go right after its last
-   use, so the big joins hold the fewest integers at once; a big team runs
-   them side by side instead. */
-void join_blocks(block_table *t, int32_t i, int32_t j, int gflag, int threads)
+/* Block i := block i joined with block j, which must follow it directly; g
+   only when gflag is set; products on up to `threads` threads.  The products
+   run in the order that lets each operand go right after its last use, so
+   the big joins hold the fewest integers at once; a big team runs them side
+   by side instead. */
+static void join_blocks(block_table *t, int32_t i, int32_t j, int gflag, int threads)
 {
     if (threads >= 8) {
         join_side_by_side(&t->sets[i], &t->sets[j], gflag, threads);
