@@ -143,8 +143,7 @@ void release_all_blocks(block_table *t)
 }
 
 /* Only leaves read the sieve: once every block is past its last term it
-   goes, before the blocks' biggest products (at 32M, a quarter of the
-   peak memory). */
+   goes, so it is never held beside the blocks' biggest products. */
 static void leaf_done(block_table *t, const block_set *set, uint32_t b)
 {
     if (b == set->last_term && run.blocks_past_leaves.fetch_add(1) + 1 == t->count) free_sieve(t->sieve);

@@ -162,9 +162,9 @@ void init_root(root_task *task, int32_t digits)
     task->trace_region = -1;
 }
 
-/* On one thread the root would outlast the series and the join from about
-   16 threads on (the span report: 1.9 % of the work at 4M), so a big machine
-   gives it a team of its own, one thread in sixteen. */
+/* On one thread the root would outlast the series and the join of a big
+   machine (korvex-bench --span 1,2,16,64 4M shows where), so from 32 threads
+   on it gets a team of its own, one thread in sixteen. */
 int root_threads() { return run.all_threads >= 32 ? run.all_threads / 16 : 1; }
 
 void start_root(root_task *task, int32_t cores)
@@ -472,15 +472,14 @@ void run_calcpi(int32_t digits, const char *path, int32_t cores, progress_callba
     /* One heap for every thread: the joins and the final combination free the
        blocks' numbers on other threads than made them, and with a heap per
        thread that memory would stay idle in the block threads' heaps while the
-       big products take fresh memory (a third more peak memory at 16M). */
+       big products take fresh memory, which raises the peak. */
     mallopt(M_ARENA_MAX, 1);
 #endif
 #ifdef M_MMAP_THRESHOLD
     /* Numbers from 8 MiB up get pages of their own, returned when freed.  By
        default the threshold follows the largest block freed so far, up to
-       32 MiB, and the series' numbers then fragment the heap: a sixth more
-       peak memory at 32M.  Lower thresholds cost more in fresh pages than
-       they save (4 MiB: 15% more time on 1 thread at 8M). */
+       32 MiB, and the series' numbers then fragment the heap and raise the
+       peak.  Lower thresholds cost more time in fresh pages than they save. */
     mallopt(M_MMAP_THRESHOLD, 8 << 20);
 #endif
     /* Blocks run side by side; threads a block leaves idle go to its products. */
