@@ -35,6 +35,7 @@ void reserve_factors(factor_list *f, int32_t needed);
 
 /* Makes s's lists and integer; returns 0 with nothing held when memory runs out. */
 int init_factor_scratch(factor_scratch *s);
+/* Releases what init_factor_scratch made. */
 void clear_factor_scratch(factor_scratch *s);
 
 /* list := factorization of the odd number base < sieve->size, every exponent

@@ -23,7 +23,12 @@ struct mul_side_task {
     int worker;  /* the pool handle; -1: runs in mul_side_wait; -2: over */
     std::atomic<int> finished;
 };
+
+/* Starts task(argument) on an idle worker, holding `threads` back. */
 void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, int threads);
+
+/* Returns once the task is over, running it here when no worker took it;
+   the worker goes back to the pool.  A second wait returns at once. */
 void mul_side_wait(mul_side_task *side);
 
 /* Sets the task up without a worker: it runs inside the first mul_side_wait,
