@@ -9,13 +9,13 @@
 #include <omp.h>
 
 #include "block_team.h"
+#include "engine_recorder.h"
+#include "factor_list.h"
+#include "mul_pool.h"
 #include "newton.h"
 #include "run_state.h"
 #include "series.h"
 #include "sieve.h"
-#include "engine_recorder.h"
-#include "mul.h"
-#include "mul_pool.h"
 
 namespace {
 
