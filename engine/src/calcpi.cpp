@@ -289,14 +289,12 @@ void write_digit_file(const char *path, mpf_t pi, int32_t digits, int32_t words)
         /* The conversion cannot be broken off; a stop that came during it
            still leaves no file. */
         std::remove(path);
-        run.file_missing = 1;
         return;
     }
     if (error == 0) {
         record_proof_values(pi, digits, words, path_wants_raw(path));
         return;
     }
-    run.file_missing = 1;
     send_failure(file_not_open_text, error);
 }
 
@@ -372,7 +370,6 @@ void final_combination(block_table *blocks, int32_t digits, const char *path, ru
 
     /* Digits from a machine that multiplied wrongly are never written. */
     if (mul_check_failures() != 0) {
-        run.file_missing = 1;
         send_failure(product_check_text, EIO);
     } else {
         write_digit_file(path, float_q, digits, precision_words(bits) + 1);

@@ -7,7 +7,6 @@ void reset_run_state(progress_callback callback, double progress_step)
 {
     run.message_buffer[0] = '\0';
     run.stop_flag.store(0);
-    run.file_missing = 0;
     run.callback = callback;
     run.progress_next = 0.0;
     run.progress_step = progress_step;

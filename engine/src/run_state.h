@@ -14,7 +14,6 @@ struct run_state {
     char message_buffer[2048];
     std::atomic<int> stop_flag;
     std::atomic<int> stop_asked;            /* calcpi_stop's request; reset by clear_stop_request only */
-    int file_missing;
     progress_callback callback;
     double progress_next;                   /* guarded by progress_lock */
     double progress_step;                   /* terms / 100.0 */
