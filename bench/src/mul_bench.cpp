@@ -4,6 +4,7 @@
 #include "instant.h"
 #include "measurements.h"
 #include "mul.h"
+#include "mul_pool.h"
 #include "ntt.h"
 
 #include <gmp.h>

@@ -1,16 +1,15 @@
-/* Factored binary splitting of the Chudnovsky series over a range (a, b].
-   A call writes its result into slot `top` of its block; the left half uses
-   `top` too and the right half `top` + 1, so the slots form a stack. */
+/* Factored binary splitting of the Chudnovsky series over a block's range,
+   on the block's stack of slots. */
 #include <cassert>
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine_internal.h"
+#include "clocks.h"
+#include "messages.h"
 #include "mul.h"
-
-block_set *blocks;
-int32_t block_count;
-int32_t slot_depth;
+#include "run_state.h"
+#include "series.h"
+#include "stop_request.h"
 
 /* n fresh integers, or nullptr when the array cannot be had. */
 static mpz_t *make_integers(int32_t n)
@@ -52,15 +51,16 @@ static void free_integers(mpz_t *&v, int32_t from, int32_t to, bool release_arra
     }
 }
 
-int make_slots(int32_t cores, int32_t depth)
+int make_slots(block_table *t, int32_t cores, int32_t depth, sieve_table *sieve)
 {
-    slot_depth = depth;
-    block_count = 0;
-    blocks = static_cast<block_set *>(std::calloc(static_cast<size_t>(cores), sizeof(block_set)));
-    if (!blocks) return 0;
-    block_count = cores;
+    t->slot_depth = depth;
+    t->count = 0;
+    t->sieve = sieve;
+    t->sets = static_cast<block_set *>(std::calloc(static_cast<size_t>(cores), sizeof(block_set)));
+    if (!t->sets) return 0;
+    t->count = cores;
     for (int32_t i = 0; i < cores; ++i) {
-        block_set *set = &blocks[i];
+        block_set *set = &t->sets[i];
         set->p = make_integers(depth);
         set->q = make_integers(depth);
         set->g = make_integers(depth);
@@ -70,23 +70,21 @@ int make_slots(int32_t cores, int32_t depth)
     return 1;
 }
 
-int make_block_lists(int32_t cores, int32_t depth)
+int make_block_lists(block_table *t)
 {
-    for (int32_t i = 0; i < cores; ++i) {
-        block_set *set = &blocks[i];
+    const int32_t depth = t->slot_depth;
+    for (int32_t i = 0; i < t->count; ++i) {
+        block_set *set = &t->sets[i];
         set->pf = make_lists(depth);
         set->gf = make_lists(depth);
-        const int fmul_made = init_factors(&set->fmul);
-        const int fsecond_made = init_factors(&set->fsecond);
-        if (!set->pf || !set->gf || !fmul_made || !fsecond_made) {
+        const int scratch_made = init_factor_scratch(&set->scratch);
+        if (!set->pf || !set->gf || !scratch_made) {
             free_lists(set->pf, depth);
             free_lists(set->gf, depth);
             set->pf = set->gf = nullptr;
-            clear_factors(&set->fmul);
-            clear_factors(&set->fsecond);
+            if (scratch_made) clear_factor_scratch(&set->scratch);
             return 0;
         }
-        mpz_init(set->gcd_value);
         set->has_lists = 1;
     }
     return 1;
@@ -98,11 +96,10 @@ void drop_integer(mpz_ptr z)
     mpz_init(z);
 }
 
-/* Slots 1 and up are cleared but their arrays stay until the block is released. */
-void release_upper_slots()
+void release_upper_slots(block_table *t)
 {
-    for (int32_t i = 0; i < block_count; ++i) {
-        block_set *set = &blocks[i];
+    for (int32_t i = 0; i < t->count; ++i) {
+        block_set *set = &t->sets[i];
         free_integers(set->p, 1, set->live_slots, false);
         free_integers(set->q, 1, set->live_slots, false);
         free_integers(set->g, 1, set->live_slots, false);
@@ -110,49 +107,46 @@ void release_upper_slots()
     }
 }
 
-void release_block_lists()
+void release_block_lists(block_table *t)
 {
-    for (int32_t i = 0; i < block_count; ++i) {
-        block_set *set = &blocks[i];
+    for (int32_t i = 0; i < t->count; ++i) {
+        block_set *set = &t->sets[i];
         if (!set->has_lists) continue;
-        for (int32_t d = 0; d < slot_depth; ++d) {
+        for (int32_t d = 0; d < t->slot_depth; ++d) {
             clear_factors(&set->pf[d]);
             clear_factors(&set->gf[d]);
         }
         std::free(set->pf);
         std::free(set->gf);
         set->pf = set->gf = nullptr;
-        clear_factors(&set->fmul);
-        clear_factors(&set->fsecond);
-        mpz_clear(set->gcd_value);
+        clear_factor_scratch(&set->scratch);
         set->has_lists = 0;
     }
 }
 
-void release_block(int32_t index)
+void release_block(block_table *t, int32_t index)
 {
-    block_set *set = &blocks[index];
+    block_set *set = &t->sets[index];
     free_integers(set->p, 0, set->live_slots, true);
     free_integers(set->q, 0, set->live_slots, true);
     free_integers(set->g, 0, set->live_slots, true);
     set->live_slots = 0;
 }
 
-void release_all_blocks()
+void release_all_blocks(block_table *t)
 {
-    release_block_lists();
-    for (int32_t i = 0; i < block_count; ++i) release_block(i);
-    std::free(blocks);
-    blocks = nullptr;
-    block_count = 0;
+    release_block_lists(t);
+    for (int32_t i = 0; i < t->count; ++i) release_block(t, i);
+    std::free(t->sets);
+    t->sets = nullptr;
+    t->count = 0;
 }
 
 /* Only leaves read the sieve: once every block is past its last term it
-   goes, before the blocks' biggest products (at 32M, a quarter of the
-   peak memory). */
-static void leaf_done(const block_set *set, uint32_t b)
+   goes, so it is never held beside the blocks' biggest products. */
+static void leaf_done(block_table *t, const block_set *set, uint32_t b)
 {
-    if (b == set->last_term && run.blocks_past_leaves.fetch_add(1) + 1 == block_count) free_sieve();
+    if (b == set->last_term && run.blocks_past_leaves.fetch_add(1) + 1 == t->count) free_sieve(t->sieve);
 }
 
 static_assert(GMP_NUMB_BITS == 64, "a term's integers are assembled from 64-bit limbs");
@@ -174,9 +168,9 @@ static void set_product(mpz_ptr z, unsigned __int128 x, uint64_t y, bool negativ
    q = (13591409 + 545140134 k) g, negative for odd k; with their lists.
    For any 32-bit k, k^3 < 2^96 and g < 2^103, so each is one 128-bit
    product by a word. */
-static int leaf(uint32_t b, int32_t index, int32_t top)
+static int leaf(block_table *t, uint32_t b, int32_t index, int32_t top)
 {
-    block_set *set = &blocks[index];
+    block_set *set = &t->sets[index];
     const uint64_t k = b;
     const uint64_t b2 = 2 * k - 1, b6a = 6 * k - 1, b6b = 6 * k - 5;
     set_product(set->p[top], static_cast<unsigned __int128>(k * k) * k, 10939058860032000ULL, false);
@@ -187,15 +181,15 @@ static int leaf(uint32_t b, int32_t index, int32_t top)
     uint32_t base = b;
     while ((base & 1) == 0) base >>= 1;
     factor_list *pf = &set->pf[top];
-    set_from_sieve(pf, base, 3);
-    multiply_by_base(pf, 10005, 3, index);
+    set_from_sieve(t->sieve, pf, base, 3);
+    multiply_by_base(t->sieve, pf, 10005, 3, &set->scratch);
     pf->powers[0] -= 1; /* 10005^3 brings 3^3; p holds only 3^2 of 640320^3 / 24 */
 
     factor_list *gf = &set->gf[top];
-    set_from_sieve(gf, static_cast<uint32_t>(b2), 1);
-    multiply_by_base(gf, static_cast<uint32_t>(b6a), 1, index);
-    multiply_by_base(gf, static_cast<uint32_t>(b6b), 1, index);
-    leaf_done(set, b);
+    set_from_sieve(t->sieve, gf, static_cast<uint32_t>(b2), 1);
+    multiply_by_base(t->sieve, gf, static_cast<uint32_t>(b6a), 1, &set->scratch);
+    multiply_by_base(t->sieve, gf, static_cast<uint32_t>(b6b), 1, &set->scratch);
+    leaf_done(t, set, b);
 
     return progress_check(b);
 }
@@ -203,7 +197,7 @@ static int leaf(uint32_t b, int32_t index, int32_t top)
 /* The right child's integers are spent once its parent is formed; big ones
    go at once instead of waiting for the next subtree to reuse the slot, so
    the dead values of every deeper slot never add up beside the top products. */
-static void drop_spent_slot(block_set *set, int32_t slot)
+static void drop_spent_slot(block_set *set, int32_t slot, int32_t block_count)
 {
     /* Limbs; smaller ones are cheaper kept for reuse.  Every block keeps its
        own, so the bound shrinks as the blocks multiply: 4096 limbs on two. */
@@ -212,56 +206,54 @@ static void drop_spent_slot(block_set *set, int32_t slot)
         if (mpz_size(z) >= big) drop_integer(z);
 }
 
+uint32_t split_point(uint32_t a, uint32_t b) { return a + static_cast<uint32_t>((b - a) * 0.5224); }
+
 /* Which lists of a node's result a later step reads: a strip reads the right
    child's pf and the left child's g list; a merge reads both children's lists
    only when the parent's list is read in turn. */
 enum { need_pf = 1, need_gf = 2 };
 
-static int bs_node(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top, int needs)
+static int bs_node(block_table *t, uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top,
+                   int needs)
 {
-    assert(a < b && top < slot_depth);
-    if (b - a == 1) return leaf(b, index, top);
+    assert(a < b && top < t->slot_depth);
+    if (b - a == 1) return leaf(t, b, index, top);
     if (stop_requested()) return 0; /* inner nodes only: a leaf is a few hundred cycles */
 
-    const uint32_t mid = a + static_cast<uint32_t>((b - a) * 0.5224);
-    if (!bs_node(a, mid, 1, level + 1, index, top, need_gf | (needs & need_pf))) return 0;
-    if (!bs_node(mid, b, gflag, level + 1, index, top + 1, need_pf | (needs & need_gf))) return 0;
+    const uint32_t mid = split_point(a, b);
+    if (!bs_node(t, a, mid, 1, level + 1, index, top, need_gf | (needs & need_pf))) return 0;
+    if (!bs_node(t, mid, b, gflag, level + 1, index, top + 1, need_pf | (needs & need_gf))) return 0;
 
-    block_set *set = &blocks[index];
+    block_set *set = &t->sets[index];
     const int threads = block_product_threads();
     if (level > 3) {
         const uint64_t start = strip_stamp();
-        strip_common_factors(set->p[top + 1], &set->pf[top + 1], set->g[top], &set->gf[top], index);
+        strip_common_factors(set->p[top + 1], &set->pf[top + 1], set->g[top], &set->gf[top], &set->scratch);
         set->strip_stamps += strip_stamp() - start;
     }
     mul_integers_by(set->p[top], set->p[top], set->q[top], set->q[top], set->p[top + 1], threads);
     mul_integers(set->q[top + 1], set->q[top + 1], set->g[top], threads);
     mpz_add(set->q[top], set->q[top], set->q[top + 1]);
-    if (needs & need_pf) merge_factors(&set->pf[top], &set->pf[top + 1], index);
+    if (needs & need_pf) merge_factors(&set->pf[top], &set->pf[top + 1], &set->scratch);
     if (gflag) {
         mul_integers(set->g[top], set->g[top], set->g[top + 1], threads);
-        if (needs & need_gf) merge_factors(&set->gf[top], &set->gf[top + 1], index);
+        if (needs & need_gf) merge_factors(&set->gf[top], &set->gf[top + 1], &set->scratch);
     }
-    drop_spent_slot(set, top + 1);
+    drop_spent_slot(set, top + 1, t->count);
     return 1;
-}
-
-int bs(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top)
-{
-    return bs_node(a, b, gflag, level, index, top, need_pf | need_gf);
 }
 
 /* The strips' stamps become CPU time at the rate the block's own thread got
    CPU time per stamp, so a strip during which the thread waited for a core
    counts only the share it ran. */
-int block_series(uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index)
+int block_series(block_table *t, uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index)
 {
-    block_set *set = &blocks[index];
+    block_set *set = &t->sets[index];
     set->strip_stamps = 0;
     set->last_term = b;
     const int64_t cpu_start = thread_cpu_nanoseconds();
     const uint64_t stamp_start = strip_stamp();
-    const int finished = bs_node(a, b, gflag, level, index, 0, 0);
+    const int finished = bs_node(t, a, b, gflag, level, index, 0, 0);
     const double cpu = static_cast<double>(thread_cpu_nanoseconds() - cpu_start);
     const double stamps = static_cast<double>(strip_stamp() - stamp_start);
     if (stamps > 0)

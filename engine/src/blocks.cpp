@@ -4,9 +4,12 @@
    at the last term, which is never the left part of a join. */
 #include <omp.h>
 
-#include "engine_internal.h"
+#include "block_team.h"
 #include "mul.h"
+#include "mul_pool.h"
 #include "ntt.h"
+#include "run_state.h"
+#include "stop_request.h"
 #include "team.h"
 #include "trace.h"
 
@@ -23,10 +26,10 @@ static void static_share(int32_t n, int32_t *first, int32_t *last)
     *last = static_cast<int32_t>(to);
 }
 
-int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size, int32_t top_level,
-                 mul_side_task *lead)
+int block_worker(block_table *t, progress_callback callback, uint32_t terms, uint32_t block_size,
+                 int32_t top_level, mul_side_task *lead)
 {
-    const int32_t cores = block_count;
+    const int32_t cores = t->count;
     /* A team that could not start all its threads would quietly run the blocks on
        fewer cores than the run reports; such a run evaluates nothing. */
     const int32_t promised = run.all_threads;
@@ -45,8 +48,8 @@ int block_worker(progress_callback callback, uint32_t terms, uint32_t block_size
             const uint32_t a = static_cast<uint32_t>(i) * block_size;
             if (i < cores - 1) {
                 if (run.stop_flag.load()) continue;
-                if (!block_series(a, a + block_size, 1, top_level, i)) run.stop_flag.store(1);
-            } else if (!block_series(a, terms, 0, top_level, i)) {
+                if (!block_series(t, a, a + block_size, 1, top_level, i)) run.stop_flag.store(1);
+            } else if (!block_series(t, a, terms, 0, top_level, i)) {
                 callback("exit");
                 run.stop_flag.store(1);
             }
@@ -151,21 +154,23 @@ void join_all_at_once(block_set *l, block_set *r, int gflag, int threads)
 
 }  // namespace
 
-/* The products in the order that lets each operand go right after its last
-   use, so the big joins hold the fewest integers at once; a big team runs
-   them side by side instead. */
-void join_blocks(int32_t i, int32_t j, int gflag, int threads)
+/* Block i := block i joined with block j, which must follow it directly; g
+   only when gflag is set; products on up to `threads` threads.  The products
+   run in the order that lets each operand go right after its last use, so
+   the big joins hold the fewest integers at once; a big team runs them side
+   by side instead. */
+static void join_blocks(block_table *t, int32_t i, int32_t j, int gflag, int threads)
 {
-    const mp_size_t biggest = mpz_size(blocks[i].q[0]) + mpz_size(blocks[j].p[0]);
+    const mp_size_t biggest = mpz_size(t->sets[i].q[0]) + mpz_size(t->sets[j].p[0]);
     if (threads >= 2 && biggest <= ntt_mul_max_limbs && !ntt_mul_splits(biggest)) {
-        join_all_at_once(&blocks[i], &blocks[j], gflag, threads);
+        join_all_at_once(&t->sets[i], &t->sets[j], gflag, threads);
         return;
     }
     if (threads >= 8 && biggest < side_by_side_limbs) {
-        join_side_by_side(&blocks[i], &blocks[j], gflag, threads);
+        join_side_by_side(&t->sets[i], &t->sets[j], gflag, threads);
         return;
     }
-    block_set *l = &blocks[i], *r = &blocks[j];
+    block_set *l = &t->sets[i], *r = &t->sets[j];
     if (!gflag) drop_integer(r->g[0]);
     mul_integers(l->q[0], l->q[0], r->p[0], threads);
     mul_integers(l->p[0], l->p[0], r->p[0], threads);
@@ -181,8 +186,9 @@ void join_blocks(int32_t i, int32_t j, int gflag, int threads)
    pairs, one thread per product.  A pass with fewer pairs runs one member per
    pair and shares the threads among them, so the last passes, a few big
    joins, still keep every core busy. */
-void join_passes(int32_t cores, int32_t join_span)
+void join_passes(block_table *t, int32_t join_span)
 {
+    const int32_t cores = t->count;
     const int threads = run.all_threads;
     for (int32_t s = 1; s < join_span; s *= 2) {
         const int32_t pairs = (cores + 2 * s - 1) / (2 * s);
@@ -197,8 +203,8 @@ void join_passes(int32_t cores, int32_t join_span)
             for (int32_t k = first; k < last; ++k) {
                 const int32_t i = 2 * s * k, j = i + s;
                 if (j >= cores) continue;
-                if (!stop_requested()) join_blocks(i, j, i + 2 * s < cores, per_pair);
-                release_block(j);
+                if (!stop_requested()) join_blocks(t, i, j, i + 2 * s < cores, per_pair);
+                release_block(t, j);
             }
         }
         trace_region_end(region);

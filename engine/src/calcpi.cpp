@@ -13,12 +13,23 @@
 #include <cstdlib>
 #include <optional>
 
-#include "engine_internal.h"
-#include "huge_pages.h"
+#include "big_cache.h"
+#include "block_team.h"
+#include "clocks.h"
+#include "digit_file.h"
+#include "float_mul.h"
+#include "host_guard.h"
 #include "limb_passes.h"
+#include "messages.h"
 #include "mul.h"
-#include "trace.h"
+#include "mul_pool.h"
+#include "newton.h"
 #include "proof_values.h"
+#include "run_state.h"
+#include "series.h"
+#include "sieve.h"
+#include "stop_request.h"
+#include "trace.h"
 
 namespace {
 
@@ -152,9 +163,9 @@ void init_root(root_task *task, int32_t digits)
     task->trace_region = -1;
 }
 
-/* On one thread the root would outlast the series and the join from about
-   16 threads on (the span report: 1.9 % of the work at 4M), so a big machine
-   gives it a team of its own, one thread in sixteen. */
+/* On one thread the root would outlast the series and the join of a big
+   machine (korvex-bench --span 1,2,16,64 4M shows where), so from 32 threads
+   on it gets a team of its own, one thread in sixteen. */
 int root_threads() { return run.all_threads >= 32 ? run.all_threads / 16 : 1; }
 
 void start_root(root_task *task, int32_t cores)
@@ -214,14 +225,15 @@ void finish_root(root_task *task)
 }
 
 /* Blocks, join and series timing; returns 0 when the run was stopped or failed. */
-int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, int32_t join_span,
-               run_clocks sieve_done, root_task *root)
+int sum_series(block_table *blocks, uint32_t terms, int32_t top_level, int32_t join_span, run_clocks sieve_done,
+               root_task *root)
 {
+    const int32_t cores = blocks->count;
     run_clocks series_start = sieve_done;
     double root_cpu_before = root_cpu_so_far(root);
     if (terms >= 1) {
         send_text(".\n");
-        if (!make_block_lists(cores, depth)) {
+        if (!make_block_lists(blocks)) {
             send_failure(out_of_memory_text, ENOMEM);
             return 0;
         }
@@ -231,33 +243,33 @@ int sum_series(uint32_t terms, int32_t cores, int32_t depth, int32_t top_level, 
         send_text(".\n");
         trace_phase("series");
         if (cores == 1) {
-            if (!block_series(0, terms, 0, top_level, 0)) {
+            if (!block_series(blocks, 0, terms, 0, top_level, 0)) {
                 send_constant("exit");
                 run.stop_flag.store(1);
             }
-        } else if (!block_worker(run.callback, terms, block_size, top_level,
+        } else if (!block_worker(blocks, run.callback, terms, block_size, top_level,
                                  root->on_first_member ? &root->side : nullptr)) {
             send_failure(team_short_text, EAGAIN);
             return 0;
         }
-        release_upper_slots();
+        release_upper_slots(blocks);
         if (stop_requested()) run.stop_flag.store(1);
         if (!run.stop_flag.load()) send_text(".\n");
-        release_block_lists();
+        release_block_lists(blocks);
         /* The last leaf has freed the sieve already, unless the run stopped. */
-        free_sieve();
+        free_sieve(blocks->sieve);
         if (!run.stop_flag.load()) send_text(".\n");
         mul_side_reclaim(&root->side);
         trace_phase("join");
-        join_passes(cores, join_span);
+        join_passes(blocks, join_span);
     } else {
-        mpz_set_ui(blocks[0].p[0], 1);
-        mpz_set_ui(blocks[0].q[0], 0);
-        mpz_set_ui(blocks[0].g[0], 1);
-        for (int32_t i = 1; i < cores; ++i) release_block(i);
+        mpz_set_ui(blocks->sets[0].p[0], 1);
+        mpz_set_ui(blocks->sets[0].q[0], 0);
+        mpz_set_ui(blocks->sets[0].g[0], 1);
+        for (int32_t i = 1; i < cores; ++i) release_block(blocks, i);
     }
-    mpz_clear(blocks[0].g[0]);
-    mpz_init(blocks[0].g[0]);
+    mpz_clear(blocks->sets[0].g[0]);
+    mpz_init(blocks->sets[0].g[0]);
     if (stop_requested()) run.stop_flag.store(1);
     if (run.stop_flag.load()) return 0;
     const run_clocks done = read_clocks();
@@ -278,14 +290,12 @@ void write_digit_file(const char *path, mpf_t pi, int32_t digits, int32_t words)
         /* The conversion cannot be broken off; a stop that came during it
            still leaves no file. */
         std::remove(path);
-        run.file_missing = 1;
         return;
     }
     if (error == 0) {
         record_proof_values(pi, digits, words, path_wants_raw(path));
         return;
     }
-    run.file_missing = 1;
     send_failure(file_not_open_text, error);
 }
 
@@ -300,13 +310,13 @@ void release_floats(mpf_t float_p, mpf_t float_q, mpf_t approx, mpf_t correction
 /* pi = 53360 p sqrt(640320) / (q + 13591409 p), then the file.  The texts keep
    their order; the division's time is the process's CPU time over it less the
    square root's share of that span. */
-void final_combination(int32_t digits, const char *path, run_clocks start, root_task *root)
+void final_combination(block_table *blocks, int32_t digits, const char *path, run_clocks start, root_task *root)
 {
     const int32_t bits = root->bits;
     const int32_t precision = root->precision;
     mpf_set_default_prec(static_cast<mp_bitcnt_t>(bits));
 
-    mpz_ptr p = blocks[0].p[0], q = blocks[0].q[0];
+    mpz_ptr p = blocks->sets[0].p[0], q = blocks->sets[0].q[0];
     const size_t psize = mpz_sizeinbase(p, 10), qsize = mpz_sizeinbase(q, 10);
     integer_add_multiple(q, p, 13591409UL, run.all_threads);
     integer_scale(p, 53360UL, run.all_threads);
@@ -316,7 +326,7 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
     mpf_inits(float_p, float_q, nullptr);
     float_set_integer(float_p, p, run.all_threads);
     float_set_integer(float_q, q, run.all_threads);
-    release_all_blocks();
+    release_all_blocks(blocks);
     mpf_inits(approx, correction, nullptr);
 
     const int threads = run.all_threads;
@@ -361,7 +371,6 @@ void final_combination(int32_t digits, const char *path, run_clocks start, root_
 
     /* Digits from a machine that multiplied wrongly are never written. */
     if (mul_check_failures() != 0) {
-        run.file_missing = 1;
         send_failure(product_check_text, EIO);
     } else {
         write_digit_file(path, float_q, digits, precision_words(bits) + 1);
@@ -378,10 +387,10 @@ struct run_shape {
 /* From the sieve to the digit file.  A failure sends its text and stops the
    square root at its next step; the caller releases what was made. */
 void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *path, run_clocks start,
-                            root_task *root)
+                            root_task *root, sieve_table *sieve, block_table *blocks)
 {
     const int64_t six_terms = 6 * static_cast<int64_t>(shape.terms);
-    if (!fill_sieve(static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006), run.all_threads)) {
+    if (!fill_sieve(sieve, static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006), run.all_threads)) {
         run.stop_flag.store(1);
         send_failure(out_of_memory_text, ENOMEM);
         return;
@@ -391,16 +400,16 @@ void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *
     start_root(root, shape.cores);
     send_text(".\n");
 
-    if (!make_slots(shape.cores, shape.depth)) {
+    if (!make_slots(blocks, shape.cores, shape.depth, sieve)) {
         run.stop_flag.store(1);
         send_failure(out_of_memory_text, ENOMEM);
         return;
     }
     send_text(".\n");
 
-    if (sum_series(shape.terms, shape.cores, shape.depth, shape.top_level, shape.join_span, sieve_done, root)) {
-        free_sieve();
-        final_combination(digits, path, start, root);
+    if (sum_series(blocks, shape.terms, shape.top_level, shape.join_span, sieve_done, root)) {
+        free_sieve(sieve);
+        final_combination(blocks, digits, path, start, root);
     } else {
         run.stop_flag.store(1);
     }
@@ -461,15 +470,14 @@ void run_calcpi(int32_t digits, const char *path, int32_t cores, progress_callba
     /* One heap for every thread: the joins and the final combination free the
        blocks' numbers on other threads than made them, and with a heap per
        thread that memory would stay idle in the block threads' heaps while the
-       big products take fresh memory (a third more peak memory at 16M). */
+       big products take fresh memory, which raises the peak. */
     mallopt(M_ARENA_MAX, 1);
 #endif
 #ifdef M_MMAP_THRESHOLD
     /* Numbers from 8 MiB up get pages of their own, returned when freed.  By
        default the threshold follows the largest block freed so far, up to
-       32 MiB, and the series' numbers then fragment the heap: a sixth more
-       peak memory at 32M.  Lower thresholds cost more in fresh pages than
-       they save (4 MiB: 15% more time on 1 thread at 8M). */
+       32 MiB, and the series' numbers then fragment the heap and raise the
+       peak.  Lower thresholds cost more time in fresh pages than they save. */
     mallopt(M_MMAP_THRESHOLD, 8 << 20);
 #endif
     /* Blocks run side by side; threads a block leaves idle go to its products. */
@@ -492,11 +500,13 @@ void run_calcpi(int32_t digits, const char *path, int32_t cores, progress_callba
     init_root(&root, digits);
     send_text(".\n");
     const run_shape shape = {terms, cores, depth, top_level, join_span};
-    sieve_series_and_final(shape, digits, path, start, &root);
+    sieve_table sieve = {};
+    block_table blocks = {};
+    sieve_series_and_final(shape, digits, path, start, &root, &sieve, &blocks);
     finish_root(&root);
-    trace_open.store(false);  /* a stopped run leaves no trace */
-    free_sieve();
-    release_all_blocks();
+    trace_abandon();
+    free_sieve(&sieve);
+    release_all_blocks(&blocks);
     mul_finish();
     omp_set_dynamic(dynamic_before);
 }

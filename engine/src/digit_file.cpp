@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "engine_internal.h"
+#include "digit_file.h"
 
 int path_means_no_file(const char *path)
 {
@@ -28,7 +28,7 @@ static int stdio_error()
 
 /* The library writes "0.314159…e1"; the exponent becomes two blanks and the
    leading "0.3" becomes " 3.".  Returns 0, or the errno of the first failure. */
-int write_text_digits(FILE *file, mpf_t x, int32_t digits)
+static int write_text_digits(FILE *file, mpf_t x, int32_t digits)
 {
     errno = 0;
     if (mpf_out_str(file, 10, static_cast<size_t>(digits) + 2, x) == 0) return stdio_error();
@@ -45,7 +45,7 @@ int write_text_digits(FILE *file, mpf_t x, int32_t digits)
    library's portable raw integer layout: 4-byte big-endian byte count, then the
    bytes most significant first without leading zeros.  Returns the bytes
    written, or -1 with errno set when a write failed. */
-long write_raw_float(FILE *file, mpf_t x, int32_t words)
+static long write_raw_float(FILE *file, mpf_t x, int32_t words)
 {
     static const unsigned char exponent[4] = {1, 0, 0, 0};
     mpf_t scaled;

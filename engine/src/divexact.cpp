@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine_internal.h"
 #include "mul.h"
 #include "ntt.h"
+#include "stop_request.h"
 
 /* Divisors from this many limbs divide faster here than by two
    mpz_divexact calls, timed at the strips' shapes (dividends about ten

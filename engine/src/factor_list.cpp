@@ -1,11 +1,9 @@
-/* Sorted lists of odd primes with exponents: the factorizations of p (less its
-   powers of two) and of g, kept beside the integers so that common factors are
-   read off the lists instead of found by a big gcd. */
+/* The factor lists: merged in order, stripped of common factors, multiplied out. */
 #include <cassert>
 #include <cstdlib>
 #include <utility>
 
-#include "engine_internal.h"
+#include "factor_list.h"
 #include "mul.h"
 
 static int allocate_factors(factor_list *f, int32_t capacity)
@@ -34,6 +32,26 @@ void reserve_factors(factor_list *f, int32_t needed)
     if (!allocate_factors(f, needed > 32 ? needed : 32)) std::abort(); /* mid-series: no way back */
 }
 
+int init_factor_scratch(factor_scratch *s)
+{
+    const int merged_made = init_factors(&s->merged);
+    const int base_made = init_factors(&s->base);
+    if (!merged_made || !base_made) {
+        clear_factors(&s->merged);
+        clear_factors(&s->base);
+        return 0;
+    }
+    mpz_init(s->common);
+    return 1;
+}
+
+void clear_factor_scratch(factor_scratch *s)
+{
+    clear_factors(&s->merged);
+    clear_factors(&s->base);
+    mpz_clear(s->common);
+}
+
 /* An odd number below 2^32 has at most 9 distinct prime factors (3 5 7 ...
    29 is below 2^32, times 31 is not), which is why the 32 entries every
    list starts with hold any base's factorization. */
@@ -41,33 +59,33 @@ const int32_t max_odd_factors = 9;
 static_assert(3ull * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 < (1ull << 32) &&
               3ull * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 * 31 >= (1ull << 32));
 
-/* list := factorization of the odd number base, every exponent times power;
-   list holds at least max_odd_factors entries. */
-void set_from_sieve(factor_list *list, uint32_t base, int32_t power)
+/* list holds at least max_odd_factors entries. */
+void set_from_sieve(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power)
 {
-    assert(base < static_cast<uint32_t>(sieve_size) && (base & 1));
+    assert(base < static_cast<uint32_t>(sieve->size) && (base & 1));
     assert(list->max_facs >= max_odd_factors);
     int32_t used = 0;
-    for (int32_t j = static_cast<int32_t>(base / 2); j != 0; j = sieve[j].rest_index) {
-        list->primes[used] = sieve[j].least_prime;
-        list->powers[used] = sieve[j].multiplicity * power;
+    const sieve_entry *entries = sieve->entries;
+    for (int32_t j = static_cast<int32_t>(base / 2); j != 0; j = entries[j].rest_index) {
+        list->primes[used] = entries[j].least_prime;
+        list->powers[used] = entries[j].multiplicity * power;
         ++used;
     }
     list->used_facs = used;
 }
 
-void multiply_by_base(factor_list *list, uint32_t base, int32_t power, int32_t index)
+void multiply_by_base(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power,
+                      factor_scratch *scratch)
 {
-    factor_list *second = &blocks[index].fsecond;
-    set_from_sieve(second, base, power);
-    merge_factors(list, second, index);
+    set_from_sieve(sieve, &scratch->base, base, power);
+    merge_factors(list, &scratch->base, scratch);
 }
 
-/* f := f * h, built in the block's fmul and swapped in, so fmul keeps f's old
-   allocation as scratch and a merge allocates only when a list grows. */
-void merge_factors(factor_list *f, factor_list *h, int32_t index)
+/* Built in scratch->merged and swapped in, so merged keeps f's old allocation
+   and a merge allocates only when a list grows. */
+void merge_factors(factor_list *f, const factor_list *h, factor_scratch *scratch)
 {
-    factor_list *out = &blocks[index].fmul;
+    factor_list *out = &scratch->merged;
     reserve_factors(out, f->used_facs + h->used_facs);
     int32_t i = 0, j = 0, k = 0;
     /* Without branches on the comparison: which list moves on is data, and
@@ -122,11 +140,9 @@ static int product_in_word(const factor_list *f, unsigned long *word)
     return 1;
 }
 
-/* Divides p and g by the common factor their lists show; fmul receives it. */
-void strip_common_factors(mpz_t p, factor_list *pf, mpz_t g, factor_list *gf, int32_t index)
+void strip_common_factors(mpz_t p, factor_list *pf, mpz_t g, factor_list *gf, factor_scratch *scratch)
 {
-    block_set *set = &blocks[index];
-    factor_list *common = &set->fmul;
+    factor_list *common = &scratch->merged;
     reserve_factors(common, pf->used_facs < gf->used_facs ? pf->used_facs : gf->used_facs);
     int32_t i = 0, j = 0, k = 0;
     {
@@ -156,18 +172,16 @@ void strip_common_factors(mpz_t p, factor_list *pf, mpz_t g, factor_list *gf, in
         mpz_divexact_ui(p, p, word);
         mpz_divexact_ui(g, g, word);
     } else {
-        factor_product(set->gcd_value, 0, k, index);
-        divexact_pair(p, g, set->gcd_value);
+        factor_product(scratch->common, common, 0, k);
+        divexact_pair(p, g, scratch->common);
     }
     compact_factors(pf);
     compact_factors(gf);
 }
 
-/* r := product of primes[i]^powers[i], lo <= i < hi, over the block's fmul:
-   a product tree whose leaves of up to 32 entries multiply by single words. */
-void factor_product(mpz_t r, int32_t lo, int32_t hi, int32_t index)
+/* A product tree whose leaves of up to 32 entries multiply by single words. */
+void factor_product(mpz_t r, const factor_list *f, int32_t lo, int32_t hi)
 {
-    const factor_list *f = &blocks[index].fmul;
     if (hi - lo <= 32) {
         /* Primes gather in a word until the next would overflow it. */
         mpz_set_ui(r, 1);
@@ -188,8 +202,8 @@ void factor_product(mpz_t r, int32_t lo, int32_t hi, int32_t index)
     int32_t mid = (lo + hi) / 2;
     mpz_t t;
     mpz_init(t);
-    factor_product(t, lo, mid, index);
-    factor_product(r, mid, hi, index);
+    factor_product(t, f, lo, mid);
+    factor_product(r, f, mid, hi);
     mul_integers(r, r, t, 1);
     mpz_clear(t);
 }

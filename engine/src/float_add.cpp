@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine_internal.h"
-#include "huge_pages.h"
+#include "float_mul.h"
+#include "big_cache.h"
 #include "limb_passes.h"
 
 namespace {

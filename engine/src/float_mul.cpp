@@ -8,8 +8,9 @@
 #include <cstring>
 #include <utility>
 
-#include "engine_internal.h"
-#include "huge_pages.h"
+#include "float_mul.h"
+
+#include "big_cache.h"
 #include "limb_passes.h"
 #include "mul.h"
 

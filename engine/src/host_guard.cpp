@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-#include "engine_internal.h"
+#include "host_guard.h"
 
 namespace {
 
@@ -28,8 +28,13 @@ __attribute__((constructor)) void keep_openmp_runtime_mapped()
     dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
-std::atomic<int> call_in_this_copy{0};
-int process_lock = -1;
+/* The call this copy of the library runs, and the socket that holds the
+   process's name while it does. */
+struct call_guard {
+    std::atomic<int> in_this_copy{0};
+    int process_lock = -1;
+};
+call_guard guard;
 
 /* A socket bound to a name in the abstract namespace that holds the process
    id: a second bind of the name fails while the first socket is open, in any
@@ -50,7 +55,7 @@ int take_process_lock()
         close(fd);
         return error == EADDRINUSE ? 0 : 1;
     }
-    process_lock = fd;
+    guard.process_lock = fd;
     return 1;
 }
 
@@ -59,9 +64,9 @@ int take_process_lock()
 int engine_call_begin()
 {
     int idle = 0;
-    if (!call_in_this_copy.compare_exchange_strong(idle, 1)) return 0;
+    if (!guard.in_this_copy.compare_exchange_strong(idle, 1)) return 0;
     if (!take_process_lock()) {
-        call_in_this_copy.store(0);
+        guard.in_this_copy.store(0);
         return 0;
     }
     return 1;
@@ -69,7 +74,7 @@ int engine_call_begin()
 
 void engine_call_end()
 {
-    if (process_lock >= 0) close(process_lock);
-    process_lock = -1;
-    call_in_this_copy.store(0);
+    if (guard.process_lock >= 0) close(guard.process_lock);
+    guard.process_lock = -1;
+    guard.in_this_copy.store(0);
 }

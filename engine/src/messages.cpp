@@ -1,27 +1,9 @@
-/* Run state and every text the engine hands to its caller. */
+/* Every text the engine hands to its caller during a run. */
 #include <cstdarg>
-#include <ctime>
-#include <sys/time.h>
+#include <cstdio>
 
-#include "engine_internal.h"
-
-run_state run;
-
-void reset_run_state(progress_callback callback, double progress_step)
-{
-    run.message_buffer[0] = '\0';
-    run.stop_flag.store(0);
-    run.file_missing = 0;
-    run.callback = callback;
-    run.progress_next = 0.0;
-    run.progress_step = progress_step;
-    run.progress_mark.store(0);
-    run.gcd_nanoseconds.store(0);
-    run.all_threads = 1;
-    run.block_threads = 1;
-    run.blocks_past_leaves.store(0);
-    run.members_busy.store(0);
-}
+#include "messages.h"
+#include "run_state.h"
 
 void send_text(const char *format, ...)
 {
@@ -52,22 +34,4 @@ int progress_check(uint32_t b)
     run.progress_next += 2 * run.progress_step;
     run.progress_mark.store(static_cast<uint32_t>(run.progress_next), std::memory_order_relaxed);
     return 1;
-}
-
-double cpu_seconds(clock_t ticks) { return static_cast<double>(ticks) / CLOCKS_PER_SEC; }
-
-int64_t clock_nanoseconds(clockid_t clock)
-{
-    timespec t;
-    if (clock_gettime(clock, &t) != 0) return -1;
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-int64_t thread_cpu_nanoseconds() { return clock_nanoseconds(CLOCK_THREAD_CPUTIME_ID); }
-
-double wall_seconds()
-{
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return tv.tv_sec + tv.tv_usec / 1e6;
 }

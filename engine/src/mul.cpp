@@ -8,9 +8,10 @@
 #include <cstring>
 #include <utility>
 
-#include "engine_internal.h"
 #include "mul.h"
+#include "mul_pool.h"
 #include "ntt.h"
+#include "stop_request.h"
 
 /* Measured with `korvex-bench --mul`. */
 const mp_size_t mul_flint_limbs_one_thread = 64000;

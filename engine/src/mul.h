@@ -6,10 +6,13 @@
      mul_gmp.cpp     GMP's mpn_mul / mpn_sqr, any size, 1 thread;
      mul_flint.cpp   FLINT's truncated FFT, any size, threads from FLINT's pool;
      ntt_mul.cpp     our number-theoretic transforms, an + bn <= ntt_mul_max_limbs,
-                     threads from an OpenMP team of its own; an operand's
+                     threads from a team of the same pool (team.h); an operand's
                      transforms can be prepared once for several products;
      divexact.cpp    exact division on the prepared transforms (the series'
                      strips of common factors).
+
+   The threads the methods share, the tasks run beside the products and the
+   end of a run for every method are the pool's (mul_pool.h).
 
    A further method joins by adding a value to mul_method, its entry below and
    one case in choose_mul (and in mul_by), with its own size bound.
@@ -19,7 +22,6 @@
 #ifndef KORVEX_ENGINE_MUL_H
 #define KORVEX_ENGINE_MUL_H
 
-#include <atomic>
 
 #include <gmp.h>
 
@@ -87,41 +89,5 @@ void mul_flint(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t
 /* Threads a product may use when it has the machine to itself: the OpenMP
    team's size, never more than the processors online. */
 int mul_all_threads();
-
-/* Sizes the threaded methods' worker pools for `threads` threads.  Call from
-   one thread while no product runs (the engine does it at the start of a run). */
-void mul_prepare(int threads);
-
-/* A task run beside the caller on one of the layer's own workers.  While it
-   runs, its `threads` are held back from every other product: a product asked
-   for n threads outside the task gets n - threads (at least 1), so busy
-   threads never outnumber those the caller meant to use, whichever method
-   runs.  Without an idle worker the task runs inside mul_side_wait on the
-   caller, and nothing is held back.  One side task at a time. */
-struct mul_side_task {
-    void (*task)(void *);
-    void *argument;
-    int threads;
-    int worker;  /* the pool handle; -1: runs in mul_side_wait; -2: over */
-    std::atomic<int> finished;
-};
-void mul_side_start(mul_side_task *side, void (*task)(void *), void *argument, int threads);
-void mul_side_wait(mul_side_task *side);
-
-/* Sets the task up without a worker: it runs inside the first mul_side_wait,
-   on whichever thread calls it (for a caller that knows which of its own
-   threads has room for it), and holds nothing back. */
-void mul_side_defer(mul_side_task *side, void (*task)(void *), void *argument, int threads);
-
-/* When the task has finished on its worker, gives the worker back to the
-   products (it is held until then) and returns 1; else returns 0 at once. */
-int mul_side_reclaim(mul_side_task *side);
-
-/* The threads a product asked for `threads` may use now (see mul_side_task). */
-int mul_threads_now(int threads);
-
-/* Ends the worker pools' threads, so a run leaves none behind in a library
-   that its caller may unload, and frees the transforms' root tables.  Same calling rule as mul_prepare. */
-void mul_finish();
 
 #endif

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine_internal.h"
+#include "float_mul.h"
+#include "newton.h"
+#include "run_state.h"
+#include "stop_request.h"
 
 int32_t precision_words(int32_t bits)
 {

@@ -48,7 +48,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "huge_pages.h"
+#include "big_cache.h"
 #include "mul.h"
 #include "ntt.h"
 #include "team.h"

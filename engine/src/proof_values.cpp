@@ -3,7 +3,8 @@
    the binary result itself, not from the decimal conversion or the file. */
 #include <cstring>
 
-#include "engine_internal.h"
+#include "clocks.h"
+#include "korvex_engine.h"
 #include "proof_values.h"
 
 namespace {

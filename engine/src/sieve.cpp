@@ -1,4 +1,4 @@
-/* Sieve of the odd numbers below sieve_size: least prime, its exponent and the
+/* Sieve of the odd numbers below its size: least prime, its exponent and the
    index of the cofactor, so any odd n factors by following rest_index.  Entry
    i stands for 2i + 1.  The entries are filled in segments that fit a core's
    second-level cache; a segment reads nothing of the others, so a team fills
@@ -9,12 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine_internal.h"
-#include "huge_pages.h"
+#include "big_cache.h"
+#include "sieve.h"
 #include "trace.h"
-
-sieve_entry *sieve;
-int32_t sieve_size;
 
 namespace {
 
@@ -50,7 +47,7 @@ sieve_entry entry_of_square_multiple(int64_t p, int64_t m)
 
 /* Every odd multiple j = p * m in [low, high) not struck by a smaller prime
    gets p; m runs over the odd cofactors and r is m mod p. */
-void strike(int64_t p, int64_t low, int64_t high)
+void strike(sieve_entry *sieve, int64_t p, int64_t low, int64_t high)
 {
     int64_t m = (low + p - 1) / p;
     if (m < p) m = p;
@@ -67,13 +64,13 @@ void strike(int64_t p, int64_t low, int64_t high)
 
 /* Entries [from, to): zeroed, struck by the primes in increasing order so the
    first to reach an entry is its least, and the rest are primes (or 1). */
-void fill_segment(int64_t from, int64_t to, const std::vector<int32_t> &primes)
+void fill_segment(sieve_entry *sieve, int64_t from, int64_t to, const std::vector<int32_t> &primes)
 {
     std::memset(static_cast<void *>(sieve + from), 0, static_cast<size_t>(to - from) * sizeof(sieve_entry));
     const int64_t low = 2 * from + 1, high = 2 * to + 1;
     for (const int32_t p : primes) {
         if (int64_t{p} * p >= high) break;
-        strike(p, low, high);
+        strike(sieve, p, low, high);
     }
     for (int64_t i = from; i < to; ++i)
         if (sieve[i].least_prime == 0) sieve[i] = {static_cast<int32_t>(2 * i + 1), 1, 0};
@@ -81,21 +78,22 @@ void fill_segment(int64_t from, int64_t to, const std::vector<int32_t> &primes)
 
 }  // namespace
 
-void free_sieve()
+void free_sieve(sieve_table *s)
 {
-    std::free(sieve);
-    sieve = nullptr;
-    sieve_size = 0;
+    std::free(s->entries);
+    s->entries = nullptr;
+    s->size = 0;
 }
 
-int fill_sieve(int32_t size, int threads)
+int fill_sieve(sieve_table *s, int32_t size, int threads)
 {
     assert(size >= 2 && size % 2 == 0);
-    free_sieve();
+    free_sieve(s);
     const int64_t entries = size / 2;
-    sieve = static_cast<sieve_entry *>(alloc_big(static_cast<size_t>(entries) * sizeof(sieve_entry)));
+    sieve_entry *sieve = static_cast<sieve_entry *>(alloc_big(static_cast<size_t>(entries) * sizeof(sieve_entry)));
     if (!sieve) return 0;
-    sieve_size = size;
+    s->entries = sieve;
+    s->size = size;
     const std::vector<int32_t> primes = odd_primes_below_root(size);
     const int64_t segments = (entries + segment_entries - 1) / segment_entries;
     const int region = trace_region_begin(threads);
@@ -103,7 +101,7 @@ int fill_sieve(int32_t size, int threads)
     for (int64_t s = 0; s < segments; ++s) {
         trace_item traced(region);
         const int64_t from = s * segment_entries;
-        fill_segment(from, from + segment_entries < entries ? from + segment_entries : entries, primes);
+        fill_segment(sieve, from, from + segment_entries < entries ? from + segment_entries : entries, primes);
     }
     trace_region_end(region);
     return 1;

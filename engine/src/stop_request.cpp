@@ -2,17 +2,15 @@
    progress texts. */
 #include <atomic>
 
-#include "engine_internal.h"
-
-namespace {
-std::atomic<int> stop_asked{0};
-}
+#include "korvex_engine.h"
+#include "run_state.h"
+#include "stop_request.h"
 
 extern "C" __attribute__((visibility("default"))) void calcpi_stop(void)
 {
-    stop_asked.store(1, std::memory_order_relaxed);
+    run.stop_asked.store(1, std::memory_order_relaxed);
 }
 
-int stop_requested() { return stop_asked.load(std::memory_order_relaxed); }
+int stop_requested() { return run.stop_asked.load(std::memory_order_relaxed); }
 
-void clear_stop_request() { stop_asked.store(0, std::memory_order_relaxed); }
+void clear_stop_request() { run.stop_asked.store(0, std::memory_order_relaxed); }

@@ -3,14 +3,13 @@
    step.  Nothing here runs unless a trace is open. */
 #include "trace.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <vector>
 
-#include "engine_internal.h"
-
-std::atomic<bool> trace_open{false};
+#include "clocks.h"
 
 namespace {
 
@@ -22,8 +21,13 @@ struct trace_node {
     const char *phase;
 };
 
-std::mutex nodes_lock;
-std::vector<trace_node> nodes;  /* guarded by nodes_lock */
+/* The tree of the open trace. */
+struct trace_tree {
+    std::atomic<bool> open{false};
+    std::mutex lock;
+    std::vector<trace_node> nodes;  /* guarded by lock */
+};
+trace_tree tree;
 
 /* The chain this thread records into (-1: none), its open work node and
    the clock reading from which its next work counts. */
@@ -34,9 +38,9 @@ thread_local const char *phase = "";
 
 int add_node(char kind, int parent, int threads, const char *node_phase)
 {
-    std::lock_guard<std::mutex> hold(nodes_lock);
-    nodes.push_back({kind, parent, threads, 0, node_phase});
-    return static_cast<int>(nodes.size() - 1);
+    std::lock_guard<std::mutex> hold(tree.lock);
+    tree.nodes.push_back({kind, parent, threads, 0, node_phase});
+    return static_cast<int>(tree.nodes.size() - 1);
 }
 
 /* Books the thread's processor time since its stamp to its chain. */
@@ -48,8 +52,8 @@ void close_work()
     stamp = now;
     if (spent <= 0) return;
     if (work < 0) work = add_node('W', chain, 1, phase);
-    std::lock_guard<std::mutex> hold(nodes_lock);
-    nodes[static_cast<size_t>(work)].nanoseconds += spent;
+    std::lock_guard<std::mutex> hold(tree.lock);
+    tree.nodes[static_cast<size_t>(work)].nanoseconds += spent;
 }
 
 }  // namespace
@@ -57,27 +61,27 @@ void close_work()
 void trace_start(const char *start_phase)
 {
     {
-        std::lock_guard<std::mutex> hold(nodes_lock);
-        nodes.clear();
-        nodes.push_back({'I', -1, 1, 0, start_phase});
+        std::lock_guard<std::mutex> hold(tree.lock);
+        tree.nodes.clear();
+        tree.nodes.push_back({'I', -1, 1, 0, start_phase});
     }
     chain = 0;
     work = -1;
     phase = start_phase;
     stamp = thread_cpu_nanoseconds();
-    trace_open.store(true, std::memory_order_release);
+    tree.open.store(true, std::memory_order_release);
 }
 
 int trace_finish(const char *path)
 {
-    if (!trace_open.load(std::memory_order_acquire)) return 0;
+    if (!tree.open.load(std::memory_order_acquire)) return 0;
     close_work();
-    trace_open.store(false, std::memory_order_release);
+    tree.open.store(false, std::memory_order_release);
     chain = work = -1;
     std::vector<trace_node> taken;
     {
-        std::lock_guard<std::mutex> hold(nodes_lock);
-        taken.swap(nodes);
+        std::lock_guard<std::mutex> hold(tree.lock);
+        taken.swap(tree.nodes);
     }
     FILE *file = std::fopen(path, "w");
     if (!file) return errno ? errno : EIO;
@@ -93,7 +97,7 @@ int trace_finish(const char *path)
 
 void trace_phase(const char *next)
 {
-    if (!trace_open.load(std::memory_order_relaxed)) return;
+    if (!tree.open.load(std::memory_order_relaxed)) return;
     close_work();
     work = -1;
     phase = next;
@@ -101,7 +105,7 @@ void trace_phase(const char *next)
 
 int trace_region_begin(int threads)
 {
-    if (!trace_open.load(std::memory_order_relaxed) || chain < 0) return -1;
+    if (!tree.open.load(std::memory_order_relaxed) || chain < 0) return -1;
     close_work();
     work = -1;
     return add_node('R', chain, threads, phase);
@@ -118,8 +122,8 @@ void trace_item::begin(int region)
 {
     const char *region_phase;
     {
-        std::lock_guard<std::mutex> hold(nodes_lock);
-        region_phase = nodes[static_cast<size_t>(region)].phase;
+        std::lock_guard<std::mutex> hold(tree.lock);
+        region_phase = tree.nodes[static_cast<size_t>(region)].phase;
     }
     saved_chain_ = chain;
     saved_phase_ = phase;
@@ -138,3 +142,5 @@ void trace_item::end()
     phase = saved_phase_;
     stamp = thread_cpu_nanoseconds();
 }
+
+void trace_abandon() { tree.open.store(false); }

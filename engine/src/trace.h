@@ -14,16 +14,16 @@
 #ifndef KORVEX_ENGINE_TRACE_H
 #define KORVEX_ENGINE_TRACE_H
 
-#include <atomic>
 #include <cstdint>
-
-extern std::atomic<bool> trace_open;
 
 /* Opens the trace of this run on the calling thread (node 0), phase `phase`. */
 void trace_start(const char *phase);
 /* Closes the main chain and writes the tree to `path`; returns 0 on success,
    else errno.  Drops the tree either way. */
 int trace_finish(const char *path);
+
+/* Closes the trace without writing it: a stopped run leaves none. */
+void trace_abandon();
 
 /* The calling thread's steps from here belong to `phase` (a literal). */
 void trace_phase(const char *phase);

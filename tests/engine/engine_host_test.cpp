@@ -18,7 +18,7 @@
 
 #include "engine_recorder.h"
 #include "korvex_engine.h"
-#include "mul.h"
+#include "mul_pool.h"
 
 namespace korvex::test {
 namespace {

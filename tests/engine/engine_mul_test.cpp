@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mul.h"
+#include "mul_pool.h"
 #include "ntt.h"
 
 namespace {

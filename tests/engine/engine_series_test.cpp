@@ -8,9 +8,14 @@
 
 #include <omp.h>
 
-#include "engine_internal.h"
+#include "block_team.h"
 #include "engine_recorder.h"
-#include "mul.h"
+#include "factor_list.h"
+#include "mul_pool.h"
+#include "newton.h"
+#include "run_state.h"
+#include "series.h"
+#include "sieve.h"
 
 namespace {
 
@@ -36,23 +41,24 @@ std::vector<Factor> Entries(const factor_list& f)
     return out;
 }
 
-// One block of `depth` slots with its lists, over a sieve for `terms` terms.
+// `count` blocks of `depth` slots with their lists, over a sieve for `terms` terms.
 class Series : public ::testing::Test {
 protected:
-    void Prepare(uint32_t terms, int32_t depth)
+    void Prepare(uint32_t terms, int32_t depth, int32_t count = 1)
     {
         reset_run_state(Continue, terms / 100.0);
-        fill_sieve(static_cast<int32_t>(std::max<int64_t>(6 * int64_t{terms}, 10006)));
-        make_slots(1, depth);
-        make_block_lists(1, depth);
+        fill_sieve(&sieve, static_cast<int32_t>(std::max<int64_t>(6 * int64_t{terms}, 10006)));
+        make_slots(&blocks, count, depth, &sieve);
+        make_block_lists(&blocks);
     }
-    void TearDown() override
+    void Release()
     {
-        release_all_blocks();
-        free_sieve();
+        release_all_blocks(&blocks);
+        free_sieve(&sieve);
     }
+    void TearDown() override { Release(); }
     // Entries of the current sieve below `size`, sampled, against trial division.
-    static void ExpectTrialDivisionEntries(int32_t size)
+    void ExpectTrialDivisionEntries(int32_t size)
     {
         for (uint32_t n = 3; n < static_cast<uint32_t>(size); n += 2) {
             const bool near_seam = (n + 64) % 65536 <= 128;
@@ -66,39 +72,42 @@ protected:
                 rest /= p;
                 ++power;
             }
-            const sieve_entry& e = sieve[n / 2];
+            const sieve_entry& e = sieve.entries[n / 2];
             ASSERT_EQ(e.least_prime, static_cast<int32_t>(p)) << n;
             ASSERT_EQ(e.multiplicity, power) << n;
             ASSERT_EQ(e.rest_index, static_cast<int32_t>(rest == 1 ? 0 : rest / 2)) << n;
         }
     }
+
+    sieve_table sieve = {};
+    block_table blocks = {};
 };
 
 TEST_F(Series, SieveEntries)
 {
-    fill_sieve(10006);
-    EXPECT_EQ(sieve[4].least_prime, 3);  // 9
-    EXPECT_EQ(sieve[4].multiplicity, 2);
-    EXPECT_EQ(sieve[4].rest_index, 0);
-    EXPECT_EQ(sieve[22].least_prime, 3);  // 45 = 3^2 * 5
-    EXPECT_EQ(sieve[22].multiplicity, 2);
-    EXPECT_EQ(sieve[22].rest_index, 2);
-    EXPECT_EQ(sieve[2].least_prime, 5);
+    fill_sieve(&sieve, 10006);
+    EXPECT_EQ(sieve.entries[4].least_prime, 3);  // 9
+    EXPECT_EQ(sieve.entries[4].multiplicity, 2);
+    EXPECT_EQ(sieve.entries[4].rest_index, 0);
+    EXPECT_EQ(sieve.entries[22].least_prime, 3);  // 45 = 3^2 * 5
+    EXPECT_EQ(sieve.entries[22].multiplicity, 2);
+    EXPECT_EQ(sieve.entries[22].rest_index, 2);
+    EXPECT_EQ(sieve.entries[2].least_prime, 5);
     factor_list f;
     init_factors(&f);
-    set_from_sieve(&f, 10005, 1);
+    set_from_sieve(&sieve, &f, 10005, 1);
     EXPECT_EQ(Entries(f), (std::vector<Factor>{{3, 1}, {5, 1}, {23, 1}, {29, 1}}));
     clear_factors(&f);
-    free_sieve();
+    free_sieve(&sieve);
 }
 
 TEST_F(Series, EveryOddNumberFactorsCompletely)
 {
-    fill_sieve(20000);
+    fill_sieve(&sieve, 20000);
     factor_list f;
     init_factors(&f);
     for (uint32_t n = 1; n < 20000; n += 2) {
-        set_from_sieve(&f, n, 2);
+        set_from_sieve(&sieve, &f, n, 2);
         uint64_t product = 1;
         int32_t last = 1;
         for (const auto& e : Entries(f)) {
@@ -109,7 +118,7 @@ TEST_F(Series, EveryOddNumberFactorsCompletely)
         ASSERT_EQ(product, uint64_t{n} * n) << n;
     }
     clear_factors(&f);
-    free_sieve();
+    free_sieve(&sieve);
 }
 
 // A sample of entries of a sieve over 1.2M numbers (the first thousand odd
@@ -123,29 +132,37 @@ TEST_F(Series, SieveMatchesTrialDivision)
     const int32_t size = 1200000;
     for (const int threads : {1, 2, 3}) {
         SCOPED_TRACE(threads);
-        fill_sieve(size, threads);
+        fill_sieve(&sieve, size, threads);
         ExpectTrialDivisionEntries(size);
     }
-    free_sieve();
+    free_sieve(&sieve);
 }
 
+// A block of one term is a leaf: its integers and both lists.
 TEST_F(Series, FirstTwoTerms)
 {
-    Prepare(2, 2);
-    ASSERT_EQ(bs(0, 1, 1, 0, 0, 0), 1);
-    ASSERT_EQ(bs(1, 2, 1, 0, 0, 1), 1);
-    const block_set& b = blocks[0];
-    EXPECT_EQ(Decimal(b.p[0]), std::string("10939058860032000"));
-    EXPECT_EQ(mpz_get_si(b.g[0]), 5);
-    EXPECT_EQ(mpz_get_si(b.q[0]), -2793657715L);
-    EXPECT_EQ(Entries(b.pf[0]), (std::vector<Factor>{{3, 2}, {5, 3}, {23, 3}, {29, 3}}));
-    EXPECT_EQ(Entries(b.gf[0]), (std::vector<Factor>{{5, 1}}));
-
-    EXPECT_EQ(Decimal(b.p[1]), std::string("87512470880256000"));
-    EXPECT_EQ(mpz_get_si(b.g[1]), 231);
-    EXPECT_EQ(mpz_get_si(b.q[1]), 254994357387L);
-    EXPECT_EQ(Entries(b.pf[1]), (std::vector<Factor>{{3, 2}, {5, 3}, {23, 3}, {29, 3}}));
-    EXPECT_EQ(Entries(b.gf[1]), (std::vector<Factor>{{3, 1}, {7, 1}, {11, 1}}));
+    struct Term {
+        uint32_t k;
+        const char* p;
+        long g, q;
+        std::vector<Factor> pf, gf;
+    };
+    const Term terms[] = {
+        {1, "10939058860032000", 5, -2793657715L, {{3, 2}, {5, 3}, {23, 3}, {29, 3}}, {{5, 1}}},
+        {2, "87512470880256000", 231, 254994357387L, {{3, 2}, {5, 3}, {23, 3}, {29, 3}}, {{3, 1}, {7, 1}, {11, 1}}},
+    };
+    for (const Term& t : terms) {
+        SCOPED_TRACE(t.k);
+        Prepare(2, 1);
+        ASSERT_EQ(block_series(&blocks, t.k - 1, t.k, 1, 0, 0), 1);
+        const block_set& b = blocks.sets[0];
+        EXPECT_EQ(Decimal(b.p[0]), std::string(t.p));
+        EXPECT_EQ(mpz_get_si(b.g[0]), t.g);
+        EXPECT_EQ(mpz_get_si(b.q[0]), t.q);
+        EXPECT_EQ(Entries(b.pf[0]), t.pf);
+        EXPECT_EQ(Entries(b.gf[0]), t.gf);
+        Release();
+    }
 }
 
 // q/p over terms 1..n, summed term by term: a_k (g_1..g_k) / (p_1..p_k).
@@ -188,46 +205,81 @@ TEST_F(Series, RangeSumsMatchThePlainSeriesWithAndWithoutFactorRemoval)
     PlainSeries(n, expected, plain_p);
     for (int32_t level : {0, 4}) {
         Prepare(n, 10);
-        ASSERT_EQ(bs(0, n, 1, level, 0, 0), 1);
-        mpq_set_num(got, blocks[0].q[0]);
-        mpq_set_den(got, blocks[0].p[0]);
+        ASSERT_EQ(block_series(&blocks, 0, n, 1, level, 0), 1);
+        mpq_set_num(got, blocks.sets[0].q[0]);
+        mpq_set_den(got, blocks.sets[0].p[0]);
         mpq_canonicalize(got);
         EXPECT_TRUE(mpq_equal(got, expected)) << "level " << level;
         // Factors are removed only at levels above 3, so a root at level 4
         // leaves a smaller p than the plain product.
         if (level == 4) {
-            EXPECT_LT(mpz_cmp(blocks[0].p[0], plain_p), 0);
+            EXPECT_LT(mpz_cmp(blocks.sets[0].p[0], plain_p), 0);
         }
-        release_all_blocks();
-        free_sieve();
+        Release();
     }
     mpq_clears(expected, got, nullptr);
     mpz_clear(plain_p);
 }
 
-// A block evaluated without the lists nothing reads strips the same factors:
-// the same p, q and g, integer for integer, as bs with every list formed.
-TEST_F(Series, BlockWithoutUnreadListsStripsTheSameFactors)
-{
-    const uint32_t n = 3000;
+struct Node {
     mpz_t p, q, g;
-    mpz_inits(p, q, g, nullptr);
-    Prepare(n, 14);
-    ASSERT_EQ(bs(0, n, 1, 4, 0, 0), 1);
-    mpz_set(p, blocks[0].p[0]);
-    mpz_set(q, blocks[0].q[0]);
-    mpz_set(g, blocks[0].g[0]);
-    release_all_blocks();
-    free_sieve();
+    Node() { mpz_inits(p, q, g, nullptr); }
+    ~Node() { mpz_clears(p, q, g, nullptr); }
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+};
 
-    Prepare(n, 14);
-    ASSERT_EQ(block_series(0, n, 1, 4, 0), 1);
-    EXPECT_EQ(mpz_cmp(blocks[0].p[0], p), 0);
-    EXPECT_EQ(mpz_cmp(blocks[0].q[0], q), 0);
-    EXPECT_EQ(mpz_cmp(blocks[0].g[0], g), 0);
-    EXPECT_GT(blocks[0].strip_stamps, 0u);
-    EXPECT_GT(run.gcd_nanoseconds.load(), 0);
-    mpz_clears(p, q, g, nullptr);
+// The node over (a, b] at `level` by plain integer arithmetic, split where the
+// engine splits.  Above level 3 the right half's p and the left half's g lose
+// their gcd: the lists hold the exact factorizations of p's odd part and of g,
+// which is odd, so the common factor they show is that gcd.
+void PlainNode(uint32_t a, uint32_t b, int32_t level, Node& r)
+{
+    if (b - a == 1) {
+        const unsigned long k = b;
+        mpz_set_ui(r.p, k);
+        mpz_pow_ui(r.p, r.p, 3);
+        mpz_mul_ui(r.p, r.p, 10939058860032000UL);
+        mpz_set_ui(r.g, (2 * k - 1) * (6 * k - 1) * (6 * k - 5));
+        mpz_mul_ui(r.q, r.g, 545140134UL * k + 13591409UL);
+        if (k & 1) mpz_neg(r.q, r.q);
+        return;
+    }
+    const uint32_t mid = split_point(a, b);
+    Node right;
+    PlainNode(a, mid, level + 1, r);
+    PlainNode(mid, b, level + 1, right);
+    if (level > 3) {
+        mpz_t d;
+        mpz_init(d);
+        mpz_gcd(d, right.p, r.g);
+        mpz_divexact(right.p, right.p, d);
+        mpz_divexact(r.g, r.g, d);
+        mpz_clear(d);
+    }
+    mpz_mul(r.q, r.q, right.p);
+    mpz_addmul(r.q, right.q, r.g);
+    mpz_mul(r.p, r.p, right.p);
+    mpz_mul(r.g, r.g, right.g);
+}
+
+// A block, which forms only the lists a later step reads, strips exactly the
+// gcds: the same p, q and g, integer for integer, as the plain tree.
+TEST_F(Series, BlockStripsTheGcdOfEachRightPAndLeftG)
+{
+    for (const uint32_t n : {300u, 3000u}) {
+        SCOPED_TRACE(n);
+        Node plain;
+        PlainNode(0, n, 4, plain);
+        Prepare(n, 14);
+        ASSERT_EQ(block_series(&blocks, 0, n, 1, 4, 0), 1);
+        EXPECT_EQ(mpz_cmp(blocks.sets[0].p[0], plain.p), 0);
+        EXPECT_EQ(mpz_cmp(blocks.sets[0].q[0], plain.q), 0);
+        EXPECT_EQ(mpz_cmp(blocks.sets[0].g[0], plain.g), 0);
+        EXPECT_GT(blocks.sets[0].strip_stamps, 0u);
+        EXPECT_GT(run.gcd_nanoseconds.load(), 0);
+        Release();
+    }
 }
 
 // Only leaves read the sieve, so it goes once every block is past its last
@@ -235,21 +287,19 @@ TEST_F(Series, BlockWithoutUnreadListsStripsTheSameFactors)
 TEST_F(Series, SieveGoesWhenEveryBlockIsPastItsLastTerm)
 {
     const uint32_t n = 2000;
-    reset_run_state(Continue, n / 100.0);
-    fill_sieve(static_cast<int32_t>(6 * n));
-    make_slots(2, 14);
-    make_block_lists(2, 14);
-    ASSERT_EQ(block_series(0, n / 2, 1, 1, 0), 1);
-    EXPECT_NE(sieve, nullptr);
-    ASSERT_EQ(block_series(n / 2, n, 0, 1, 1), 1);
-    EXPECT_EQ(sieve, nullptr);
-    EXPECT_EQ(sieve_size, 0);
+    Prepare(n, 14, 2);
+    ASSERT_EQ(block_series(&blocks, 0, n / 2, 1, 1, 0), 1);
+    EXPECT_NE(sieve.entries, nullptr);
+    ASSERT_EQ(block_series(&blocks, n / 2, n, 0, 1, 1), 1);
+    EXPECT_EQ(sieve.entries, nullptr);
+    EXPECT_EQ(sieve.size, 0);
 }
 
 // The block team's lead task runs once, on the member that evaluates block 0
 // and before that block, whatever the team's size; after a stop no member
 // runs it, and the next wait does.
 struct LeadProbe {
+    const block_table* blocks = nullptr;
     std::atomic<int> runs{0};
     int member = -1;
     bool block_zero_untouched = false;
@@ -260,7 +310,7 @@ void LeadTask(void* argument)
     auto* probe = static_cast<LeadProbe*>(argument);
     probe->runs.fetch_add(1);
     probe->member = omp_get_thread_num();
-    probe->block_zero_untouched = mpz_sgn(blocks[0].p[0]) == 0;
+    probe->block_zero_untouched = mpz_sgn(probe->blocks->sets[0].p[0]) == 0;
 }
 
 TEST_F(Series, BlockTeamRunsTheLeadTaskFirstOnBlockZerosMember)
@@ -270,15 +320,13 @@ TEST_F(Series, BlockTeamRunsTheLeadTaskFirstOnBlockZerosMember)
         for (const bool stopped : {false, true}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, stopped " << stopped);
             const korvex::test::TeamSizeScope team(threads);
-            reset_run_state(Continue, n / 100.0);
-            fill_sieve(static_cast<int32_t>(6 * n));
-            make_slots(2, 14);
-            make_block_lists(2, 14);
+            Prepare(n, 14, 2);
             run.stop_flag.store(stopped ? 1 : 0);
             LeadProbe probe;
+            probe.blocks = &blocks;
             mul_side_task lead;
             mul_side_defer(&lead, LeadTask, &probe, 1);
-            ASSERT_EQ(block_worker(Continue, n, n / 2, 1, &lead), 1);
+            ASSERT_EQ(block_worker(&blocks, Continue, n, n / 2, 1, &lead), 1);
             if (stopped) {
                 EXPECT_EQ(probe.runs.load(), 0);
                 mul_side_wait(&lead);
@@ -287,11 +335,10 @@ TEST_F(Series, BlockTeamRunsTheLeadTaskFirstOnBlockZerosMember)
                 EXPECT_EQ(probe.runs.load(), 1);
                 EXPECT_EQ(probe.member, 0);
                 EXPECT_TRUE(probe.block_zero_untouched);
-                EXPECT_NE(mpz_sgn(blocks[0].p[0]), 0);
+                EXPECT_NE(mpz_sgn(blocks.sets[0].p[0]), 0);
                 EXPECT_EQ(mul_side_reclaim(&lead), 1);
             }
-            release_all_blocks();
-            free_sieve();
+            Release();
         }
     }
 }
@@ -304,9 +351,9 @@ TEST_F(Series, NoFactorRemovalWhenEveryNodeIsAtLevelThreeOrLess)
     mpz_init(plain_p);
     PlainSeries(8, expected, plain_p);  // 8 terms from level 0: leaves at level 3
     Prepare(8, 4);
-    ASSERT_EQ(block_series(0, 8, 1, 0, 0), 1);
-    EXPECT_EQ(mpz_cmp(blocks[0].p[0], plain_p), 0);
-    EXPECT_EQ(blocks[0].strip_stamps, 0u);
+    ASSERT_EQ(block_series(&blocks, 0, 8, 1, 0, 0), 1);
+    EXPECT_EQ(mpz_cmp(blocks.sets[0].p[0], plain_p), 0);
+    EXPECT_EQ(blocks.sets[0].strip_stamps, 0u);
     EXPECT_EQ(run.gcd_nanoseconds.load(), 0);
     mpq_clear(expected);
     mpz_clear(plain_p);

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_internal.h"
+#include "digit_file.h"
+#include "korvex_engine.h"
 #include "mul.h"
 #include "engine_recorder.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_internal.h"
+#include "float_mul.h"
 #include "limb_passes.h"
-#include "mul.h"
+#include "mul_pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "huge_pages.h"
+#include "big_cache.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -19,9 +19,12 @@ struct kept_array {
     void *p;
     size_t size;
 };
-std::mutex kept_lock;
-kept_array kept[kept_max];
-int kept_count = 0;
+struct kept_arrays {
+    std::mutex lock;
+    kept_array kept[kept_max];
+    int count = 0;  /* guarded by lock */
+};
+kept_arrays cache;
 
 size_t rounded(size_t bytes, size_t align) { return (bytes + align - 1) & ~(align - 1); }
 
@@ -30,17 +33,17 @@ size_t rounded(size_t bytes, size_t align) { return (bytes + align - 1) & ~(alig
    a run, and a fresh array beside idle ones would raise its peak. */
 void *take_kept(size_t size)
 {
-    std::lock_guard<std::mutex> hold(kept_lock);
+    std::lock_guard<std::mutex> hold(cache.lock);
     int best = -1;
-    for (int i = 0; i < kept_count; ++i)
-        if (kept[i].size >= size && (best < 0 || kept[i].size < kept[best].size)) best = i;
+    for (int i = 0; i < cache.count; ++i)
+        if (cache.kept[i].size >= size && (best < 0 || cache.kept[i].size < cache.kept[best].size)) best = i;
     if (best < 0) {
-        for (int i = 0; i < kept_count; ++i) std::free(kept[i].p);
-        kept_count = 0;
+        for (int i = 0; i < cache.count; ++i) std::free(cache.kept[i].p);
+        cache.count = 0;
         return nullptr;
     }
-    void *p = kept[best].p;
-    kept[best] = kept[--kept_count];
+    void *p = cache.kept[best].p;
+    cache.kept[best] = cache.kept[--cache.count];
     return p;
 }
 
@@ -69,16 +72,16 @@ void free_big(void *p, size_t bytes)
     const kept_array freed{p, rounded(bytes, huge_page)};
     void *dropped = freed.p;
     {
-        std::lock_guard<std::mutex> hold(kept_lock);
+        std::lock_guard<std::mutex> hold(cache.lock);
         int smallest = -1;
-        for (int i = 0; i < kept_count; ++i)
-            if (smallest < 0 || kept[i].size < kept[smallest].size) smallest = i;
-        if (kept_count < kept_max) {
-            kept[kept_count++] = freed;
+        for (int i = 0; i < cache.count; ++i)
+            if (smallest < 0 || cache.kept[i].size < cache.kept[smallest].size) smallest = i;
+        if (cache.count < kept_max) {
+            cache.kept[cache.count++] = freed;
             dropped = nullptr;
-        } else if (kept[smallest].size < freed.size) {
-            dropped = kept[smallest].p;
-            kept[smallest] = freed;
+        } else if (cache.kept[smallest].size < freed.size) {
+            dropped = cache.kept[smallest].p;
+            cache.kept[smallest] = freed;
         }
     }
     std::free(dropped);
@@ -86,7 +89,7 @@ void free_big(void *p, size_t bytes)
 
 void release_big_cache()
 {
-    std::lock_guard<std::mutex> hold(kept_lock);
-    for (int i = 0; i < kept_count; ++i) std::free(kept[i].p);
-    kept_count = 0;
+    std::lock_guard<std::mutex> hold(cache.lock);
+    for (int i = 0; i < cache.count; ++i) std::free(cache.kept[i].p);
+    cache.count = 0;
 }

@@ -1,9 +1,11 @@
-/* Big working arrays of the engine (the sieve, the transforms' buffers and
-   tables) on huge pages where the system allows it: strided passes then miss
-   the TLB far less, and a fresh array costs one page fault per 2 MiB instead
-   of one per 4 KiB. */
-#ifndef KORVEX_ENGINE_HUGE_PAGES_H
-#define KORVEX_ENGINE_HUGE_PAGES_H
+/* The engine's big working arrays (the sieve, the transforms' buffers and
+   tables) and a small cache of freed ones: a fresh array costs the kernel a
+   zeroed page at each first touch, a kept one costs nothing.  Arrays from
+   2 MiB up are advised for huge pages where the system allows it, so strided
+   passes miss the TLB far less and a fresh array costs one page fault per
+   2 MiB instead of one per 4 KiB. */
+#ifndef KORVEX_ENGINE_BIG_CACHE_H
+#define KORVEX_ENGINE_BIG_CACHE_H
 
 #include <cstddef>
 
