@@ -17,6 +17,7 @@
 #include "engine_internal.h"
 #include "mul.h"
 #include "ntt.h"
+#include "out_of_memory.h"
 
 /* Divisors from this many limbs divide faster here than by two
    mpz_divexact calls, timed at the strips' shapes (dividends about ten
@@ -31,7 +32,7 @@ namespace {
 mp_limb_t *scratch(mp_size_t n)
 {
     mp_limb_t *p = static_cast<mp_limb_t *>(std::malloc(static_cast<size_t>(n) * sizeof(mp_limb_t)));
-    if (!p) std::abort();
+    if (!p) throw_out_of_memory();
     return p;
 }
 

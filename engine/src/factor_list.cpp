@@ -7,6 +7,7 @@
 
 #include "engine_internal.h"
 #include "mul.h"
+#include "out_of_memory.h"
 
 static int allocate_factors(factor_list *f, int32_t capacity)
 {
@@ -31,7 +32,7 @@ void reserve_factors(factor_list *f, int32_t needed)
 {
     if (needed <= f->max_facs) return;
     std::free(f->primes);
-    if (!allocate_factors(f, needed > 32 ? needed : 32)) std::abort(); /* mid-series: no way back */
+    if (!allocate_factors(f, needed > 32 ? needed : 32)) throw_out_of_memory();
 }
 
 /* An odd number below 2^32 has at most 9 distinct prime factors (3 5 7 ...

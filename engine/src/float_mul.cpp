@@ -9,6 +9,7 @@
 
 #include "engine_internal.h"
 #include "mul.h"
+#include "out_of_memory.h"
 
 void float_mul(mpf_t r, mpf_t u, mpf_t v, int threads)
 {
@@ -29,7 +30,7 @@ void float_mul(mpf_t r, mpf_t u, mpf_t v, int threads)
     }
     mp_size_t size = usize + vsize;
     mp_limb_t *product = static_cast<mp_limb_t *>(std::malloc(static_cast<size_t>(size) * sizeof(mp_limb_t)));
-    if (!product) std::abort();
+    if (!product) throw_out_of_memory();
     /* u = v reaches the layer as one operand twice, which it squares. */
     mul_limbs(product, up, usize, vp, vsize, threads);
 

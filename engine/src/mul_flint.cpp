@@ -15,6 +15,7 @@
 
 #include "mul.h"
 #include "ntt.h"
+#include "out_of_memory.h"
 
 void mul_flint(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
                int threads)
@@ -66,7 +67,7 @@ static void run_side(void *argument)
 {
     mul_side_task *side = static_cast<mul_side_task *>(argument);
     on_side = true;
-    side->task(side->argument);
+    catch_out_of_memory([side] { side->task(side->argument); });
     on_side = false;
     if (side->worker >= 0) side_threads.fetch_sub(side->threads);
     side->finished.store(1, std::memory_order_release);

@@ -50,6 +50,7 @@
 
 #include "huge_pages.h"
 #include "ntt.h"
+#include "out_of_memory.h"
 #include "team.h"
 #include "trace.h"
 
@@ -126,7 +127,7 @@ void free_set(const table_set *s)
 uint32_t *alloc_words(size_t n)
 {
     uint32_t *p = static_cast<uint32_t *>(alloc_big(n * sizeof(uint32_t)));
-    if (!p) std::abort();
+    if (!p) throw_out_of_memory();
     return p;
 }
 

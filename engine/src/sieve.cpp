@@ -11,6 +11,7 @@
 
 #include "engine_internal.h"
 #include "huge_pages.h"
+#include "out_of_memory.h"
 #include "trace.h"
 
 sieve_entry *sieve;
@@ -101,10 +102,12 @@ int fill_sieve(int32_t size, int threads)
     const int region = trace_region_begin(threads);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (threads > 1 && segments > 1)
     for (int64_t s = 0; s < segments; ++s) {
-        trace_item traced(region);
-        const int64_t from = s * segment_entries;
-        fill_segment(from, from + segment_entries < entries ? from + segment_entries : entries, primes);
+        catch_out_of_memory([&] {
+            trace_item traced(region);
+            const int64_t from = s * segment_entries;
+            fill_segment(from, from + segment_entries < entries ? from + segment_entries : entries, primes);
+        });
     }
     trace_region_end(region);
-    return 1;
+    return !out_of_memory_noted();
 }
