@@ -482,6 +482,10 @@ void run_calcpi(int32_t digits, const char *path, int32_t cores, progress_callba
     /* Blocks run side by side; threads a block leaves idle go to its products. */
     run.all_threads = mul_all_threads();
     run.block_threads = cores < run.all_threads ? run.all_threads / cores : 1;
+    if (!start_team_threads(run.all_threads)) {
+        send_failure(out_of_memory_text, ENOMEM);
+        return;
+    }
     /* With OMP_DYNAMIC the runtime could hand a team fewer threads than the
        run counts on; the run asks for exactly the threads it reports.  (The
        products' teams come from the layer's pool, never nested regions.) */

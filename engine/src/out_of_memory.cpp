@@ -1,6 +1,9 @@
 /* Allocation failure as a stop of the run (see out_of_memory.h). */
 #include "out_of_memory.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdlib>
 
@@ -39,6 +42,25 @@ void *flint_realloc_or_throw(void *p, size_t bytes)
     return q;
 }
 
+/* Whether `threads` more thread stacks of the default size fit now. */
+int thread_stacks_fit(int threads)
+{
+    if (threads <= 0) return 1;
+    size_t stack = size_t(8) << 20;
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np(&attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &stack);
+        pthread_attr_destroy(&attributes);
+    }
+    /* Writable and private, as stacks are, so RLIMIT_DATA counts it too;
+       never touched, so it costs no memory. */
+    const size_t bytes = stack * static_cast<size_t>(threads);
+    void *room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return 0;
+    munmap(room, bytes);
+    return 1;
+}
+
 }  // namespace
 
 void throw_out_of_memory() { throw engine_out_of_memory(); }
@@ -58,6 +80,17 @@ void note_out_of_memory()
 }
 
 int out_of_memory_noted() { return out_of_memory.load(); }
+
+int start_team_threads(int threads)
+{
+    if (!thread_stacks_fit(2 * (threads - 1))) return 0;
+    /* The runtime keeps a team's threads for the next region of that size.
+       (A region with an empty body would be compiled away.) */
+    std::atomic<int> members{0};
+#pragma omp parallel num_threads(threads)
+    members.fetch_add(1, std::memory_order_relaxed);
+    return members.load() > 0;
+}
 
 allocation_failure_scope::allocation_failure_scope()
 {

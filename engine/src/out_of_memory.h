@@ -38,6 +38,13 @@ int catch_out_of_memory(Body &&body) noexcept
     }
 }
 
+/* Starts the OpenMP runtime's `threads` team threads while there is room for
+   them and for as many more (the multiplication layer's workers); returns 0,
+   starting none, when their stacks would not fit in the address space.  The
+   runtime ends the whole process when it cannot start a thread, so a run
+   calls this before anything else takes memory. */
+int start_team_threads(int threads);
+
 /* For one call: GMP's and FLINT's memory functions throw on failure, and the
    run starts with nothing noted.  The host's functions are put back at the
    end of the scope. */
