@@ -42,7 +42,8 @@ void *flint_realloc_or_throw(void *p, size_t bytes)
     return q;
 }
 
-/* Whether `threads` more thread stacks of the default size fit now. */
+/* Whether `threads` more thread stacks of the default size fit now, with a
+   mebibyte each for what a thread holds beside its stack. */
 int thread_stacks_fit(int threads)
 {
     if (threads <= 0) return 1;
@@ -54,7 +55,7 @@ int thread_stacks_fit(int threads)
     }
     /* Writable and private, as stacks are, so RLIMIT_DATA counts it too;
        never touched, so it costs no memory. */
-    const size_t bytes = stack * static_cast<size_t>(threads);
+    const size_t bytes = (stack + (size_t(1) << 20)) * static_cast<size_t>(threads);
     void *room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (room == MAP_FAILED) return 0;
     munmap(room, bytes);
@@ -89,7 +90,8 @@ int start_team_threads(int threads)
     std::atomic<int> members{0};
 #pragma omp parallel num_threads(threads)
     members.fetch_add(1, std::memory_order_relaxed);
-    return members.load() > 0;
+    /* FLINT's pool, made next, would wait for ever for a thread it could not start. */
+    return thread_stacks_fit(threads - 1);
 }
 
 allocation_failure_scope::allocation_failure_scope()

@@ -39,9 +39,10 @@ int catch_out_of_memory(Body &&body) noexcept
 }
 
 /* Starts the OpenMP runtime's `threads` team threads while there is room for
-   them and for as many more (the multiplication layer's workers); returns 0,
-   starting none, when their stacks would not fit in the address space.  The
-   runtime ends the whole process when it cannot start a thread, so a run
+   them and for as many more (the multiplication layer's workers), and
+   returns 1 when that room is still there after; 0 when their stacks would
+   not fit in the address space.  The runtime ends the whole process when it
+   cannot start a thread, and FLINT's pool waits for ever for one, so a run
    calls this before anything else takes memory. */
 int start_team_threads(int threads);
 
