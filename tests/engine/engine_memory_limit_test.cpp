@@ -15,9 +15,14 @@
 #include <string>
 #include <vector>
 
+#include <flint/flint.h>
+#include <gmp.h>
+#include <sys/resource.h>
+
 #include "engine_recorder.h"
 #include "korvex/checksum.h"
 #include "korvex/digit_sizes.h"
+#include "out_of_memory.h"
 
 extern char** environ;
 
@@ -104,6 +109,79 @@ TEST(EngineMemoryLimit, RunOutOfMemoryEndsTheCallAndTheNextCallIsRight)
         for (char& ch : crc) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         EXPECT_EQ(crc, ExpectedChecksum(c.label));
     }
+}
+
+// The process's address space now (VmSize), in bytes.
+std::uint64_t AddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+// Inside a call's scope GMP's and FLINT's allocations that fail throw through
+// the libraries' own frames to the caller; the host's functions come back after.
+TEST(EngineMemoryLimit, LibraryAllocationsThatFailThrowAndTheHostsFunctionsComeBack)
+{
+    void* (*host_alloc)(size_t);
+    void* (*host_realloc)(void*, size_t, size_t);
+    void (*host_free)(void*, size_t);
+    mp_get_memory_functions(&host_alloc, &host_realloc, &host_free);
+    void* (*flint_alloc)(size_t);
+    void* (*flint_calloc)(size_t, size_t);
+    void* (*flint_realloc)(void*, size_t);
+    void (*flint_free)(void*);
+    __flint_get_memory_functions(&flint_alloc, &flint_calloc, &flint_realloc, &flint_free);
+
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &previous), 0);
+    struct rlimit tight = previous;
+    tight.rlim_cur = static_cast<rlim_t>(AddressSpace() + (64u << 20));
+    const std::size_t gib = std::size_t(1) << 30;
+    int gmp_threw = 0, gmp_grow_threw = 0, flint_threw = 0;
+    {
+        allocation_failure_scope scope;
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+        mpz_t z;
+        try {
+            mpz_init2(z, 8 * gib);
+        } catch (const std::bad_alloc&) {
+            gmp_threw = 1;
+        }
+        mpz_init_set_ui(z, 1);
+        try {
+            mpz_mul_2exp(z, z, 8 * gib);
+        } catch (const std::bad_alloc&) {
+            gmp_grow_threw = 1;
+        }
+        try {
+            flint_free(flint_malloc(gib));
+        } catch (const std::bad_alloc&) {
+            flint_threw = 1;
+        }
+        setrlimit(RLIMIT_AS, &previous);
+        EXPECT_EQ(mpz_cmp_ui(z, 1), 0) << "a number whose growth failed keeps its value";
+        mpz_clear(z);
+    }
+    EXPECT_EQ(gmp_threw, 1);
+    EXPECT_EQ(gmp_grow_threw, 1);
+    EXPECT_EQ(flint_threw, 1);
+
+    void* (*alloc_after)(size_t);
+    void* (*realloc_after)(void*, size_t, size_t);
+    void (*free_after)(void*, size_t);
+    mp_get_memory_functions(&alloc_after, &realloc_after, &free_after);
+    EXPECT_EQ(alloc_after, host_alloc);
+    EXPECT_EQ(realloc_after, host_realloc);
+    EXPECT_EQ(free_after, host_free);
+    void* (*flint_alloc_after)(size_t);
+    void* (*flint_calloc_after)(size_t, size_t);
+    void* (*flint_realloc_after)(void*, size_t);
+    void (*flint_free_after)(void*);
+    __flint_get_memory_functions(&flint_alloc_after, &flint_calloc_after, &flint_realloc_after, &flint_free_after);
+    EXPECT_EQ(flint_alloc_after, flint_alloc);
+    EXPECT_EQ(flint_free_after, flint_free);
 }
 
 }  // namespace
