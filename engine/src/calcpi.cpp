@@ -515,9 +515,7 @@ void run_calcpi(int32_t digits, const char *path, int32_t cores, progress_callba
     release_all_blocks();
     mul_finish();
     omp_set_dynamic(dynamic_before);
-    if (out_of_memory_noted()) {
-        send_failure(out_of_memory_text, ENOMEM);
-    }
+    if (out_of_memory_noted()) send_failure(out_of_memory_text, ENOMEM);
 }
 
 }  // namespace
