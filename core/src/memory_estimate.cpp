@@ -39,14 +39,44 @@ std::uint64_t EstimatePeakBytes(std::int64_t digits, int cores)
     return static_cast<std::uint64_t>(PeakKib(digits) * 1024.0 * kMargin * team);
 }
 
-std::optional<std::string> MemoryRefusal(std::string_view size_label, std::int64_t digits,
-                                         std::optional<std::uint64_t> available, int cores)
+namespace {
+
+std::optional<std::string> Refusal(std::string_view size_label, std::uint64_t needed,
+                                   std::optional<std::uint64_t> available)
 {
-    const std::uint64_t needed = EstimatePeakBytes(digits, cores);
     if (!available || needed <= *available) return std::nullopt;
     return "Not enough memory for " + std::string(size_label) + ": the run needs about " +
            std::to_string((needed + kMiB - 1) / kMiB) + " MB, " + std::to_string(*available / kMiB) +
            " MB are available";
+}
+
+}  // namespace
+
+std::optional<std::string> MemoryRefusal(std::string_view size_label, std::int64_t digits,
+                                         std::optional<std::uint64_t> available, int cores)
+{
+    return Refusal(size_label, EstimatePeakBytes(digits, cores), available);
+}
+
+std::uint64_t EstimateAddressSpaceBytes(std::int64_t digits, int cores, int threads,
+                                        std::uint64_t thread_stack_bytes)
+{
+    // A plain C host's address space over its resident memory at the peak of one
+    // call (VmPeak and VmHWM of /proc/self/status less their values before it), 8 MiB
+    // stacks, 2 threads: 128K 18 over 3 MiB, 1M 47 over 29, 8M 130 over 112; 8
+    // threads (KORVEX_PROCS=8): 1M 152 over 36.  The engine itself asks for the room
+    // of its threads before it starts them.
+    constexpr std::uint64_t kSlack = 8 * kMiB;
+    const std::uint64_t stacks = static_cast<std::uint64_t>(2 * (threads > 1 ? threads - 1 : 0) + 1);
+    return EstimatePeakBytes(digits, cores) + stacks * (thread_stack_bytes + kMiB) + kSlack;
+}
+
+std::optional<std::string> AddressSpaceRefusal(std::string_view size_label, std::int64_t digits,
+                                               std::optional<std::uint64_t> address_space_left, int cores,
+                                               int threads, std::uint64_t thread_stack_bytes)
+{
+    return Refusal(size_label, EstimateAddressSpaceBytes(digits, cores, threads, thread_stack_bytes),
+                   address_space_left);
 }
 
 }  // namespace korvex

@@ -58,6 +58,7 @@ RunController::RunController(RunFrontend& frontend, fs::path temp_dir, Controlle
         services_.available_memory = [threads = services_.processor_count + 1] {
             return platform::AvailableMemoryBytes(static_cast<unsigned>(threads));
         };
+    if (!services_.address_space_left) services_.address_space_left = [] { return platform::AddressSpaceLeftBytes(); };
 }
 
 RunController::~RunController() { RemoveRunFiles(); }
@@ -143,6 +144,11 @@ void RunController::PrepareRun(Run& run, const RunRequest& request)
     held_digit_file_.clear();
     engine_file_ = platform::RandomTempName(temp_dir_);
     if (auto refusal = MemoryRefusal(request.size.label, request.size.digits, services_.available_memory(), request.cores)) {
+        run.failure = std::move(*refusal);
+        return;
+    }
+    if (auto refusal = AddressSpaceRefusal(request.size.label, request.size.digits, services_.address_space_left(),
+                                           request.cores, services_.processor_count, platform::ThreadStackBytes())) {
         run.failure = std::move(*refusal);
         return;
     }

@@ -31,7 +31,18 @@ typedef int32_t (*progress_callback)(const char *text);
    changed: the C library cannot report their previous values, and they keep
    the run's peak memory down.  The OpenMP runtime, once the engine has loaded
    it, stays loaded after the engine is unloaded: its idle threads outlive the
-   call. */
+   call.
+
+   Memory that runs out ends the run with "**** Not enough memory ******"
+   (errno ENOMEM) and no file; the call returns, and the engine serves the next
+   call.  For that, GMP's memory functions (mp_set_memory_functions) and
+   FLINT's (__flint_set_memory_functions) are the engine's own for the call,
+   malloc, realloc and free that throw a C++ exception on failure, and the
+   host's are put back when it returns: a host thread that uses GMP or FLINT
+   during a call gets those functions too.  What an interrupted GMP or FLINT
+   routine held when its memory ran out is not freed: lost once, after such
+   an end.  A limit too tight for the run's threads ends it the same way,
+   before it starts them. */
 void calcpi(int32_t digits, const char *path, int32_t cores, progress_callback callback);
 
 /* Asks the running call to stop, from any thread, at any time: the call ends

@@ -8,6 +8,7 @@
 #include "mul.h"
 #include "mul_pool.h"
 #include "ntt.h"
+#include "out_of_memory.h"
 #include "run_state.h"
 #include "stop_request.h"
 #include "team.h"
@@ -42,18 +43,20 @@ int block_worker(block_table *t, progress_callback callback, uint32_t terms, uin
 #pragma omp barrier
         int32_t first = 0, last = 0;
         if (!team_short.load()) static_share(cores, &first, &last);
-        trace_item traced(first < last ? region : -1);
-        if (lead && first == 0 && last > 0 && !run.stop_flag.load()) mul_side_wait(lead);
-        for (int32_t i = first; i < last; ++i) {
-            const uint32_t a = static_cast<uint32_t>(i) * block_size;
-            if (i < cores - 1) {
-                if (run.stop_flag.load()) continue;
-                if (!block_series(t, a, a + block_size, 1, top_level, i)) run.stop_flag.store(1);
-            } else if (!block_series(t, a, terms, 0, top_level, i)) {
-                callback("exit");
-                run.stop_flag.store(1);
+        catch_out_of_memory([&] {
+            trace_item traced(first < last ? region : -1);
+            if (lead && first == 0 && last > 0 && !run.stop_flag.load()) mul_side_wait(lead);
+            for (int32_t i = first; i < last; ++i) {
+                const uint32_t a = static_cast<uint32_t>(i) * block_size;
+                if (i < cores - 1) {
+                    if (run.stop_flag.load()) continue;
+                    if (!block_series(t, a, a + block_size, 1, top_level, i)) run.stop_flag.store(1);
+                } else if (!block_series(t, a, terms, 0, top_level, i)) {
+                    callback("exit");
+                    run.stop_flag.store(1);
+                }
             }
-        }
+        });
         run.members_busy.fetch_sub(1);
     }
     trace_region_end(region);
@@ -203,7 +206,7 @@ void join_passes(block_table *t, int32_t join_span)
             for (int32_t k = first; k < last; ++k) {
                 const int32_t i = 2 * s * k, j = i + s;
                 if (j >= cores) continue;
-                if (!stop_requested()) join_blocks(t, i, j, i + 2 * s < cores, per_pair);
+                if (!stop_requested()) catch_out_of_memory([=] { join_blocks(t, i, j, i + 2 * s < cores, per_pair); });
                 release_block(t, j);
             }
         }

@@ -24,6 +24,7 @@
 #include "mul.h"
 #include "mul_pool.h"
 #include "newton.h"
+#include "out_of_memory.h"
 #include "proof_values.h"
 #include "run_state.h"
 #include "series.h"
@@ -125,6 +126,7 @@ struct root_task {
     int64_t cpu_start;        /* that clock when the task began */
     int64_t cpu_nanoseconds;  /* its CPU time, once done */
     int launched;
+    int made;                 /* root holds a float */
     int on_first_member;      /* deferred to the member of block 0 */
     mul_side_task side;
     int trace_region;                   /* the root beside the rest of the run, when traced */
@@ -155,12 +157,13 @@ void init_root(root_task *task, int32_t digits)
 {
     task->bits = static_cast<int32_t>(digits * bits_per_digit + 16.0);
     task->precision = precision_bits_reported(task->bits);
-    mpf_init2(task->root, static_cast<mp_bitcnt_t>(task->bits));
     task->state.store(0);
     task->cpu_nanoseconds = 0;
     task->launched = 0;
     task->on_first_member = 0;
     task->trace_region = -1;
+    mpf_init2(task->root, static_cast<mp_bitcnt_t>(task->bits));
+    task->made = 1;
 }
 
 /* On one thread the root would outlast the series and the join of a big
@@ -218,6 +221,7 @@ double cpu_less_root(clock_t from, clock_t to, double root_share)
 /* Waits for the task (a stopped run's task ends early) and frees the root. */
 void finish_root(root_task *task)
 {
+    if (!task->made) return;
     if (task->launched) mul_side_wait(&task->side);
     end_root_region(task);
     mpf_set_prec_raw(task->root, static_cast<mp_bitcnt_t>(task->bits));
@@ -234,7 +238,7 @@ int sum_series(block_table *blocks, uint32_t terms, int32_t top_level, int32_t j
     if (terms >= 1) {
         send_text(".\n");
         if (!make_block_lists(blocks)) {
-            send_failure(out_of_memory_text, ENOMEM);
+            note_out_of_memory();
             return 0;
         }
         series_start = read_clocks();
@@ -293,7 +297,12 @@ void write_digit_file(const char *path, mpf_t pi, int32_t digits, int32_t words)
         return;
     }
     if (error == 0) {
-        record_proof_values(pi, digits, words, path_wants_raw(path));
+        try {
+            record_proof_values(pi, digits, words, path_wants_raw(path));
+        } catch (const std::bad_alloc &) {
+            std::remove(path);  /* a file the run cannot vouch for is no file */
+            throw;
+        }
         return;
     }
     send_failure(file_not_open_text, error);
@@ -384,15 +393,15 @@ struct run_shape {
     int32_t cores, depth, top_level, join_span;
 };
 
-/* From the sieve to the digit file.  A failure sends its text and stops the
-   square root at its next step; the caller releases what was made. */
+/* From the sieve to the digit file.  A failure sends its text (memory that
+   runs out is only noted) and stops the square root at its next step; the
+   caller releases what was made. */
 void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *path, run_clocks start,
                             root_task *root, sieve_table *sieve, block_table *blocks)
 {
     const int64_t six_terms = 6 * static_cast<int64_t>(shape.terms);
     if (!fill_sieve(sieve, static_cast<int32_t>(six_terms > 10006 ? six_terms : 10006), run.all_threads)) {
-        run.stop_flag.store(1);
-        send_failure(out_of_memory_text, ENOMEM);
+        note_out_of_memory();
         return;
     }
     const run_clocks sieve_done = read_clocks();
@@ -401,8 +410,7 @@ void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *
     send_text(".\n");
 
     if (!make_slots(blocks, shape.cores, shape.depth, sieve)) {
-        run.stop_flag.store(1);
-        send_failure(out_of_memory_text, ENOMEM);
+        note_out_of_memory();
         return;
     }
     send_text(".\n");
@@ -483,7 +491,10 @@ void run_calcpi(int32_t digits, const char *path, int32_t cores, progress_callba
     /* Blocks run side by side; threads a block leaves idle go to its products. */
     run.all_threads = mul_all_threads();
     run.block_threads = cores < run.all_threads ? run.all_threads / cores : 1;
-    mul_prepare(run.all_threads);
+    if (!start_team_threads(run.all_threads)) {
+        send_failure(out_of_memory_text, ENOMEM);
+        return;
+    }
     /* With OMP_DYNAMIC the runtime could hand a team fewer threads than the
        run counts on; the run asks for exactly the threads it reports.  (The
        products' teams come from the layer's pool, never nested regions.) */
@@ -496,19 +507,26 @@ void run_calcpi(int32_t digits, const char *path, int32_t cores, progress_callba
 
     const run_clocks start = read_clocks();
     if (trace_path()) trace_start("sieve");
-    root_task root;
-    init_root(&root, digits);
-    send_text(".\n");
+    root_task root{};
     const run_shape shape = {terms, cores, depth, top_level, join_span};
     sieve_table sieve = {};
     block_table blocks = {};
-    sieve_series_and_final(shape, digits, path, start, &root, &sieve, &blocks);
+    /* Memory that runs out on this thread ends the run here; the other
+       threads have noted theirs and stopped.  Either way what was made is
+       released below, and the text comes last. */
+    catch_out_of_memory([&] {
+        mul_prepare(run.all_threads);
+        init_root(&root, digits);
+        send_text(".\n");
+        sieve_series_and_final(shape, digits, path, start, &root, &sieve, &blocks);
+    });
     finish_root(&root);
     trace_abandon();
     free_sieve(&sieve);
     release_all_blocks(&blocks);
     mul_finish();
     omp_set_dynamic(dynamic_before);
+    if (out_of_memory_noted()) send_failure(out_of_memory_text, ENOMEM);
 }
 
 }  // namespace
@@ -525,6 +543,7 @@ extern "C" __attribute__((visibility("default"))) void calcpi(int32_t digits, co
     clear_stop_request();
     {
         openmp_levels_scope levels;
+        allocation_failure_scope allocation;
         run_calcpi(digits, path ? path : "", cores, callback);
     }
     clear_stop_request(); /* a request that came too late is no request for the next call */

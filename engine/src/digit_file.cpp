@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -74,10 +75,17 @@ int write_digit_file_at(const char *path, mpf_t pi, int32_t digits, int32_t word
     FILE *file = std::fopen(path, "w+b");
     if (!file) return stdio_error();
     int error = 0;
-    if (path_wants_raw(path)) {
-        if (write_raw_float(file, pi, words) < 0) error = stdio_error();
-    } else {
-        error = write_text_digits(file, pi, digits);
+    try {
+        if (path_wants_raw(path)) {
+            if (write_raw_float(file, pi, words) < 0) error = stdio_error();
+        } else {
+            error = write_text_digits(file, pi, digits);
+        }
+    } catch (const std::bad_alloc &) {
+        /* The conversion's memory ran out: no half-written file stays. */
+        std::fclose(file);
+        std::remove(path);
+        throw;
     }
     struct stat st;
     const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);

@@ -16,6 +16,7 @@
 
 #include "mul.h"
 #include "ntt.h"
+#include "out_of_memory.h"
 #include "stop_request.h"
 
 /* Divisors from this many limbs divide faster here than by two
@@ -31,7 +32,7 @@ namespace {
 mp_limb_t *scratch(mp_size_t n)
 {
     mp_limb_t *p = static_cast<mp_limb_t *>(std::malloc(static_cast<size_t>(n) * sizeof(mp_limb_t)));
-    if (!p) std::abort();
+    if (!p) throw_out_of_memory();
     return p;
 }
 

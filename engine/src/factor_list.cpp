@@ -5,6 +5,7 @@
 
 #include "factor_list.h"
 #include "mul.h"
+#include "out_of_memory.h"
 
 static int allocate_factors(factor_list *f, int32_t capacity)
 {
@@ -29,7 +30,7 @@ void reserve_factors(factor_list *f, int32_t needed)
 {
     if (needed <= f->max_facs) return;
     std::free(f->primes);
-    if (!allocate_factors(f, needed > 32 ? needed : 32)) std::abort(); /* mid-series: no way back */
+    if (!allocate_factors(f, needed > 32 ? needed : 32)) throw_out_of_memory();
 }
 
 int init_factor_scratch(factor_scratch *s)

@@ -13,6 +13,7 @@
 #include "big_cache.h"
 #include "limb_passes.h"
 #include "mul.h"
+#include "out_of_memory.h"
 
 void float_mul(mpf_t r, mpf_t u, mpf_t v, int threads)
 {
@@ -36,7 +37,7 @@ void float_mul(mpf_t r, mpf_t u, mpf_t v, int threads)
        each fault in fresh pages, serially, on the thread that touches them. */
     const size_t bytes = static_cast<size_t>(size) * sizeof(mp_limb_t);
     mp_limb_t *product = static_cast<mp_limb_t *>(alloc_big(bytes));
-    if (!product) std::abort();
+    if (!product) throw_out_of_memory();
     /* u = v reaches the layer as one operand twice, which it squares. */
     mul_limbs(product, up, usize, vp, vsize, threads);
 

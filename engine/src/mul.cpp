@@ -11,6 +11,7 @@
 #include "mul.h"
 #include "mul_pool.h"
 #include "ntt.h"
+#include "out_of_memory.h"
 #include "stop_request.h"
 
 /* Measured with `korvex-bench --mul`. */
@@ -89,7 +90,7 @@ int mul_all_threads()
 static mp_limb_t *copy_limbs(const mp_limb_t *p, mp_size_t n)
 {
     mp_limb_t *copy = static_cast<mp_limb_t *>(std::malloc(static_cast<size_t>(n) * sizeof(mp_limb_t)));
-    if (!copy) std::abort();
+    if (!copy) throw_out_of_memory();
     std::memcpy(copy, p, static_cast<size_t>(n) * sizeof(mp_limb_t));
     return copy;
 }

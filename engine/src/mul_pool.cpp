@@ -9,6 +9,7 @@
 #include "big_cache.h"
 #include "mul_pool.h"
 #include "ntt.h"
+#include "out_of_memory.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ static void run_side(void *argument)
 {
     mul_side_task *side = static_cast<mul_side_task *>(argument);
     on_side = true;
-    side->task(side->argument);
+    catch_out_of_memory([side] { side->task(side->argument); });
     on_side = false;
     if (side->worker >= 0) pool.side_threads.fetch_sub(side->threads);
     side->finished.store(1, std::memory_order_release);

@@ -51,6 +51,7 @@
 #include "big_cache.h"
 #include "mul.h"
 #include "ntt.h"
+#include "out_of_memory.h"
 #include "team.h"
 #include "trace.h"
 
@@ -135,7 +136,7 @@ void free_set(const table_set *s)
 uint32_t *alloc_words(size_t n)
 {
     uint32_t *p = static_cast<uint32_t *>(alloc_big(n * sizeof(uint32_t)));
-    if (!p) std::abort();
+    if (!p) throw_out_of_memory();
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "big_cache.h"
+#include "out_of_memory.h"
 #include "sieve.h"
 #include "trace.h"
 
@@ -99,10 +100,12 @@ int fill_sieve(sieve_table *s, int32_t size, int threads)
     const int region = trace_region_begin(threads);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (threads > 1 && segments > 1)
     for (int64_t s = 0; s < segments; ++s) {
-        trace_item traced(region);
-        const int64_t from = s * segment_entries;
-        fill_segment(sieve, from, from + segment_entries < entries ? from + segment_entries : entries, primes);
+        catch_out_of_memory([&] {
+            trace_item traced(region);
+            const int64_t from = s * segment_entries;
+            fill_segment(sieve, from, from + segment_entries < entries ? from + segment_entries : entries, primes);
+        });
     }
     trace_region_end(region);
-    return 1;
+    return !out_of_memory_noted();
 }

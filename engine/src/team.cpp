@@ -1,7 +1,10 @@
 /* Teams on the pool of FLINT's workers (see team.h). */
 #include "team.h"
 
+#include "out_of_memory.h"
+
 #include <atomic>
+#include <new>
 #include <vector>
 
 #include <flint/flint.h>
@@ -15,13 +18,24 @@ struct team_call {
     int members;
     team_barrier *all;
     std::atomic<int> next_member;
+    std::atomic<int> out_of_memory;
 };
+
+/* Runs a member's body; memory that runs out there is counted, not thrown
+   out of a pool worker. */
+void run_member(team_call *call, const team_sync &sync)
+{
+    try {
+        call->body(call->argument, sync);
+    } catch (const std::bad_alloc &) {
+        call->out_of_memory.store(1);
+    }
+}
 
 void member_entry(void *argument)
 {
     team_call *call = static_cast<team_call *>(argument);
-    const team_sync sync{call->next_member.fetch_add(1), call->members, call->all};
-    call->body(call->argument, sync);
+    run_member(call, team_sync{call->next_member.fetch_add(1), call->members, call->all});
 }
 
 }  // namespace
@@ -64,12 +78,13 @@ int team_run(int threads, void (*body)(void *, const team_sync &), void *argumen
         return 1;
     }
     team_barrier all(members);
-    team_call call{body, argument, members, &all, {1}};
+    team_call call{body, argument, members, &all, {1}, {0}};
     for (thread_pool_handle worker : workers) thread_pool_wake(global_thread_pool, worker, 0, member_entry, &call);
-    body(argument, team_sync{0, members, &all});
+    run_member(&call, team_sync{0, members, &all});
     for (thread_pool_handle worker : workers) {
         thread_pool_wait(global_thread_pool, worker);
         thread_pool_give_back(global_thread_pool, worker);
     }
+    if (call.out_of_memory.load()) throw_out_of_memory();
     return members;
 }

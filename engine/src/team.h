@@ -41,7 +41,10 @@ inline void team_wait(const team_sync &t)
 /* Runs body(argument, sync) on the calling thread (member 0) and on up to
    threads - 1 idle pool workers (members 1..), and returns once every member
    has returned; the members are those the pool could give, so a team may be
-   smaller than asked, never bigger.  Returns the team's size. */
+   smaller than asked, never bigger.  Returns the team's size.  Memory that
+   runs out in any member is thrown again here once all have returned; a
+   body that allocates must therefore not wait at the team's barrier (a
+   member that left early would never arrive). */
 int team_run(int threads, void (*body)(void *argument, const team_sync &sync), void *argument);
 
 #endif

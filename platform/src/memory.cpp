@@ -76,16 +76,6 @@ std::optional<std::uint64_t> CgroupHeadroom()
     return headroom;
 }
 
-// The virtual size a new thread's stack takes: the stack limit, as glibc and the
-// OpenMP runtime use it for their threads' stacks (8 MiB where it is unlimited).
-std::uint64_t ThreadStackBytes()
-{
-    constexpr std::uint64_t kDefault = 8u << 20;
-    struct rlimit stack {};
-    if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY) return kDefault;
-    return stack.rlim_cur;
-}
-
 // What RLIMIT_AS and RLIMIT_DATA leave, the smaller of the two.
 std::optional<std::uint64_t> ProcessLimitHeadroom(unsigned threads)
 {
@@ -124,6 +114,16 @@ std::optional<std::uint64_t> ParseKilobyteLine(std::string_view text, std::strin
 }
 
 }  // namespace
+
+std::uint64_t ThreadStackBytes()
+{
+    constexpr std::uint64_t kDefault = 8u << 20;
+    struct rlimit stack {};
+    if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY) return kDefault;
+    return stack.rlim_cur;
+}
+
+std::optional<std::uint64_t> AddressSpaceLeftBytes() { return ProcessLimitHeadroom(0); }
 
 std::optional<std::uint64_t> LimitHeadroom(std::uint64_t limit, std::uint64_t in_use, std::uint64_t reserve)
 {

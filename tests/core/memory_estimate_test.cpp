@@ -68,5 +68,31 @@ TEST(MemoryEstimateTest, RefusesOnlyWhenKnownMemoryIsShort)
     EXPECT_NE(refusal->find("100 MB are available"), std::string::npos) << *refusal;
 }
 
+// The address space holds the resident peak and every thread's stack: the team's,
+// as many multiplication workers and the host's run thread.  An address-space
+// limit below it refuses the run, one at it or none at all lets it start.
+TEST(MemoryEstimateTest, AddressSpaceCountsTheThreadsStacksBesideThePeak)
+{
+    constexpr std::uint64_t kStack = 8u << 20;
+    const auto size = *FindDigitSize("1M");
+    const struct {
+        int threads;
+        std::uint64_t stacks;  // at least this many stacks beside the peak
+    } cases[] = {{1, 1}, {2, 3}, {16, 31}, {64, 127}};
+    for (const auto& c : cases) {
+        const std::uint64_t needed = EstimateAddressSpaceBytes(size.digits, 2, c.threads, kStack);
+        EXPECT_GE(needed, EstimatePeakBytes(size.digits, 2) + c.stacks * kStack) << c.threads;
+        // Not so much more that a limit the run fits in would refuse it.
+        EXPECT_LT(needed, EstimatePeakBytes(size.digits, 2) + c.stacks * kStack * 5 / 4 + (16u << 20)) << c.threads;
+        EXPECT_FALSE(AddressSpaceRefusal(size.label, size.digits, needed, 2, c.threads, kStack)) << c.threads;
+        EXPECT_FALSE(AddressSpaceRefusal(size.label, size.digits, std::nullopt, 2, c.threads, kStack)) << c.threads;
+        const auto refusal = AddressSpaceRefusal(size.label, size.digits, needed - 1, 2, c.threads, kStack);
+        ASSERT_TRUE(refusal) << c.threads;
+        EXPECT_EQ(*refusal, "Not enough memory for 1M: the run needs about " +
+                                std::to_string((needed + (1 << 20) - 1) >> 20) + " MB, " +
+                                std::to_string((needed - 1) >> 20) + " MB are available");
+    }
+}
+
 }  // namespace
 }  // namespace korvex

@@ -14,6 +14,9 @@
 #include <regex>
 #include <string>
 
+#include "korvex/digit_sizes.h"
+#include "korvex/memory_estimate.h"
+#include "korvex/platform/memory.h"
 #include "korvex/platform/temp_dir.h"
 #include "korvex/report_text.h"
 #include "recording_frontend.h"
@@ -175,6 +178,33 @@ TEST_F(RunControllerTest, RunThatDoesNotFitInMemoryIsRefused)
     EXPECT_EQ(controller.Report().pane.back(), "  " + outcome.error);
     ExpectPlaceholders(controller.Report());
     EXPECT_EQ(FilesIn(dir_.Path()), 0u);
+}
+
+// Memory enough for the resident peak, an address-space limit too low for the
+// threads' stacks beside it: refused before the engine starts, nothing written.
+TEST_F(RunControllerTest, RunThatDoesNotFitInTheAddressSpaceIsRefused)
+{
+    const auto size = *FindDigitSize("128K");
+    const std::uint64_t resident = EstimatePeakBytes(size.digits, 2);
+    const std::uint64_t needed = EstimateAddressSpaceBytes(size.digits, 2, 2, platform::ThreadStackBytes());
+    const struct {
+        std::uint64_t left;
+        bool refused;
+    } cases[] = {{resident, true}, {needed - 1, true}, {needed, false}};
+    for (const auto& c : cases) {
+        ControllerServices services;
+        services.processor_count = 2;
+        services.available_memory = [] { return std::optional<std::uint64_t>(std::uint64_t{1} << 40); };
+        services.address_space_left = [left = c.left] { return std::optional<std::uint64_t>(left); };
+        RunController controller(frontend_, dir_.Path(), services);
+        const RunOutcome outcome = Run(controller);
+        EXPECT_EQ(outcome.verdict == Verdict::NoResult, c.refused) << c.left << ": " << outcome.error;
+        EXPECT_EQ(outcome.error.starts_with("Not enough memory for 128K: the run needs about " +
+                                            std::to_string((needed + (1 << 20) - 1) >> 20) + " MB"),
+                  c.refused)
+            << outcome.error;
+        EXPECT_EQ(FilesIn(dir_.Path()), 0u);
+    }
 }
 
 // The engine runs from memory, so a vanished private folder is found when the

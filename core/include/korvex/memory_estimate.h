@@ -18,4 +18,19 @@ std::uint64_t EstimatePeakBytes(std::int64_t digits, int cores = 2);
 std::optional<std::string> MemoryRefusal(std::string_view size_label, std::int64_t digits,
                                          std::optional<std::uint64_t> available, int cores = 2);
 
+// Address space a run maps at its peak beside what the process has mapped
+// before it: the resident peak, the stacks of the engine's `threads` team
+// threads, as many multiplication workers and the host's run thread, each
+// `thread_stack_bytes` and a mebibyte more, and the allocator's slack.
+std::uint64_t EstimateAddressSpaceBytes(std::int64_t digits, int cores, int threads,
+                                        std::uint64_t thread_stack_bytes);
+
+// Why the run must not start when an address-space limit (RLIMIT_AS or
+// RLIMIT_DATA) leaves `address_space_left` bytes: the same refusal as for
+// memory, with the address space it needs; nothing when it fits or when no
+// limit is set.
+std::optional<std::string> AddressSpaceRefusal(std::string_view size_label, std::int64_t digits,
+                                               std::optional<std::uint64_t> address_space_left, int cores,
+                                               int threads, std::uint64_t thread_stack_bytes);
+
 }  // namespace korvex

@@ -35,6 +35,8 @@ struct RunRequest {
 struct ControllerServices {
     std::span<const unsigned char> engine_image;  // empty: the engine built into the program
     std::function<std::optional<std::uint64_t>()> available_memory;  // bytes; empty: the system's
+    // Bytes an address-space limit leaves (nothing when none is set); empty: the process's.
+    std::function<std::optional<std::uint64_t>()> address_space_left;
     int processor_count = 0;                       // 0: the machine's logical processors
     const StopwatchClock* clock = nullptr;         // nullptr: the system clocks
 };

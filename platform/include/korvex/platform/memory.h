@@ -25,6 +25,14 @@ std::optional<std::uint64_t> ParseStatusBytes(std::string_view status, std::stri
 // the stacks of `threads` more threads.
 std::optional<std::uint64_t> AvailableMemoryBytes(unsigned threads = 0);
 
+// The virtual size a new thread's stack takes: the stack limit, as glibc and the
+// OpenMP runtime use it for their threads' stacks (8 MiB where it is unlimited).
+std::uint64_t ThreadStackBytes();
+
+// What RLIMIT_AS and RLIMIT_DATA leave of the address space now, the smaller of
+// the two; nothing when neither is set.
+std::optional<std::uint64_t> AddressSpaceLeftBytes();
+
 // Installed memory as the kernel reports it.
 std::uint64_t TotalMemoryBytes();
 
