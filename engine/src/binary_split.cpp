@@ -164,11 +164,32 @@ static void set_product(mpz_ptr z, unsigned __int128 x, uint64_t y, bool negativ
     mpz_limbs_finish(z, negative ? -size : size);
 }
 
+void term_lists(const sieve_table *sieve, uint32_t k, factor_list *pf, factor_list *gf, factor_scratch *scratch)
+{
+    if (pf) {
+        uint32_t base = k;
+        while ((base & 1) == 0) base >>= 1;
+        set_from_sieve(sieve, pf, base, 3);
+        multiply_by_base(sieve, pf, 10005, 3, scratch);
+        pf->powers[0] -= 1; /* 10005^3 brings 3^3; p holds only 3^2 of 640320^3 / 24 */
+    }
+    if (gf) {
+        set_from_sieve(sieve, gf, 2 * k - 1, 1);
+        multiply_by_base(sieve, gf, 6 * k - 1, 1, scratch);
+        multiply_by_base(sieve, gf, 6 * k - 5, 1, scratch);
+    }
+}
+
+/* Which lists of a node's result a later step reads: a strip reads the right
+   child's pf and the left child's g list; a merge reads both children's lists
+   only when the parent's list is read in turn. */
+enum { need_pf = 1, need_gf = 2 };
+
 /* One term k = b: p = k^3 * 640320^3 / 24, g = (2k-1)(6k-1)(6k-5),
    q = (13591409 + 545140134 k) g, negative for odd k; with their lists.
    For any 32-bit k, k^3 < 2^96 and g < 2^103, so each is one 128-bit
    product by a word. */
-static int leaf(block_table *t, uint32_t b, int32_t index, int32_t top)
+static int leaf(block_table *t, uint32_t b, int32_t index, int32_t top, int needs)
 {
     block_set *set = &t->sets[index];
     const uint64_t k = b;
@@ -178,17 +199,8 @@ static int leaf(block_table *t, uint32_t b, int32_t index, int32_t top)
     set_product(set->g[top], g, 1, false);
     set_product(set->q[top], g, 13591409ULL + 545140134ULL * k, (b & 1) != 0);
 
-    uint32_t base = b;
-    while ((base & 1) == 0) base >>= 1;
-    factor_list *pf = &set->pf[top];
-    set_from_sieve(t->sieve, pf, base, 3);
-    multiply_by_base(t->sieve, pf, 10005, 3, &set->scratch);
-    pf->powers[0] -= 1; /* 10005^3 brings 3^3; p holds only 3^2 of 640320^3 / 24 */
-
-    factor_list *gf = &set->gf[top];
-    set_from_sieve(t->sieve, gf, static_cast<uint32_t>(b2), 1);
-    multiply_by_base(t->sieve, gf, static_cast<uint32_t>(b6a), 1, &set->scratch);
-    multiply_by_base(t->sieve, gf, static_cast<uint32_t>(b6b), 1, &set->scratch);
+    term_lists(t->sieve, b, (needs & need_pf) ? &set->pf[top] : nullptr, (needs & need_gf) ? &set->gf[top] : nullptr,
+               &set->scratch);
     leaf_done(t, set, b);
 
     return progress_check(b);
@@ -208,25 +220,35 @@ static void drop_spent_slot(block_set *set, int32_t slot, int32_t block_count)
 
 uint32_t split_point(uint32_t a, uint32_t b) { return a + static_cast<uint32_t>((b - a) * 0.5224); }
 
-/* Which lists of a node's result a later step reads: a strip reads the right
-   child's pf and the left child's g list; a merge reads both children's lists
-   only when the parent's list is read in turn. */
-enum { need_pf = 1, need_gf = 2 };
+/* Where a node strips the common factors of its right p and left g: from
+   level 4 of the whole series down, over at least 16 terms, in a series of
+   at least 2^20 terms (about 15M digits).  A strip pays back only in the
+   products above it, while the lists it reads cost alike at every level,
+   down to the leaves.  Medians of three 1-thread runs (korvex-bench-measure
+   --measure; stripping nowhere / at every node from level 4 / as here),
+   seconds: 4M 1.01 / 1.07 / 1.04, 8M 2.35 / 2.47 / 2.53,
+   16M 5.63 / 5.50 / 5.43, 32M 14.17 / 12.72 / 12.24. */
+const int32_t strip_from_level = 4;
+const uint32_t strip_least_terms = 16;
+const uint32_t strip_series_terms = uint32_t(1) << 20;
+
+bool series_strips(uint32_t terms) { return terms >= strip_series_terms; }
 
 static int bs_node(block_table *t, uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top,
                    int needs)
 {
     assert(a < b && top < t->slot_depth);
-    if (b - a == 1) return leaf(t, b, index, top);
+    if (b - a == 1) return leaf(t, b, index, top, needs);
     if (stop_requested()) return 0; /* inner nodes only: a leaf is a few hundred cycles */
 
     const uint32_t mid = split_point(a, b);
-    if (!bs_node(t, a, mid, 1, level + 1, index, top, need_gf | (needs & need_pf))) return 0;
-    if (!bs_node(t, mid, b, gflag, level + 1, index, top + 1, need_pf | (needs & need_gf))) return 0;
+    const bool strip = t->strips && level >= strip_from_level && b - a >= strip_least_terms;
+    if (!bs_node(t, a, mid, 1, level + 1, index, top, (strip ? need_gf : 0) | needs)) return 0;
+    if (!bs_node(t, mid, b, gflag, level + 1, index, top + 1, (strip ? need_pf : 0) | needs)) return 0;
 
     block_set *set = &t->sets[index];
     const int threads = block_product_threads();
-    if (level > 3) {
+    if (strip) {
         const uint64_t start = strip_stamp();
         strip_common_factors(set->p[top + 1], &set->pf[top + 1], set->g[top], &set->gf[top], &set->scratch);
         set->strip_stamps += strip_stamp() - start;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -54,6 +55,27 @@ TEST(EngineLong, BigMachinesTeamsGiveTheKnownChecksum)
         for (char& ch : crc) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         EXPECT_EQ(ValidityText(crc, size->entry), " ( Valid )") << label << " as " << processors << " processors";
     }
+}
+
+// The same two blocks on 1 and on 2 threads (a series long enough to strip)
+// strip the same factors, so the gcd time keeps its share of the series time;
+// a process-wide clock around each strip would also count the other thread
+// and double it.  Shares rather than
+// seconds, since a busy host stretches every CPU time alike.  Runs alternate;
+// the smallest share of each side is compared within a generous factor.
+TEST(EngineLong, GcdTimeCountsEachStripOnce)
+{
+    double one = 1e9, two = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        for (int threads : {1, 2}) {
+            const auto texts = RunEngine(16777216, "none", 2, {}, threads).texts;
+            const double share = CpuSeconds(texts, "gcd     ") / CpuSeconds(texts, "\nbs      ");
+            (threads == 1 ? one : two) = std::min(threads == 1 ? one : two, share);
+        }
+    }
+    ASSERT_GT(one, 0.0);
+    EXPECT_LT(two, 1.5 * one) << "gcd share of the series: 1 thread " << one << ", 2 threads " << two;
+    EXPECT_GT(two, one / 1.5) << "gcd share of the series: 1 thread " << one << ", 2 threads " << two;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine_recorder.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 #include <omp.h>
@@ -81,6 +83,18 @@ MachineSizeScope::~MachineSizeScope()
 {
     if (had_) setenv("KORVEX_PROCS", previous_.c_str(), 1);
     else unsetenv("KORVEX_PROCS");
+}
+
+double CpuSeconds(const std::vector<std::string>& texts, const std::string& label)
+{
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].rfind(label, 0) != 0) continue;
+        const std::string& t = texts[i].size() > label.size() || i + 1 == texts.size() ? texts[i] : texts[i + 1];
+        const auto at = t.find("cputime = ");
+        if (at != std::string::npos) return std::stod(t.substr(at + 10));
+    }
+    ADD_FAILURE() << "no " << label << " text";
+    return 0;
 }
 
 }  // namespace korvex::test

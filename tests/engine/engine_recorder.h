@@ -50,6 +50,10 @@ private:
 EngineRun RunEngine(std::int32_t digits, const std::string& path, std::int32_t cores,
                     Answer answer = {}, int threads = 0);
 
+// The cputime figure of the text that starts with `label` (or of the text after
+// it, when the label stands alone); a test failure when there is none.
+double CpuSeconds(const std::vector<std::string>& texts, const std::string& label);
+
 // Texts with every decimal number replaced by "#" and every "size=N" by "size=#",
 // so timing-dependent values compare equal.
 std::vector<std::string> Normalized(const std::vector<std::string>& texts);

@@ -224,20 +224,6 @@ TEST(EngineTexts, OutOfRangeDigitCountsAreRejectedWithOneText)
 
 // The number after "cputime = " in the text that begins with `label`, or in
 // the text after the label when the label stands alone ("div     ").
-double CpuSeconds(const std::vector<std::string>& texts, const std::string& label)
-{
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i].rfind(label, 0) != 0) continue;
-        const std::string& t = texts[i].size() > label.size() || i + 1 == texts.size() ? texts[i] : texts[i + 1];
-        const auto at = t.find("cputime = ");
-        if (at != std::string::npos) return std::stod(t.substr(at + 10));
-    }
-    ADD_FAILURE() << "no " << label << " text";
-    return 0;
-}
-
-double GcdSeconds(const std::vector<std::string>& texts) { return CpuSeconds(texts, "gcd     "); }
-
 // The square root runs beside the sieve and the series; each text counts its
 // own work, so the sieve, series and final texts add up to no more than the run.
 TEST(EngineTexts, FinalCombinationTimesEachCountTheirOwnWork)
@@ -256,26 +242,6 @@ TEST(EngineTexts, FinalCombinationTimesEachCountTheirOwnWork)
         // square root counted twice would add about 0.03 s here.
         EXPECT_LE(sieve + bs + div + sqrt + mul, total + 0.012) << threads;
     }
-}
-
-// The same two blocks on 1 and on 2 threads strip the same factors, so the gcd
-// time keeps its share of the series time; a process-wide clock around each
-// strip would also count the other thread and double it.  Shares rather than
-// seconds, since a busy host stretches every CPU time alike.  Runs alternate;
-// the smallest share of each side is compared within a generous factor.
-TEST(EngineTexts, GcdTimeCountsEachStripOnce)
-{
-    double one = 1e9, two = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        for (int threads : {1, 2}) {
-            const auto texts = RunEngine(1048575, "none", 2, {}, threads).texts;
-            const double share = GcdSeconds(texts) / CpuSeconds(texts, "\nbs      ");
-            (threads == 1 ? one : two) = std::min(threads == 1 ? one : two, share);
-        }
-    }
-    ASSERT_GT(one, 0.0);
-    EXPECT_LT(two, 1.5 * one) << "gcd share of the series: 1 thread " << one << ", 2 threads " << two;
-    EXPECT_GT(two, one / 1.5) << "gcd share of the series: 1 thread " << one << ", 2 threads " << two;
 }
 
 // A copy loaded with dlopen, unloaded and loaded again, writes what the linked engine writes.
