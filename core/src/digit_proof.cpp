@@ -35,11 +35,13 @@ constexpr double kBitsPerDigit = 3.321928094887362;
 // (1.73 ns), on a 2.6 GHz Xeon shared with other work; rounded up.
 constexpr double kVectorNanosecondsPerStep = 0.2;
 constexpr double kPortableNanosecondsPerStep = 1.8;
-// Beside a run the wall clock sees more than that over the threads: on the same
-// busy machine `korvex2-cli --size S --prove --json` gave tail_time_us 8463 at 1M
-// and 84002 at 4M on 2 threads (calc_time_us 185777 and 1838803), 1.7 and 3.7
-// times the processor time over the threads. The estimate takes 3.
-constexpr double kWallClockFactor = 3.0;
+// Beside a run the wall clock sees a little more than that over the threads, and
+// the team's start: on a quiet machine `korvex2-cli --size S --json --prove` gave
+// tail_time_us 16251, 32101, 49845 and 223468 at 1M, 4M, 8M and 32M on 2 threads
+// (calc_time_us 145815, 658084, 1634991 and 7002330), about 1.12 times the
+// processor time over the threads plus 10 ms.
+constexpr double kWallClockFactor = 1.15;
+constexpr double kTeamMicroseconds = 10000.0;
 
 std::int64_t WorkingBits(std::int64_t digits)
 {
@@ -284,7 +286,8 @@ std::int64_t EstimatedTailMicroseconds(std::uint64_t hex_position, int threads)
     const double bits = 4.0 * static_cast<double>(hex_position) + 1.0;
     const double steps = 0.7 * bits * std::log2(bits + 1.0);
     const double nanoseconds = VectorWindowKernelSupported() ? kVectorNanosecondsPerStep : kPortableNanosecondsPerStep;
-    return static_cast<std::int64_t>(steps * nanoseconds * kWallClockFactor / 1000.0 / std::max(threads, 1));
+    return static_cast<std::int64_t>(steps * nanoseconds * kWallClockFactor / 1000.0 / std::max(threads, 1) +
+                                     kTeamMicroseconds);
 }
 
 bool TailCheckByDefault(std::uint64_t hex_position, int threads, std::int64_t calc_time_us)

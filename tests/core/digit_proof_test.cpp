@@ -79,13 +79,16 @@ TEST(TailCheckByDefaultTest, OnlyWhereItsEstimateIsAtMostFivePercentOfTheRun)
     const std::uint64_t n = 3481000;  // a 4M result's position
     const std::int64_t estimate = EstimatedTailMicroseconds(n, 2);
     // Of the order of the measured 0.045 s (AVX-512) or 0.40 s (portable) of one
-    // thread, over 2 threads, and of the 0.084 s seen beside a run.
+    // thread, over 2 threads, and of the 0.032 s seen beside a run.
     EXPECT_GT(estimate, 20000);
     EXPECT_LT(estimate, 1000000);
-    EXPECT_TRUE(TailCheckByDefault(n, 2, estimate * 20));
-    EXPECT_FALSE(TailCheckByDefault(n, 2, estimate * 20 - 100));
-    EXPECT_TRUE(TailCheckByDefault(n, 8, estimate * 5 + 100));  // four times the threads, a quarter of the time
-    EXPECT_FALSE(TailCheckByDefault(n, 8, estimate * 5 - 100));
+    for (int threads : {2, 8}) {
+        const std::int64_t t = EstimatedTailMicroseconds(n, threads);
+        EXPECT_TRUE(TailCheckByDefault(n, threads, t * 20)) << threads;
+        EXPECT_FALSE(TailCheckByDefault(n, threads, t * 20 - 100)) << threads;
+    }
+    EXPECT_LT(EstimatedTailMicroseconds(n, 8), estimate);  // more threads, less time
+    EXPECT_LT(EstimatedTailMicroseconds(n / 8, 2), estimate);  // a smaller size, less
 }
 
 TEST(RawWordsTest, MatchTheRawLayoutsExamples)
