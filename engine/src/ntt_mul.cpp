@@ -49,7 +49,6 @@
 #include <mutex>
 
 #include "big_cache.h"
-#include "mul.h"
 #include "ntt.h"
 #include "out_of_memory.h"
 #include "team.h"
@@ -750,7 +749,7 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     set_shape(pr, an + bn, nullptr);
     if (threads > 64) threads = 64;
     const bool team = threads > 1 && pr.words >= team_words;
-    const bool beside = threads < mul_all_threads();
+    const bool beside = threads < team_most_threads();
     pr.serial = !team || pr.words >= (beside ? serial_beside_words : serial_team_words) ||
                 threads > serial_team_threads;
     const size_t words = size_t(buffers_needed(pr)) * pr.words;

@@ -88,3 +88,9 @@ int team_run(int threads, void (*body)(void *, const team_sync &), void *argumen
     if (call.out_of_memory.load()) throw_out_of_memory();
     return members;
 }
+
+int team_most_threads()
+{
+    if (!global_thread_pool_initialized) return 1;
+    return static_cast<int>(thread_pool_get_size(global_thread_pool)) + 1;
+}

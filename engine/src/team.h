@@ -47,4 +47,8 @@ inline void team_wait(const team_sync &t)
    member that left early would never arrive). */
 int team_run(int threads, void (*body)(void *argument, const team_sync &sync), void *argument);
 
+/* The biggest team there could be: the calling thread and every worker of
+   the pool (during a run, all the threads the run has). */
+int team_most_threads();
+
 #endif
