@@ -78,6 +78,11 @@ Limited RunUnderLimit(const std::vector<std::string>& arguments, std::uint64_t l
 // memory refuses more of them, which is as sound.
 TEST(CliMemoryLimit, RunsOrEndsWithTheMemoryMessageAndLeavesNothing)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer maps terabytes of shadow memory, so no address-space
+    // limit leaves it room to run.
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#endif
     const struct {
         const char* size;
         std::uint64_t limit_mib;

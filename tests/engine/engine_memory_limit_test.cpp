@@ -83,6 +83,11 @@ HostResult RunLimitHost(std::int64_t digits, int extra_mib, const std::filesyste
 // the joins, the division), and fits above; 128K fits from about 20 MiB.
 TEST(EngineMemoryLimit, RunOutOfMemoryEndsTheCallAndTheNextCallIsRight)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer maps terabytes of shadow memory, so no address-space
+    // limit leaves it room to run.
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#endif
     const LimitCase cases[] = {
         {"1M", 8, FirstCall::OutOfMemory},    {"1M", 36, FirstCall::OutOfMemory}, {"1M", 52, FirstCall::Either},
         {"1M", 90, FirstCall::Total},         {"128K", 6, FirstCall::OutOfMemory},
@@ -124,6 +129,11 @@ std::uint64_t AddressSpace()
 // the libraries' own frames to the caller; the host's functions come back after.
 TEST(EngineMemoryLimit, LibraryAllocationsThatFailThrowAndTheHostsFunctionsComeBack)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer maps terabytes of shadow memory, so no address-space
+    // limit leaves it room to run.
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#endif
     void* (*host_alloc)(size_t);
     void* (*host_realloc)(void*, size_t, size_t);
     void (*host_free)(void*, size_t);
