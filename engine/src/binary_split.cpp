@@ -221,18 +221,13 @@ static void drop_spent_slot(block_set *set, int32_t slot, int32_t block_count)
 uint32_t split_point(uint32_t a, uint32_t b) { return a + static_cast<uint32_t>((b - a) * 0.5224); }
 
 /* Where a node strips the common factors of its right p and left g: from
-   level 4 of the whole series down, over at least 16 terms, in a series of
-   at least 2^20 terms (about 15M digits).  A strip pays back only in the
-   products above it, while the lists it reads cost alike at every level,
-   down to the leaves.  Medians of three 1-thread runs (korvex-bench-measure
-   --measure; stripping nowhere / at every node from level 4 / as here),
-   seconds: 4M 1.01 / 1.07 / 1.04, 8M 2.35 / 2.47 / 2.53,
-   16M 5.63 / 5.50 / 5.43, 32M 14.17 / 12.72 / 12.24. */
+   level 4 of the whole series down, over at least 16 terms.  A strip pays
+   back only in the products above it, while the lists it reads cost alike
+   at every level, down to the leaves.  Medians of three 1-thread runs
+   (korvex-bench-measure --measure; stripping at every node from level 4 /
+   as here), seconds: 4M 1.07 / 1.04, 16M 5.50 / 5.43, 32M 12.72 / 12.24. */
 const int32_t strip_from_level = 4;
 const uint32_t strip_least_terms = 16;
-const uint32_t strip_series_terms = uint32_t(1) << 20;
-
-bool series_strips(uint32_t terms) { return terms >= strip_series_terms; }
 
 static int bs_node(block_table *t, uint32_t a, uint32_t b, int gflag, int32_t level, int32_t index, int32_t top,
                    int needs)
@@ -242,7 +237,7 @@ static int bs_node(block_table *t, uint32_t a, uint32_t b, int gflag, int32_t le
     if (stop_requested()) return 0; /* inner nodes only: a leaf is a few hundred cycles */
 
     const uint32_t mid = split_point(a, b);
-    const bool strip = t->strips && level >= strip_from_level && b - a >= strip_least_terms;
+    const bool strip = level >= strip_from_level && b - a >= strip_least_terms;
     if (!bs_node(t, a, mid, 1, level + 1, index, top, (strip ? need_gf : 0) | needs)) return 0;
     if (!bs_node(t, mid, b, gflag, level + 1, index, top + 1, (strip ? need_pf : 0) | needs)) return 0;
 

@@ -413,7 +413,6 @@ void sieve_series_and_final(const run_shape &shape, int32_t digits, const char *
         note_out_of_memory();
         return;
     }
-    blocks->strips = series_strips(shape.terms);
     send_text(".\n");
 
     if (sum_series(blocks, shape.terms, shape.top_level, shape.join_span, sieve_done, root)) {

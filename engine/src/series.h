@@ -29,16 +29,11 @@ struct block_table {
     int32_t count;
     int32_t slot_depth;
     sieve_table *sieve;  /* freed by the last leaf of the last block to reach it */
-    bool strips;         /* whether nodes strip common factors (series_strips) */
 };
 
 /* The lists of term k: pf := the factors of p's odd part, gf := those of g
    (either may be null: not wanted). */
 void term_lists(const sieve_table *sieve, uint32_t k, factor_list *pf, factor_list *gf, factor_scratch *scratch);
-
-/* Whether a series of `terms` terms strips common factors at all: below
-   about a million terms the lists cost more than the strips save. */
-bool series_strips(uint32_t terms);
 
 /* t := `cores` blocks of `depth` slots over `sieve`; the lists come with
    make_block_lists.  Both return 0 when memory runs out; what was made is

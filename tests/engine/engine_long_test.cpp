@@ -57,8 +57,7 @@ TEST(EngineLong, BigMachinesTeamsGiveTheKnownChecksum)
     }
 }
 
-// The same two blocks on 1 and on 2 threads (a series long enough to strip)
-// strip the same factors, so the gcd time keeps its share of the series time;
+// The same two blocks on 1 and on 2 threads strip the same factors, so the gcd time keeps its share of the series time;
 // a process-wide clock around each strip would also count the other thread
 // and double it.  Shares rather than
 // seconds, since a busy host stretches every CPU time alike.  Runs alternate;

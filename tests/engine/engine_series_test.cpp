@@ -44,14 +44,12 @@ std::vector<Factor> Entries(const factor_list& f)
 // `count` blocks of `depth` slots with their lists, over a sieve for `terms` terms.
 class Series : public ::testing::Test {
 protected:
-    // Nodes strip as in a long series unless `strips` is false.
-    void Prepare(uint32_t terms, int32_t depth, int32_t count = 1, bool strips = true)
+    void Prepare(uint32_t terms, int32_t depth, int32_t count = 1)
     {
         reset_run_state(Continue, terms / 100.0);
         fill_sieve(&sieve, static_cast<int32_t>(std::max<int64_t>(6 * int64_t{terms}, 10006)));
         make_slots(&blocks, count, depth, &sieve);
         make_block_lists(&blocks);
-        blocks.strips = strips;
     }
     void Release()
     {
@@ -234,11 +232,11 @@ struct Node {
 };
 
 // The node over (a, b] at `level` by plain integer arithmetic, split where the
-// engine splits.  With `strips`, nodes from level 4 down over 16 terms or more
+// engine splits.  Nodes from level 4 down over 16 terms or more
 // divide the right half's p and the left half's g by their gcd: the lists hold
 // the exact factorizations of p's odd part and of g, which is odd, so the
 // common factor they show is that gcd.
-void PlainNode(uint32_t a, uint32_t b, int32_t level, Node& r, bool strips)
+void PlainNode(uint32_t a, uint32_t b, int32_t level, Node& r)
 {
     if (b - a == 1) {
         const unsigned long k = b;
@@ -252,9 +250,9 @@ void PlainNode(uint32_t a, uint32_t b, int32_t level, Node& r, bool strips)
     }
     const uint32_t mid = split_point(a, b);
     Node right;
-    PlainNode(a, mid, level + 1, r, strips);
-    PlainNode(mid, b, level + 1, right, strips);
-    if (strips && level > 3 && b - a >= 16) {
+    PlainNode(a, mid, level + 1, r);
+    PlainNode(mid, b, level + 1, right);
+    if (level > 3 && b - a >= 16) {
         mpz_t d;
         mpz_init(d);
         mpz_gcd(d, right.p, r.g);
@@ -272,20 +270,19 @@ void PlainNode(uint32_t a, uint32_t b, int32_t level, Node& r, bool strips)
 // gcds: the same p, q and g, integer for integer, as the plain tree.
 TEST_F(Series, BlockStripsTheGcdOfEachRightPAndLeftG)
 {
-    for (const uint32_t n : {300u, 3000u})
-        for (const bool strips : {true, false}) {
-            SCOPED_TRACE(std::to_string(n) + (strips ? " terms, stripping" : " terms, no strips"));
-            Node plain;
-            PlainNode(0, n, 4, plain, strips);
-            Prepare(n, 14, 1, strips);
-            ASSERT_EQ(block_series(&blocks, 0, n, 1, 4, 0), 1);
-            EXPECT_EQ(mpz_cmp(blocks.sets[0].p[0], plain.p), 0);
-            EXPECT_EQ(mpz_cmp(blocks.sets[0].q[0], plain.q), 0);
-            EXPECT_EQ(mpz_cmp(blocks.sets[0].g[0], plain.g), 0);
-            EXPECT_EQ(blocks.sets[0].strip_stamps > 0, strips);
-            EXPECT_EQ(run.gcd_nanoseconds.load() > 0, strips);
-            Release();
-        }
+    for (const uint32_t n : {300u, 3000u}) {
+        SCOPED_TRACE(n);
+        Node plain;
+        PlainNode(0, n, 4, plain);
+        Prepare(n, 14);
+        ASSERT_EQ(block_series(&blocks, 0, n, 1, 4, 0), 1);
+        EXPECT_EQ(mpz_cmp(blocks.sets[0].p[0], plain.p), 0);
+        EXPECT_EQ(mpz_cmp(blocks.sets[0].q[0], plain.q), 0);
+        EXPECT_EQ(mpz_cmp(blocks.sets[0].g[0], plain.g), 0);
+        EXPECT_GT(blocks.sets[0].strip_stamps, 0u);
+        EXPECT_GT(run.gcd_nanoseconds.load(), 0);
+        Release();
+    }
 }
 
 // Only leaves read the sieve, so it goes once every block is past its last
