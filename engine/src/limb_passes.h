@@ -1,8 +1,8 @@
 /* Passes of one or two linear steps over long limb vectors, split into
    ranges over a team of the multiplication layer's pool.  The final steps
-   of a run meet them between their products; on one thread each costs a
-   few milliseconds at 32M digits, on a big machine that is the whole time
-   of a product. */
+   of a run meet them between their products; on one thread, a big
+   machine's other threads would wait for each pass as long as for a
+   product. */
 #ifndef KORVEX_ENGINE_LIMB_PASSES_H
 #define KORVEX_ENGINE_LIMB_PASSES_H
 
