@@ -9,7 +9,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "korvex_engine.h"
+#include "engine_host_load.h"
 
 static int totals;
 
@@ -26,12 +26,8 @@ int main(int argc, char **argv)
         return 2;
     }
     for (int round = 0; round < 3; ++round) {
-        void *engine = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-        if (!engine) {
-            fprintf(stderr, "%s\n", dlerror());
-            return 2;
-        }
-        calcpi_function calcpi_entry = (calcpi_function)dlsym(engine, KORVEX_CALCPI_SYMBOL);
+        void *engine = NULL;
+        const calcpi_function calcpi_entry = load_engine(argv[1], &engine);
         if (!calcpi_entry) return 2;
         calcpi_entry(20479, NULL, 2, count_totals);
         dlclose(engine);

@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "korvex_engine.h"
+#include "engine_host_load.h"
 
 static int out_of_memory, totals, out_of_memory_errno;
 
@@ -50,12 +50,8 @@ int main(int argc, char **argv)
     const int32_t digits = (int32_t)atol(argv[2]);
     const char *path = argv[4];
     unlink(path);
-    void *engine = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!engine) {
-        fprintf(stderr, "%s\n", dlerror());
-        return 2;
-    }
-    calcpi_function calcpi_entry = (calcpi_function)dlsym(engine, KORVEX_CALCPI_SYMBOL);
+    void *engine = NULL;
+    const calcpi_function calcpi_entry = load_engine(argv[1], &engine);
     if (!calcpi_entry) return 2;
 
     struct rlimit previous, tight;
