@@ -152,6 +152,11 @@ struct ntt_kernels {
     void (*fold_level2)(uint32_t *x, const uint32_t *from, int rows, size_t m, size_t lo, size_t hi, uint32_t im,
                         const ntt_prime &q);
     void (*unfold)(uint32_t *x, size_t m, size_t lo, size_t hi, const uint32_t *k, const ntt_prime &q);
+    /* The same for 2^s + 1 chunks of h words: a mod (X^(2^s h) - 1) and
+       a mod (X^h - z), z^(2^s) = -1, and back with the scaling (see
+       ntt_kernel_impl.h); columns [lo, hi) of [0, h). */
+    void (*fold_wide)(uint32_t *x, size_t h, int s, size_t lo, size_t hi, const uint32_t *zr, const ntt_prime &q);
+    void (*unfold_wide)(uint32_t *x, size_t h, int s, size_t lo, size_t hi, const uint32_t *k, const ntt_prime &q);
     /* Garner's first steps on residues r0 < p0, r1 < p1, r2 < p2, words
        [lo, hi): r1 := v1, r2 := v2 in [0, p1), [0, p2) with
        x = r0 + p0 (v1 + p1 v2).  c = {p1, p2, c01, c01q, c02, c02q, c12, c12q}:

@@ -563,6 +563,57 @@ struct ntt_impl {
         }
     }
 
+    /* {x, (2^s + 1) h} holds a polynomial a = sum a_k X^(kh), k <= 2^s, as
+       any 32-bit words.  Replaces chunk 0 by a_0 + a_(2^s), which leaves
+       a mod (X^(2^s h) - 1) in the first 2^s chunks, and the last chunk by
+       a mod (X^h - z) = sum a_k z^k, z a primitive 2^(s+1)-th root of unity
+       (so z^(2^s) = -1); zr[k] = z^k R mod p for 0 < k < 2^s.  Columns j in
+       [lo, hi) of [0, h): each column is closed under the fold. */
+    static void fold_wide(uint32_t *x, size_t h, int s, size_t lo, size_t hi, const uint32_t *zr, const ntt_prime &q)
+    {
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), pinv = V::set1(q.pinv);
+        const size_t top = size_t(1) << s;
+        uint32_t *last = x + top * h;
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            /* any 32-bit word is below 6p: two subtractions bring it below 2p */
+            const vec a0 = reduce_2p(reduce_2p(V::load(x + j), p2), p2);
+            const vec at = reduce_2p(reduce_2p(V::load(last + j), p2), p2);
+            vec acc = reduce_2p(V::add(V::sub(a0, at), p2), p2);
+            for (size_t k = 1; k < top; ++k)
+                acc = reduce_2p(V::add(acc, V::mont(V::load(x + k * h + j), V::set1(zr[k]), p, pinv)), p2);
+            V::store(x + j, V::add(a0, at));
+            V::store(last + j, acc);
+        }
+    }
+
+    /* Inverse of fold_wide after the inverse transforms, with the final
+       scaling: the first 2^s chunks hold U = (N/2) (c mod (X^(N/2) - 1)),
+       N = 2^(s+1) h, the last V = h (c mod (X^h - z)), all divided by R.
+       With c of degree below (2^s + 1) h, N c_top = sum U_k z^k - 2^s V,
+       N c_0 = 2 U_0 - N c_top and N c_k = 2 U_k otherwise.  k holds K z^k
+       for k < 2^s, then 2K and 2^s K, K = N^-1 R^2 mod p; writes [0, p). */
+    static void unfold_wide(uint32_t *x, size_t h, int s, size_t lo, size_t hi, const uint32_t *k,
+                            const ntt_prime &q)
+    {
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), pinv = V::set1(q.pinv);
+        const size_t top = size_t(1) << s;
+        const vec k2 = V::set1(k[top]), kv = V::set1(k[top + 1]);
+        uint32_t *last = x + top * h;
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            vec sum = V::sub(p2, V::mont(V::load(last + j), kv, p, pinv));  /* (0, 2p) */
+            for (size_t c = 0; c < top; ++c)
+                sum = reduce_2p(V::add(sum, V::mont(V::load(x + c * h + j), V::set1(k[c]), p, pinv)), p2);
+            const vec u0 = V::mont(V::load(x + j), k2, p, pinv);
+            const vec c0 = reduce_2p(V::add(V::sub(u0, sum), p2), p2);
+            V::store(x + j, V::min(c0, V::sub(c0, p)));
+            for (size_t c = 1; c < top; ++c) {
+                const vec u = V::mont(V::load(x + c * h + j), k2, p, pinv);
+                V::store(x + c * h + j, V::min(u, V::sub(u, p)));
+            }
+            V::store(last + j, V::min(sum, V::sub(sum, p)));
+        }
+    }
+
     /* p0 < 2 p2 < 2 p1, so one conditional subtraction reduces r0 (and v1)
        modulo the smaller primes. */
     static void garner(const uint32_t *r0, uint32_t *r1, uint32_t *r2, size_t lo, size_t hi, const uint32_t *c)
@@ -585,8 +636,8 @@ struct ntt_impl {
     static constexpr ntt_kernels table(const char *name)
     {
         return ntt_kernels{name,  convolve, forward,     forward_level_from, forward_level2_from, inverse_level,
-                           inverse_level2, scale, fold, fold_level2,        unfold,              garner,
-                           V::position};
+                           inverse_level2, scale, fold, fold_level2,        unfold,              fold_wide,
+                           unfold_wide,    garner, V::position};
     }
 };
 

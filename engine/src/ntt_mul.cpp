@@ -19,11 +19,17 @@
    moduli lack the roots, and the layer must use another method.
 
    Lengths.  The cyclic product of length 2^k is exact when the product has
-   fewer than 2^k coefficients.  For lengths up to 3m (m a power of two) the
-   product is formed modulo X^2m - 1 and modulo X^m - i (i^2 = -1) instead,
-   two transforms of 2m and m words whose moduli multiply to a polynomial of
-   degree 3m; so a product never pays more than 3/2 of its own length in
-   transform words (a power of two alone could cost twice).  Both are subtrees of one tree of roots (see ntt.h).
+   fewer than 2^k coefficients.  For lengths up to (2^s + 1) h (h a power of
+   two, s = 1, 2, 3) the product is formed modulo X^(2^s h) - 1 and modulo
+   X^h - z (z a primitive 2^(s+1)-th root of unity, so z^(2^s) = -1)
+   instead: two transforms of 2^s h and h words whose moduli multiply to a
+   polynomial of degree (2^s + 1) h, subtrees of one tree of roots (see
+   ntt.h).  With 2, 3, 5 and 9 pieces a product pays at most 4/3 of its own
+   length in transform words, and 9/8 just above a power of two, where a
+   power of two alone could cost twice.  The fold into the two moduli and
+   back costs about two products per word and prime, a tenth of a transform
+   (`korvex-bench --mul --limbs 262144 270008 --repeat 5`, ntt 1T: 0.0230 s
+   for 2^20 words, 0.0295 s for 9 2^17).
 
    Cache.  Transforms recurse depth first down to blocks of 64 KiB; each
    such block goes through both forward transforms, the pointwise product and
@@ -43,6 +49,7 @@
    final passes are split by ranges, the subtrees below them are handed out
    whole; the carries between ranges are added at the end. */
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +65,7 @@ namespace {
 
 const int prime_count = 3;
 const uint32_t primes[prime_count] = {998244353u, 897581057u, 880803841u};  /* 119, 107, 105 times 2^23, plus 1 */
+static_assert(6ull * 880803841u > 0xffffffffull, "fold_wide reduces any 32-bit word by two subtractions of 2p");
 static_assert(ntt_top_log == 23, "each prime has roots of unity of order 2^23, no more");
 
 /* Root tables stop at this level: 6 MiB for the three primes.  Leaf blocks
@@ -92,6 +100,10 @@ const int serial_team_threads = 4;
 
 /* The smallest transform (a power of two, or three quarters of one, times 16). */
 const int min_log = 6;
+
+/* The widest spread of pieces (see shape_for): up to 2^max_spread + 1. */
+const int max_spread = 3;
+const int max_spread_chunks = 1 << max_spread;
 
 uint32_t inv_mod(uint32_t a, uint32_t p) { return ntt_pow_mod(a, p - 2, p); }
 
@@ -221,9 +233,13 @@ void split(size_t n, int tid, int nth, size_t &lo, size_t &hi)
     hi = lo + chunk < n ? lo + chunk : n;
 }
 
-/* One product: the cyclic shape has one transform of 2^log words per
-   operand and prime; the three-quarter shape (quarter != 0) has 3m words,
-   m = 2^log, transformed as 2m at node 1 and m at node 6.
+/* One product, in pieces of 2^piece_log words (see shape_for): the
+   cyclic shape (spread 0) has two, nodes 2 and 3; the three-quarter shape
+   (spread 1) three, 2m at node 1 and m at node 6; a wider spread s has
+   2^s + 1, the first 2^s a cyclic transform of their own (node 1 of a tree
+   half the size, whose nodes are those under node 2, one level up, so
+   that they reach less deep into the root tables) and the last at node
+   3 2^s.
 
    Buffers.  With the primes side by side (a team, below serial_team_words)
    each prime has a buffer per operand.  One prime after another needs only
@@ -236,8 +252,9 @@ struct product {
     size_t an, bn;           /* their word counts */
     uint32_t *rp;            /* 2 (an+bn) result words */
     size_t rn;
-    bool square, quarter;
-    int log;
+    bool square;
+    int spread;
+    int piece_log;
     size_t words;            /* per operand and prime */
     int operands;            /* 1 when squaring */
     bool b_ready;            /* the second operand comes transformed (ntt_prepare) */
@@ -246,6 +263,8 @@ struct product {
     uint32_t *b_slot[prime_count];    /* ... and the second (the first's when squaring) */
     uint32_t *residue[prime_count];   /* where Chinese remaindering reads prime i */
     uint32_t scale[prime_count][4];  /* K, 2K, iK (unfold, scale), iR (fold) */
+    uint32_t fold_k[prime_count][max_spread_chunks];        /* z^k R (fold_wide) */
+    uint32_t unfold_k[prime_count][max_spread_chunks + 2];  /* K z^k, 2K, 2^s K (unfold_wide) */
     uint64_t *carry;         /* one per thread and piece */
     std::atomic<int> next_unit[prime_count];  /* phase B's work lists (one per prime when serial) */
     int depth;               /* a team's units are the blocks this many levels below the top */
@@ -289,13 +308,23 @@ uint64_t carry_range(const product &pr, size_t lo, size_t hi)
     return uint64_t(acc);
 }
 
-size_t half_of(const product &pr) { return pr.quarter ? size_t(1) << pr.log : size_t(1) << (pr.log - 1); }
+/* The output order of the pieces: piece c holds result words [c h, (c + 1) h),
+   h = half_of, transformed at node piece_node. */
+size_t half_of(const product &pr) { return size_t(1) << pr.piece_log; }
 
-int pieces_of(const product &pr) { return pr.quarter ? 3 : 2; }  /* the result words come in pieces of half */
+int pieces_of(const product &pr) { return pr.spread == 0 ? 2 : (1 << pr.spread) + 1; }
 
-size_t piece_node(int c) { return c == 2 ? 6 : 2 + size_t(c); }
+size_t piece_node(const product &pr, int c)
+{
+    const int s = pr.spread == 0 ? 1 : pr.spread;
+    return c < (1 << s) ? (size_t(1) << s) + size_t(c) : size_t(3) << s;
+}
 
-int piece_log(const product &pr) { return pr.quarter ? pr.log : pr.log - 1; }  /* a piece has 2^piece_log words */
+int piece_log(const product &pr) { return pr.piece_log; }
+
+bool quarter(const product &pr) { return pr.spread == 1; }
+
+bool wide(const product &pr) { return pr.spread >= 2; }
 
 /* Node 1's level over [lo, hi) of the operand {src, n} (zero beyond n) into
    x: butterflies where both halves have words, the lower half twice where
@@ -344,11 +373,64 @@ void load_operand2(const product &pr, int i, int o, size_t lo, size_t hi)
     const size_t h = half_of(pr) / 2;
     const uint32_t *src = o ? pr.b : pr.a;
     uint32_t *x = o ? pr.b_slot[i] : pr.slot[i];
-    row_runs(o ? pr.bn : pr.an, h, pr.quarter ? 6 : 4, lo, hi, [&](int rows, size_t from, size_t to, bool tail) {
+    row_runs(o ? pr.bn : pr.an, h, quarter(pr) ? 6 : 4, lo, hi, [&](int rows, size_t from, size_t to, bool tail) {
         const ntt_kernels &k = tail ? ntt_kernels_portable : *pr.k;
-        if (pr.quarter) k.fold_level2(x, src, rows, half_of(pr), from, to, pr.scale[i][3], q);
+        if (quarter(pr)) k.fold_level2(x, src, rows, half_of(pr), from, to, pr.scale[i][3], q);
         else k.forward_level2(x, src, rows, h, from, to, 1, q);
     });
+}
+
+/* Columns [lo, hi) of every piece from the operand {src, n} (zero beyond n). */
+void copy_columns(const product &pr, uint32_t *x, const uint32_t *src, size_t n, size_t lo, size_t hi)
+{
+    const size_t half = half_of(pr);
+    for (int c = 0; c < pieces_of(pr); ++c) {
+        const size_t from = c * half + lo, to = c * half + hi;
+        if (from < n) std::memcpy(x + from, src + from, ((to < n ? to : n) - from) * sizeof(uint32_t));
+        if (to > n) {
+            const size_t z = from > n ? from : n;
+            std::memset(x + z, 0, (to - z) * sizeof(uint32_t));
+        }
+    }
+}
+
+/* Visits the butterflies of the levels from node 2 down to the pieces of
+   a wide spread that touch columns [lo, hi) of the pieces, top level
+   first: level d has 2^d blocks, distance h 2^(s-1-d), at nodes 2^d + b of
+   the half-size tree rooted at node 2.
+   A column's words pair only with the same column of other pieces, so a
+   range of columns needs no other range's. */
+template <class Level>
+void node2_levels(const product &pr, size_t lo, size_t hi, bool inverse, Level level)
+{
+    const int s = pr.spread;
+    for (int step = 0; step < s; ++step) {
+        const int d = inverse ? s - 1 - step : step;
+        const size_t distance = half_of(pr) << (s - 1 - d);
+        for (size_t b = 0; b < (size_t(1) << d); ++b)
+            for (size_t t = 0; t < (size_t(1) << (s - 1 - d)); ++t)
+                level(b * 2 * distance, distance, t * half_of(pr) + lo, t * half_of(pr) + hi, (size_t(1) << d) + b);
+    }
+}
+
+/* Columns a chunk at a time, so that the fold and the levels below it find
+   their words in the cache. */
+const size_t wide_chunk = 1024;
+
+/* A wide spread's operand over columns [lo, hi): copied in, folded, and
+   taken down from node 2 to the pieces. */
+void load_wide(const product &pr, int i, uint32_t *x, const uint32_t *src, size_t n, size_t lo, size_t hi)
+{
+    const ntt_kernels &k = *pr.k;
+    const ntt_prime &q = pr.t->q[i];
+    for (size_t j = lo; j < hi; j += wide_chunk) {
+        const size_t e = std::min(hi, j + wide_chunk);
+        copy_columns(pr, x, src, n, j, e);
+        k.fold_wide(x, half_of(pr), pr.spread, j, e, pr.fold_k[i], q);
+        node2_levels(pr, j, e, false, [&](size_t at, size_t distance, size_t from, size_t to, size_t node) {
+            k.forward_level(x + at, x + at, distance, from, to, node, q);
+        });
+    }
 }
 
 /* Operand o for prime i over the top level's range [lo, hi): copied in
@@ -361,18 +443,15 @@ void load_operand(const product &pr, int i, int o, size_t lo, size_t hi)
     const uint32_t *src = o ? pr.b : pr.a;
     const size_t n = o ? pr.bn : pr.an;
     uint32_t *x = o ? pr.b_slot[i] : pr.slot[i];
-    if (!pr.quarter) {
+    if (wide(pr)) {
+        load_wide(pr, i, x, src, n, lo, hi);
+        return;
+    }
+    if (!quarter(pr)) {
         load_level(k, x, src, n, half, lo, hi, pr.t->q[i]);
         return;
     }
-    for (int c = 0; c < pieces_of(pr); ++c) {
-        const size_t from = c * half + lo, to = c * half + hi;
-        if (from < n) std::memcpy(x + from, src + from, ((to < n ? to : n) - from) * sizeof(uint32_t));
-        if (to > n) {
-            const size_t z = from > n ? from : n;
-            std::memset(x + z, 0, (to - z) * sizeof(uint32_t));
-        }
-    }
+    copy_columns(pr, x, src, n, lo, hi);
     k.fold(x, half, lo, hi, pr.scale[i][3], pr.t->q[i]);
     k.forward_level(x, x, half, lo, hi, 1, pr.t->q[i]);
 }
@@ -400,7 +479,7 @@ void convolve_unit(const product &pr, int i, int u, int depth)
     const int c = u >> below;
     const size_t k = size_t(u) & ((size_t(1) << below) - 1);
     const int log = piece_log(pr) - below;
-    const size_t node = (piece_node(c) << below) | k;
+    const size_t node = (piece_node(pr, c) << below) | k;
     const size_t offset = size_t(c) * half_of(pr) + (k << log);
     pr.k->convolve(pr.slot[i] + offset, pr.b_slot[i] + offset, log, node, pr.t->q[i], pr.b_ready);
 }
@@ -419,7 +498,7 @@ void level_at_depth(const product &pr, int i, int depth, bool inverse, int tid, 
     for (size_t j = lo; j < hi;) {
         const size_t b = j / half, from = j % half, to = std::min(half, from + (hi - j));
         const size_t c = b / per_piece, k = b % per_piece;
-        const size_t node = (piece_node(int(c)) << below) | k, offset = c * half_of(pr) + k * block;
+        const size_t node = (piece_node(pr, int(c)) << below) | k, offset = c * half_of(pr) + k * block;
         for (int o = 0; o < operands; ++o) {
             uint32_t *x = (o ? pr.b_slot[i] : pr.slot[i]) + offset;
             if (inverse) pr.k->inverse_level(x, half, from, to, node, pr.t->q[i]);
@@ -439,6 +518,22 @@ int team_depth(const product &pr, int base, int units_per_depth, int nth)
     return depth;
 }
 
+/* A wide spread's phase C over columns [lo, hi): from the pieces up to
+   node 2, then the unfolding with the scaling. */
+void finish_wide(const product &pr, int i, size_t lo, size_t hi)
+{
+    const ntt_kernels &k = *pr.k;
+    const ntt_prime &q = pr.t->q[i];
+    uint32_t *x = pr.slot[i];
+    for (size_t j = lo; j < hi; j += wide_chunk) {
+        const size_t e = std::min(hi, j + wide_chunk);
+        node2_levels(pr, j, e, true, [&](size_t at, size_t distance, size_t from, size_t to, size_t node) {
+            k.inverse_level(x + at, distance, from, to, node, q);
+        });
+        k.unfold_wide(x, half_of(pr), pr.spread, j, e, pr.unfold_k[i], q);
+    }
+}
+
 /* Phase C for prime i over [lo, hi): the last inverse level and the
    scaling (or the unfolding). */
 void finish_prime(const product &pr, int i, size_t lo, size_t hi)
@@ -446,8 +541,12 @@ void finish_prime(const product &pr, int i, size_t lo, size_t hi)
     const ntt_kernels &k = *pr.k;
     const size_t half = half_of(pr);
     uint32_t *x = pr.slot[i];
+    if (wide(pr)) {
+        finish_wide(pr, i, lo, hi);
+        return;
+    }
     k.inverse_level(x, half, lo, hi, 1, pr.t->q[i]);
-    if (pr.quarter) {
+    if (quarter(pr)) {
         k.unfold(x, half, lo, hi, pr.scale[i], pr.t->q[i]);
     } else {
         k.scale(x, lo, hi, pr.scale[i][0], pr.t->q[i]);
@@ -467,8 +566,8 @@ void finish_prime2(const product &pr, int i, size_t lo, size_t hi)
     uint32_t *x = pr.slot[i];
     for (size_t j = lo; j < hi; j += chunk) {
         const size_t e = std::min(hi, j + chunk);
-        if (pr.quarter) {
-            for (int c = 0; c < 3; ++c) k.inverse_level(x + c * half, h, j, e, piece_node(c), q);
+        if (quarter(pr)) {
+            for (int c = 0; c < 3; ++c) k.inverse_level(x + c * half, h, j, e, piece_node(pr, c), q);
             for (size_t t : {size_t(0), h}) {
                 k.inverse_level(x, half, t + j, t + e, 1, q);
                 k.unfold(x, half, t + j, t + e, pr.scale[i], q);
@@ -560,6 +659,11 @@ void multiply(product &pr, const team_sync &team)
     combine_range(pr, lo, hi, tid, nth);
 }
 
+/* A serial team's depth after the load: two levels in one pass for the
+   narrow spreads (each piece split once more), the pieces themselves for
+   the wide ones, which have five or nine. */
+int serial_base(const product &pr, int nth) { return nth > 1 && !wide(pr) ? 2 : 1; }
+
 /* The primes one after another, each through the same phases.  A team
    splits every piece once more, so that two or three pieces still give
    each member an equal share of units, and takes the top two levels each
@@ -567,7 +671,7 @@ void multiply(product &pr, const team_sync &team)
 void multiply_serial(product &pr, const team_sync &team)
 {
     const int tid = team.member, nth = team.members;
-    const int base = nth > 1 ? 2 : 1;
+    const int base = serial_base(pr, nth);
     int step = 0;
     size_t lo, hi, lo2, hi2;
     split(half_of(pr), tid, nth, lo, hi);
@@ -604,7 +708,7 @@ void multiply_serial(product &pr, const team_sync &team)
 int team_steps(const product &pr, int nth)
 {
     if (!pr.serial) return 2 * pr.depth + 1;
-    const int base = nth > 1 ? 2 : 1;
+    const int base = serial_base(pr, nth);
     return prime_count * (3 + 2 * (pr.depth - base)) + 1;
 }
 
@@ -647,29 +751,55 @@ namespace {
 /* The shortest transform for a product of `limbs` limbs (2 limbs - 1
    coefficients): 2^log words, or 3 2^qlog (quarter). */
 struct shape {
-    bool quarter;
-    int log;
+    int spread;
+    int piece_log;
     size_t words;
 };
 
+int pieces_for(int spread) { return spread == 0 ? 2 : (1 << spread) + 1; }
+
+/* The fewest words that hold the product's coefficients, as 2, 3, 5 or 9
+   pieces of a power of two, with the whole tree (2^(spread+1) pieces)
+   within the roots' order; the narrower spread on a tie. */
 shape shape_for(mp_size_t limbs)
 {
     const size_t coefficients = 2 * size_t(limbs) - 1;
-    int log = min_log, qlog = min_log - 2;
-    while ((size_t(1) << log) < coefficients) ++log;
-    while ((size_t(3) << qlog) < coefficients) ++qlog;
-    const bool quarter = (size_t(3) << qlog) < (size_t(1) << log);
-    return {quarter, quarter ? qlog : log, quarter ? size_t(3) << qlog : size_t(1) << log};
+    shape best{0, ntt_top_log - 1, size_t(1) << ntt_top_log};
+    for (int spread = 0; spread <= max_spread; ++spread) {
+        const size_t pieces = size_t(pieces_for(spread));
+        int log = min_log - 2;
+        while ((pieces << log) < coefficients) ++log;
+        if (log + spread + 1 <= ntt_top_log && (pieces << log) < best.words) best = {spread, log, pieces << log};
+    }
+    assert(best.words >= coefficients);
+    return best;
+}
+
+/* fold_wide's and unfold_wide's constants for prime i: z = w_(2^(s+1)),
+   the root at node 3 2^(s-1); kk = K. */
+void set_wide_constants(product &pr, int i, uint64_t kk)
+{
+    const ntt_prime &q = pr.t->q[i];
+    const uint64_t p = q.p, r = (uint64_t(1) << 32) % p, z = q.fwd[size_t(3) << (pr.spread - 1)];
+    const size_t top = size_t(1) << pr.spread;
+    uint64_t zk = 1;
+    for (size_t k = 0; k < top; ++k, zk = zk * z % p) {
+        pr.fold_k[i][k] = uint32_t(zk * r % p);
+        pr.unfold_k[i][k] = uint32_t(kk * zk % p);
+    }
+    assert(zk == p - 1);  /* z^(2^s) = -1 */
+    pr.unfold_k[i][top] = uint32_t(2 * kk % p);
+    pr.unfold_k[i][top + 1] = uint32_t(kk * top % p);
 }
 
 /* The transform shape for a product of `limbs` limbs, its tables and scales. */
 void set_shape(product &pr, mp_size_t limbs, const table_set *tables)
 {
     const shape s = shape_for(limbs);
-    pr.quarter = s.quarter;
-    pr.log = s.log;
+    pr.spread = s.spread;
+    pr.piece_log = s.piece_log;
     pr.words = s.words;
-    const int transform_log = pr.quarter ? pr.log + 2 : pr.log;
+    const int transform_log = pr.piece_log + pr.spread + 1;
     pr.t = tables ? tables : tables_for(transform_log < table_max_log ? transform_log : table_max_log);
 
     for (int i = 0; i < prime_count; ++i) {
@@ -681,6 +811,7 @@ void set_shape(product &pr, mp_size_t limbs, const table_set *tables)
         pr.scale[i][1] = uint32_t(2 * kk % p);
         pr.scale[i][2] = uint32_t(im * kk % p);
         pr.scale[i][3] = uint32_t(im * ((uint64_t(1) << 32) % p) % p);
+        if (wide(pr)) set_wide_constants(pr, i, kk);
     }
 }
 
@@ -715,7 +846,7 @@ void run_product(product &pr, int threads)
     for (std::atomic<int> &u : pr.next_unit) u = 0;
     for (int &step : pr.trace_steps) step = -1;
     pr.depth = threads == 1 ? 1
-               : pr.serial ? team_depth(pr, 2, pieces_of(pr), threads)
+               : pr.serial ? team_depth(pr, serial_base(pr, threads), pieces_of(pr), threads)
                            : team_depth(pr, 1, prime_count * pieces_of(pr), threads);
     int used = 1;
     if (threads > 1) {
@@ -775,7 +906,7 @@ void ntt_prepare(ntt_operand *b, const mp_limb_t *bp, mp_size_t bn, mp_size_t pr
         pr.b_slot[i] = b->buf + size_t(i) * pr.words;
         load_operand(pr, i, 1, 0, half_of(pr));
         for (int c = 0; c < pieces_of(pr); ++c)
-            pr.k->forward(pr.b_slot[i] + size_t(c) * half_of(pr), piece_log(pr), piece_node(c), pr.t->q[i]);
+            pr.k->forward(pr.b_slot[i] + size_t(c) * half_of(pr), piece_log(pr), piece_node(pr, c), pr.t->q[i]);
     }
 }
 

@@ -21,7 +21,8 @@ struct big_case {
 };
 
 // an + bn = the bound, its largest lengths of each shape (2^21 limbs give 2^22
-// coefficients, 3 * 2^19 give three quarters of 2^22), and one past each.
+// coefficients, 3 * 2^19 give three quarters of 2^22, 5 * 2^18 and 9 * 2^17
+// five eighths and nine sixteenths), and one past each.
 const big_case cases[] = {
     {ntt_mul_max_limbs / 2, ntt_mul_max_limbs / 2, true},
     {ntt_mul_max_limbs - 1, 1, true},
@@ -30,6 +31,10 @@ const big_case cases[] = {
     {(1 << 20) + 1, 1 << 20, true},
     {3 << 18, 3 << 18, false},
     {(3 << 18) + 1, 3 << 18, true},
+    {5 << 17, 5 << 17, true},
+    {(5 << 17) + 1, 5 << 17, false},
+    {9 << 16, 9 << 16, true},
+    {(9 << 16) + 1, 9 << 16, false},
 };
 
 class NttMulLong : public testing::TestWithParam<const ntt_kernels *> {

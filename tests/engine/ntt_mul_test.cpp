@@ -78,9 +78,10 @@ protected:
 };
 
 // an + bn limbs give 2 (an + bn) - 1 coefficients; the transform lengths are
-// 2^k and 3 * 2^(k-2) words, so these sums sit just below, at and above them.
+// 2, 3, 5 and 9 pieces of 2^k words, so these sums sit at and just above them.
 const mp_size_t length_sums[] = {2, 3, 24, 25, 32, 33, 48, 49, 64, 65, 96, 97, 384, 385, 512, 513,
-                                 768, 769, 1536, 1537, 3072, 3073, 4096, 4097, 6144, 6145, 8192, 8193};
+                                 640, 641, 768, 769, 1152, 1153, 1536, 1537, 2560, 2561, 3072, 3073,
+                                 4096, 4097, 4608, 4609, 6144, 6145, 8192, 8193, 10240, 10241};
 
 TEST_P(NttMul, RandomOperandsAcrossTransformLengths)
 {
@@ -189,6 +190,27 @@ TEST_P(NttMul, BigTeamsSplitTheUnitsDeeper)
     expect_square(make_operand(1 << 19, kind::ones, rng), 24);
 }
 
+// Five and nine pieces (2^k plus an eighth or a sixteenth) in every team
+// shape: side by side, prime by prime from 2^22 words, and deep units.
+TEST_P(NttMul, WideSpreadsInTeams)
+{
+    std::mt19937_64 rng(37);
+    struct shape {
+        mp_size_t an, bn;
+        int threads;
+    };
+    const shape shapes[] = {
+        {20000, 20000, 2},           // 5 * 2^14 words, side by side
+        {17000, 17000, 3},           // 9 * 2^13 words, side by side
+        {20000, 19000, 64},          // 5 * 2^14 words, prime by prime, deep units
+        {1100000, 1050000, 2},       // 9 * 2^19 words, prime by prime, beyond the root tables
+        {1300000, 1250000, 12},      // 5 * 2^20 words, at the roots' order
+    };
+    for (const shape &s : shapes)
+        expect_product(make_operand(s.an, kind::random, rng), make_operand(s.bn, kind::ones, rng), s.threads);
+    expect_square(make_operand(17000, kind::ones, rng), 4);
+}
+
 // One operand transformed once, then multiplied by several others: shorter
 // and longer than it, filling the prepared length or leaving room, in both
 // shapes and beyond the root tables; the operand itself stays unchanged.
@@ -203,7 +225,8 @@ TEST_P(NttMul, PreparedOperandServesSeveralProducts)
         {1000, 3000, {2000, 1, 1999, 500}},              // 2^12 words
         {3001, 5000, {1999, 1000}},                      // 3 * 2^10 + a little: the three-quarter shape
         {40000, 100000, {60000, 40000, 7}},              // 2^18 words
-        {70000, 140000, {70000, 69999}},                 // beyond the root tables
+        {70000, 140000, {70000, 69999}},                 // nine pieces, the last beyond the root tables
+        {20000, 40000, {20000, 19999, 5}},               // five pieces
     };
     for (const shape &s : shapes) {
         const limbs b = make_operand(s.bn, kind::random, rng), b_copy = b;
