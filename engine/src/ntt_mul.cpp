@@ -104,6 +104,10 @@ const int min_log = 6;
 /* The widest spread of pieces (see shape_for): up to 2^max_spread + 1. */
 const int max_spread = 3;
 const int max_spread_chunks = 1 << max_spread;
+const int max_pieces = max_spread_chunks + 1;
+
+/* The most threads one product takes (ntt_mul caps the request). */
+const int max_team = 64;
 
 uint32_t inv_mod(uint32_t a, uint32_t p) { return ntt_pow_mod(a, p - 2, p); }
 
@@ -841,7 +845,8 @@ void product_member(void *argument, const team_sync &team)
    carry out of each range at the range's end. */
 void run_product(product &pr, int threads)
 {
-    uint64_t carries[3 * 64] = {0};
+    uint64_t carries[max_pieces * max_team] = {0};
+    assert(pieces_of(pr) <= max_pieces && threads <= max_team);
     pr.carry = carries;
     for (std::atomic<int> &u : pr.next_unit) u = 0;
     for (int &step : pr.trace_steps) step = -1;
@@ -878,7 +883,7 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     product pr;
     set_operands(pr, rp, ap, an, bp, bn);
     set_shape(pr, an + bn, nullptr);
-    if (threads > 64) threads = 64;
+    if (threads > max_team) threads = max_team;
     const bool team = threads > 1 && pr.words >= team_words;
     const bool beside = threads < team_most_threads();
     pr.serial = !team || pr.words >= (beside ? serial_beside_words : serial_team_words) ||
