@@ -4,6 +4,10 @@
    at the last term, which is never the left part of a join. */
 #include <omp.h>
 
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
 #include "block_team.h"
 #include "mul.h"
 #include "mul_pool.h"
@@ -27,8 +31,32 @@ static void static_share(int32_t n, int32_t *first, int32_t *last)
     *last = static_cast<int32_t>(to);
 }
 
-int block_worker(block_table *t, progress_callback callback, uint32_t terms, uint32_t block_size,
-                 int32_t top_level, mul_side_task *lead)
+/* Term k's integers take about 12 log2 k + 118 bits (p: 3 log2 k + 53, g:
+   3 log2 k + 6, q: their sum less a little), so its share of the series is
+   proportional to ln k + 6.8, whose integral is bits_before. */
+static double bits_before(double x) { return (x + 1) * std::log(x + 1) + 5.8 * x; }
+
+uint32_t block_first_term(int32_t i, int32_t blocks, uint32_t terms, double lead_share)
+{
+    assert(blocks >= 1 && i >= 0 && i <= blocks && lead_share >= 0 && lead_share < 1.0 / blocks);
+    if (i == 0 || i == blocks) return i == 0 ? 0 : terms;
+    /* Below eight terms a block, equal counts: the weights differ by less
+       than a factor of four, so from there on no weighted block is empty. */
+    if (terms < 8 * static_cast<uint32_t>(blocks))
+        return static_cast<uint32_t>(static_cast<uint64_t>(terms) * static_cast<uint32_t>(i) / blocks);
+    /* Every member carries (1 + lead) / blocks of the series' bits, the
+       first one lead of them in the lead task. */
+    const double target = bits_before(terms) * ((1 + lead_share) * i / blocks - lead_share);
+    uint32_t lo = 0, hi = terms;  /* bits_before(lo) <= target < bits_before(hi) */
+    while (hi - lo > 1) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        (bits_before(mid) <= target ? lo : hi) = mid;
+    }
+    return std::clamp(lo, static_cast<uint32_t>(i), terms - static_cast<uint32_t>(blocks - i));
+}
+
+int block_worker(block_table *t, progress_callback callback, uint32_t terms, int32_t top_level,
+                 mul_side_task *lead, double lead_share)
 {
     const int32_t cores = t->count;
     /* A team that could not start all its threads would quietly run the blocks on
@@ -47,11 +75,13 @@ int block_worker(block_table *t, progress_callback callback, uint32_t terms, uin
             trace_item traced(first < last ? region : -1);
             if (lead && first == 0 && last > 0 && !run.stop_flag.load()) mul_side_wait(lead);
             for (int32_t i = first; i < last; ++i) {
-                const uint32_t a = static_cast<uint32_t>(i) * block_size;
+                const double share = lead ? lead_share : 0.0;
+                const uint32_t a = block_first_term(i, cores, terms, share);
+                const uint32_t b = block_first_term(i + 1, cores, terms, share);
                 if (i < cores - 1) {
                     if (run.stop_flag.load()) continue;
-                    if (!block_series(t, a, a + block_size, 1, top_level, i)) run.stop_flag.store(1);
-                } else if (!block_series(t, a, terms, 0, top_level, i)) {
+                    if (!block_series(t, a, b, 1, top_level, i)) run.stop_flag.store(1);
+                } else if (!block_series(t, a, b, 0, top_level, i)) {
                     callback("exit");
                     run.stop_flag.store(1);
                 }

@@ -9,7 +9,9 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -171,6 +173,17 @@ void init_root(root_task *task, int32_t digits)
    on it gets a team of its own, one thread in sixteen. */
 int root_threads() { return run.all_threads >= 32 ? run.all_threads / 16 : 1; }
 
+/* The share of the series' work that balances the root on block 0's member,
+   falling with the size: 12 % at 4M (295 755 terms) and 6.2 % at 32M
+   (2 366 046), from the root's and the two blocks' thread CPU times in
+   three 2-thread runs of korvex-bench-measure --measure each (root 0.07 to
+   0.10 s at 4M, 0.49 to 0.56 s at 32M); held within 3-15 % beyond. */
+double root_series_share(uint32_t terms)
+{
+    const double share = 0.12 - 0.0193 * (std::log2(std::max(terms, 1u)) - std::log2(295755.0));
+    return std::clamp(share, 0.03, 0.15);
+}
+
 void start_root(root_task *task, int32_t cores)
 {
     task->on_first_member = run.all_threads == 2 && cores == 2;
@@ -243,7 +256,6 @@ int sum_series(block_table *blocks, uint32_t terms, int32_t top_level, int32_t j
         }
         series_start = read_clocks();
         root_cpu_before = root_cpu_so_far(root);
-        const uint32_t block_size = terms / static_cast<uint32_t>(cores);
         send_text(".\n");
         trace_phase("series");
         if (cores == 1) {
@@ -251,8 +263,8 @@ int sum_series(block_table *blocks, uint32_t terms, int32_t top_level, int32_t j
                 send_constant("exit");
                 run.stop_flag.store(1);
             }
-        } else if (!block_worker(blocks, run.callback, terms, block_size, top_level,
-                                 root->on_first_member ? &root->side : nullptr)) {
+        } else if (!block_worker(blocks, run.callback, terms, top_level,
+                                 root->on_first_member ? &root->side : nullptr, root_series_share(terms))) {
             send_failure(team_short_text, EAGAIN);
             return 0;
         }

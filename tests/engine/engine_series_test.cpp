@@ -2,6 +2,8 @@
 // plain rational arithmetic rather than the engine's own results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -348,7 +350,7 @@ TEST_F(Series, BlockTeamRunsTheLeadTaskFirstOnBlockZerosMember)
             probe.blocks = &blocks;
             mul_side_task lead;
             mul_side_defer(&lead, LeadTask, &probe, 1);
-            ASSERT_EQ(block_worker(&blocks, Continue, n, n / 2, 1, &lead), 1);
+            ASSERT_EQ(block_worker(&blocks, Continue, n, 1, &lead, 0.1), 1);
             if (stopped) {
                 EXPECT_EQ(probe.runs.load(), 0);
                 mul_side_wait(&lead);
@@ -361,6 +363,49 @@ TEST_F(Series, BlockTeamRunsTheLeadTaskFirstOnBlockZerosMember)
                 EXPECT_EQ(mul_side_reclaim(&lead), 1);
             }
             Release();
+        }
+    }
+}
+
+// Blocks share the series' bits (about 12 log2 k + 118 for term k) evenly,
+// so the early blocks, of smaller terms, take more of them, block 0 less
+// the lead task's share when its member runs one; every block has terms, from
+// a handful per block (equal counts) to the biggest runs.
+TEST(BlockBounds, BlocksCarryEqualBitsAndNoneIsEmpty)
+{
+    struct Case {
+        uint32_t terms;
+        int32_t blocks;
+        double lead;
+    };
+    for (const Case c : {Case{9000, 64, 0}, Case{2370000, 16, 0}, Case{2370000, 2, 0}, Case{100, 3, 0},
+                         Case{20, 8, 0}, Case{7, 7, 0}, Case{600, 64, 0}, Case{9000, 1024, 0},
+                         Case{2370000, 2, 0.07}, Case{296000, 2, 0.105}}) {
+        SCOPED_TRACE(testing::Message() << c.terms << " terms, " << c.blocks << " blocks, lead " << c.lead);
+        std::vector<double> bits;
+        uint32_t start = block_first_term(0, c.blocks, c.terms, c.lead);
+        EXPECT_EQ(start, 0u);
+        for (int32_t i = 0; i < c.blocks; ++i) {
+            const uint32_t end = block_first_term(i + 1, c.blocks, c.terms, c.lead);
+            ASSERT_GT(end, start) << "block " << i << " is empty";
+            double sum = 0;
+            for (uint32_t k = start + 1; k <= end; ++k) sum += 12 * std::log2(static_cast<double>(k)) + 118;
+            bits.push_back(sum);
+            start = end;
+        }
+        EXPECT_EQ(start, c.terms);
+        double total = 0;
+        for (double b : bits) total += b;
+        bits[0] += c.lead * total;
+        if (c.terms >= 8 * static_cast<uint32_t>(c.blocks)) {
+            const auto [least, most] = std::minmax_element(bits.begin(), bits.end());
+            // within 3 %, or two terms where blocks have only a few
+            const double term_bits = 12 * std::log2(static_cast<double>(c.terms)) + 118;
+            EXPECT_LE(*most - *least, 0.03 * *least + 2 * term_bits);
+            if (c.lead == 0) {
+                EXPECT_GT(block_first_term(1, c.blocks, c.terms),
+                          c.terms - block_first_term(c.blocks - 1, c.blocks, c.terms));
+            }
         }
     }
 }
