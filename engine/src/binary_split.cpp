@@ -20,10 +20,25 @@ static mpz_t *make_integers(int32_t n)
     return v;
 }
 
-/* n empty factor lists, or nullptr when memory runs out. */
+static void free_lists(factor_list *v, int32_t n)
+{
+    if (!v) return;
+    for (int32_t i = 0; i < n; ++i) clear_factors(&v[i]);
+    std::free(v);
+}
+
+/* n empty factor lists, or nullptr with nothing held when memory runs out. */
 static factor_list *make_lists(int32_t n)
 {
-    return static_cast<factor_list *>(std::calloc(static_cast<size_t>(n), sizeof(factor_list)));
+    factor_list *v = static_cast<factor_list *>(std::calloc(static_cast<size_t>(n), sizeof(factor_list)));
+    if (!v) return nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!init_factors(&v[i])) {
+            free_lists(v, i);
+            return nullptr;
+        }
+    }
+    return v;
 }
 
 static void free_integers(mpz_t *&v, int32_t from, int32_t to, bool release_array)
@@ -62,13 +77,14 @@ int make_block_lists(block_table *t)
         block_set *set = &t->sets[i];
         set->pf = make_lists(depth);
         set->gf = make_lists(depth);
-        if (!set->pf || !set->gf) {
-            std::free(set->pf);
-            std::free(set->gf);
+        const int scratch_made = init_factor_scratch(&set->scratch);
+        if (!set->pf || !set->gf || !scratch_made) {
+            free_lists(set->pf, depth);
+            free_lists(set->gf, depth);
             set->pf = set->gf = nullptr;
+            if (scratch_made) clear_factor_scratch(&set->scratch);
             return 0;
         }
-        init_factor_scratch(&set->scratch);
         set->has_lists = 1;
     }
     return 1;
@@ -96,6 +112,10 @@ void release_block_lists(block_table *t)
     for (int32_t i = 0; i < t->count; ++i) {
         block_set *set = &t->sets[i];
         if (!set->has_lists) continue;
+        for (int32_t d = 0; d < t->slot_depth; ++d) {
+            clear_factors(&set->pf[d]);
+            clear_factors(&set->gf[d]);
+        }
         std::free(set->pf);
         std::free(set->gf);
         set->pf = set->gf = nullptr;
@@ -144,20 +164,21 @@ static void set_product(mpz_ptr z, unsigned __int128 x, uint64_t y, bool negativ
     mpz_limbs_finish(z, negative ? -size : size);
 }
 
-void term_lists(const sieve_table *sieve, uint32_t k, factor_list *pf, factor_list *gf)
+void term_lists(const sieve_table *sieve, uint32_t k, factor_list *pf, factor_list *gf, factor_scratch *scratch)
 {
+    const int32_t below = series_prime_limit;
     if (pf) {
         uint32_t base = k;
         while ((base & 1) == 0) base >>= 1;
-        set_from_sieve(sieve, pf, base, 3);
-        multiply_by_base(sieve, pf, 10005, 3);
-        assert(factor_prime(0) == 3 && pf->powers[0] >= 3);
+        set_from_sieve(sieve, pf, base, 3, below);
+        multiply_by_base(sieve, pf, 10005, 3, scratch, below);
+        assert(pf->primes[0] == 3);
         pf->powers[0] -= 1; /* 10005^3 brings 3^3; p holds only 3^2 of 640320^3 / 24 */
     }
     if (gf) {
-        set_from_sieve(sieve, gf, 2 * k - 1, 1);
-        multiply_by_base(sieve, gf, 6 * k - 1, 1);
-        multiply_by_base(sieve, gf, 6 * k - 5, 1);
+        set_from_sieve(sieve, gf, 2 * k - 1, 1, below);
+        multiply_by_base(sieve, gf, 6 * k - 1, 1, scratch, below);
+        multiply_by_base(sieve, gf, 6 * k - 5, 1, scratch, below);
     }
 }
 
@@ -180,7 +201,8 @@ static int leaf(block_table *t, uint32_t b, int32_t index, int32_t top, int need
     set_product(set->g[top], g, 1, false);
     set_product(set->q[top], g, 13591409ULL + 545140134ULL * k, (b & 1) != 0);
 
-    term_lists(t->sieve, b, (needs & need_pf) ? &set->pf[top] : nullptr, (needs & need_gf) ? &set->gf[top] : nullptr);
+    term_lists(t->sieve, b, (needs & need_pf) ? &set->pf[top] : nullptr, (needs & need_gf) ? &set->gf[top] : nullptr,
+               &set->scratch);
     leaf_done(t, set, b);
 
     return progress_check(b);
@@ -231,10 +253,10 @@ static int bs_node(block_table *t, uint32_t a, uint32_t b, int gflag, int32_t le
     mul_integers_by(set->p[top], set->p[top], set->q[top], set->q[top], set->p[top + 1], threads);
     mul_integers(set->q[top + 1], set->q[top + 1], set->g[top], threads);
     mpz_add(set->q[top], set->q[top], set->q[top + 1]);
-    if (needs & need_pf) merge_factors(&set->pf[top], &set->pf[top + 1]);
+    if (needs & need_pf) merge_factors(&set->pf[top], &set->pf[top + 1], &set->scratch);
     if (gflag) {
         mul_integers(set->g[top], set->g[top], set->g[top + 1], threads);
-        if (needs & need_gf) merge_factors(&set->gf[top], &set->gf[top + 1]);
+        if (needs & need_gf) merge_factors(&set->gf[top], &set->gf[top + 1], &set->scratch);
     }
     drop_spent_slot(set, top + 1, t->count);
     return 1;

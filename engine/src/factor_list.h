@@ -1,59 +1,58 @@
-/* Factor lists: the exponents of the odd primes below factor_prime_limit in
-   p (less its powers of two) and in g, kept beside the integers so that
-   their common factors are read off the lists instead of found by a big
-   gcd.  A prime q is common to a node's right p and left g about (n/q)^2
-   times over n terms, so the small primes make nearly all of a strip, while
-   the big ones would make nearly all of a sparse list's length.  One
-   exponent per prime, in prime order: a merge is a sum of two arrays. */
+/* Sorted lists of odd primes with exponents: the factorizations of p (less its
+   powers of two) and of g, kept beside the integers so that common factors are
+   read off the lists instead of found by a big gcd. */
 #ifndef KORVEX_ENGINE_FACTOR_LIST_H
 #define KORVEX_ENGINE_FACTOR_LIST_H
 
+#include <climits>
 #include <cstdint>
 
 #include <gmp.h>
 
 #include "sieve.h"
 
-/* Medians of three alternating 1-thread runs (korvex-bench-measure
-   --measure), every prime in sorted lists against those below 1000: 8M
-   2.166 / 2.011 s, 32M 10.638 / 10.561 s, the same peaks; below 300 and
-   below 3000 were within 2 % of each other.  Sorted lists below 1000
-   against these arrays: 4M 0.873 / 0.853, 8M 1.988 / 1.893, 32M 10.314 /
-   9.870 s. */
-const int32_t factor_prime_limit = 1000;
-const int factor_slots = 167;  /* the odd primes below factor_prime_limit */
-
 struct factor_list {
-    int32_t powers[factor_slots];  /* powers[i]: the exponent of factor_prime(i) */
+    int32_t max_facs;
+    int32_t used_facs;
+    int32_t *primes; /* primes and powers share one allocation, primes first */
+    int32_t *powers;
 };
 
-/* The i-th odd prime, i < factor_slots: 3, 5, 7, ... */
-int32_t factor_prime(int i);
-
-/* The working set of the strips, one per thread that strips. */
+/* The working lists of the routines below, one set per thread that calls
+   them (each block has its own). */
 struct factor_scratch {
-    factor_list common;  /* the strip's common factor */
-    mpz_t value;         /* ... as an integer, when it is more than a word */
+    factor_list merged;  /* merge_factors' output, then the list it replaced; the strips' common factor */
+    factor_list base;    /* a base's factorization in multiply_by_base */
+    mpz_t common;        /* the common factor as an integer, when it is more than a word */
 };
 
-/* f := the empty list (every exponent 0). */
+/* f := an empty list of 32 entries; returns 0 when its memory cannot be had,
+   f then empty. */
+int init_factors(factor_list *f);
+/* Releases f's memory; f stays a valid empty list. */
 void clear_factors(factor_list *f);
+/* Gives f room for `needed` entries; its contents are dropped when it grows. */
+void reserve_factors(factor_list *f, int32_t needed);
 
-void init_factor_scratch(factor_scratch *s);
+/* Makes s's lists and integer; returns 0 with nothing held when memory runs out. */
+int init_factor_scratch(factor_scratch *s);
+/* Releases what init_factor_scratch made. */
 void clear_factor_scratch(factor_scratch *s);
 
-/* list := the small-prime part of the odd number base < sieve->size, every
-   exponent times power. */
-void set_from_sieve(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power);
-/* list := list * (the small-prime part of base)^power, base odd and below
+/* list := factorization of the odd number base < sieve->size, every exponent
+   times power, keeping only the primes below `below`. */
+void set_from_sieve(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power,
+                    int32_t below = INT32_MAX);
+/* list := list * base^power (its primes below `below`), base odd and below
    sieve->size. */
-void multiply_by_base(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power);
+void multiply_by_base(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power,
+                      factor_scratch *scratch, int32_t below = INT32_MAX);
 /* f := f * h. */
-void merge_factors(factor_list *f, const factor_list *h);
+void merge_factors(factor_list *f, const factor_list *h, factor_scratch *scratch);
 /* Divides p and g by the common factor their lists show and takes it off
-   both lists; scratch->common receives it. */
+   both lists; scratch->merged receives it. */
 void strip_common_factors(mpz_t p, factor_list *pf, mpz_t g, factor_list *gf, factor_scratch *scratch);
-/* r := the product of the list's prime powers. */
-void factor_product(mpz_t r, const factor_list *f);
+/* r := product of f->primes[i]^f->powers[i] for lo <= i < hi. */
+void factor_product(mpz_t r, const factor_list *f, int32_t lo, int32_t hi);
 
 #endif

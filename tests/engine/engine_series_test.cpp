@@ -39,8 +39,7 @@ struct Factor {
 std::vector<Factor> Entries(const factor_list& f)
 {
     std::vector<Factor> out;
-    for (int i = 0; i < factor_slots; ++i)
-        if (f.powers[i] != 0) out.push_back({factor_prime(i), f.powers[i]});
+    for (int32_t i = 0; i < f.used_facs; ++i) out.push_back({f.primes[i], f.powers[i]});
     return out;
 }
 
@@ -97,28 +96,30 @@ TEST_F(Series, SieveEntries)
     EXPECT_EQ(sieve.entries[22].rest_index, 2);
     EXPECT_EQ(sieve.entries[2].least_prime, 5);
     factor_list f;
+    init_factors(&f);
     set_from_sieve(&sieve, &f, 10005, 1);
     EXPECT_EQ(Entries(f), (std::vector<Factor>{{3, 1}, {5, 1}, {23, 1}, {29, 1}}));
+    clear_factors(&f);
     free_sieve(&sieve);
 }
 
-// The lists keep the primes below factor_prime_limit: what they leave of
-// n^2 has no such prime, and what they hold is n^2's own.
-TEST_F(Series, EveryOddNumberFactorsOverTheSmallPrimes)
+TEST_F(Series, EveryOddNumberFactorsCompletely)
 {
     fill_sieve(&sieve, 20000);
     factor_list f;
+    init_factors(&f);
     for (uint32_t n = 1; n < 20000; n += 2) {
         set_from_sieve(&sieve, &f, n, 2);
         uint64_t product = 1;
-        for (const auto& e : Entries(f))
+        int32_t last = 1;
+        for (const auto& e : Entries(f)) {
+            EXPECT_GT(e.prime, last);
+            last = e.prime;
             for (int32_t k = 0; k < e.power; ++k) product *= static_cast<uint64_t>(e.prime);
-        const uint64_t square = uint64_t{n} * n;
-        ASSERT_EQ(square % product, 0u) << n;
-        const uint64_t rest = square / product;
-        for (uint64_t q = 3; q < static_cast<uint64_t>(factor_prime_limit); q += 2)
-            ASSERT_NE(rest % q, 0u) << n << " keeps " << q;
+        }
+        ASSERT_EQ(product, uint64_t{n} * n) << n;
     }
+    clear_factors(&f);
     free_sieve(&sieve);
 }
 
@@ -156,7 +157,7 @@ TEST_F(Series, FirstTwoTerms)
         SCOPED_TRACE(t.k);
         Prepare(2, 1);
         // The lists first: the block's last leaf frees the sieve.
-        term_lists(&sieve, t.k, &blocks.sets[0].pf[0], &blocks.sets[0].gf[0]);
+        term_lists(&sieve, t.k, &blocks.sets[0].pf[0], &blocks.sets[0].gf[0], &blocks.sets[0].scratch);
         ASSERT_EQ(block_series(&blocks, t.k - 1, t.k, 1, 0, 0), 1);
         const block_set& b = blocks.sets[0];
         EXPECT_EQ(Decimal(b.p[0]), std::string(t.p));
@@ -232,14 +233,14 @@ struct Node {
     Node& operator=(const Node&) = delete;
 };
 
-// d := the part of d made of primes below factor_prime_limit.
+// d := the part of d made of primes below series_prime_limit.
 void SmallPrimePart(mpz_t d)
 {
     mpz_t rest, power;
     mpz_inits(rest, power, nullptr);
     mpz_set(rest, d);
     mpz_set_ui(d, 1);
-    for (unsigned long q = 2; q < static_cast<unsigned long>(factor_prime_limit); ++q) {
+    for (unsigned long q = 2; q < static_cast<unsigned long>(series_prime_limit); ++q) {
         bool prime = true;
         for (unsigned long f = 2; f * f <= q; ++f) prime = prime && q % f != 0;
         if (!prime) continue;
@@ -254,7 +255,7 @@ void SmallPrimePart(mpz_t d)
 // engine splits.  Nodes from level 4 down over 16 terms or more divide the
 // right half's p and the left half's g by the part of their gcd made of
 // small primes: the lists hold the factorizations of p's odd part and of g,
-// which is odd, over the primes below factor_prime_limit, so the common
+// which is odd, over the primes below series_prime_limit, so the common
 // factor they show is that part.
 void PlainNode(uint32_t a, uint32_t b, int32_t level, Node& r)
 {
