@@ -166,19 +166,17 @@ static void set_product(mpz_ptr z, unsigned __int128 x, uint64_t y, bool negativ
 
 void term_lists(const sieve_table *sieve, uint32_t k, factor_list *pf, factor_list *gf, factor_scratch *scratch)
 {
-    const int32_t below = series_prime_limit;
     if (pf) {
         uint32_t base = k;
         while ((base & 1) == 0) base >>= 1;
-        set_from_sieve(sieve, pf, base, 3, below);
-        multiply_by_base(sieve, pf, 10005, 3, scratch, below);
-        assert(pf->primes[0] == 3);
+        set_from_sieve(sieve, pf, base, 3);
+        multiply_by_base(sieve, pf, 10005, 3, scratch);
         pf->powers[0] -= 1; /* 10005^3 brings 3^3; p holds only 3^2 of 640320^3 / 24 */
     }
     if (gf) {
-        set_from_sieve(sieve, gf, 2 * k - 1, 1, below);
-        multiply_by_base(sieve, gf, 6 * k - 1, 1, scratch, below);
-        multiply_by_base(sieve, gf, 6 * k - 5, 1, scratch, below);
+        set_from_sieve(sieve, gf, 2 * k - 1, 1);
+        multiply_by_base(sieve, gf, 6 * k - 1, 1, scratch);
+        multiply_by_base(sieve, gf, 6 * k - 5, 1, scratch);
     }
 }
 

@@ -61,15 +61,13 @@ static_assert(3ull * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 < (1ull << 32) &&
               3ull * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 * 31 >= (1ull << 32));
 
 /* list holds at least max_odd_factors entries. */
-void set_from_sieve(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power, int32_t below)
+void set_from_sieve(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power)
 {
     assert(base < static_cast<uint32_t>(sieve->size) && (base & 1));
     assert(list->max_facs >= max_odd_factors);
     int32_t used = 0;
     const sieve_entry *entries = sieve->entries;
-    /* The chain runs through the primes in increasing order. */
-    for (int32_t j = static_cast<int32_t>(base / 2); j != 0 && entries[j].least_prime < below;
-         j = entries[j].rest_index) {
+    for (int32_t j = static_cast<int32_t>(base / 2); j != 0; j = entries[j].rest_index) {
         list->primes[used] = entries[j].least_prime;
         list->powers[used] = entries[j].multiplicity * power;
         ++used;
@@ -78,9 +76,9 @@ void set_from_sieve(const sieve_table *sieve, factor_list *list, uint32_t base, 
 }
 
 void multiply_by_base(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power,
-                      factor_scratch *scratch, int32_t below)
+                      factor_scratch *scratch)
 {
-    set_from_sieve(sieve, &scratch->base, base, power, below);
+    set_from_sieve(sieve, &scratch->base, base, power);
     merge_factors(list, &scratch->base, scratch);
 }
 

@@ -4,7 +4,6 @@
 #ifndef KORVEX_ENGINE_FACTOR_LIST_H
 #define KORVEX_ENGINE_FACTOR_LIST_H
 
-#include <climits>
 #include <cstdint>
 
 #include <gmp.h>
@@ -40,13 +39,11 @@ int init_factor_scratch(factor_scratch *s);
 void clear_factor_scratch(factor_scratch *s);
 
 /* list := factorization of the odd number base < sieve->size, every exponent
-   times power, keeping only the primes below `below`. */
-void set_from_sieve(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power,
-                    int32_t below = INT32_MAX);
-/* list := list * base^power (its primes below `below`), base odd and below
-   sieve->size. */
+   times power. */
+void set_from_sieve(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power);
+/* list := list * base^power, base odd and below sieve->size. */
 void multiply_by_base(const sieve_table *sieve, factor_list *list, uint32_t base, int32_t power,
-                      factor_scratch *scratch, int32_t below = INT32_MAX);
+                      factor_scratch *scratch);
 /* f := f * h. */
 void merge_factors(factor_list *f, const factor_list *h, factor_scratch *scratch);
 /* Divides p and g by the common factor their lists show and takes it off

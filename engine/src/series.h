@@ -31,17 +31,8 @@ struct block_table {
     sieve_table *sieve;  /* freed by the last leaf of the last block to reach it */
 };
 
-/* The series' lists hold only the primes below this.  A prime q is common
-   to a node's right p and left g about (n/q)^2 times over n terms, so the
-   small primes make nearly all of a strip, while the big ones make nearly
-   all of the lists' length.  Medians of three alternating 1-thread runs
-   (korvex-bench-measure --measure), every prime against those below 1000:
-   8M 2.166 / 2.011 s, 32M 10.638 / 10.561 s, the same peaks; below 300 and
-   below 3000 were within 2 % of each other. */
-const int32_t series_prime_limit = 1000;
-
-/* The lists of term k: pf := the factors of p's odd part, gf := those of g,
-   its primes below series_prime_limit (either may be null: not wanted). */
+/* The lists of term k: pf := the factors of p's odd part, gf := those of g
+   (either may be null: not wanted). */
 void term_lists(const sieve_table *sieve, uint32_t k, factor_list *pf, factor_list *gf, factor_scratch *scratch);
 
 /* t := `cores` blocks of `depth` slots over `sieve`; the lists come with

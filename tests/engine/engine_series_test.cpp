@@ -233,30 +233,11 @@ struct Node {
     Node& operator=(const Node&) = delete;
 };
 
-// d := the part of d made of primes below series_prime_limit.
-void SmallPrimePart(mpz_t d)
-{
-    mpz_t rest, power;
-    mpz_inits(rest, power, nullptr);
-    mpz_set(rest, d);
-    mpz_set_ui(d, 1);
-    for (unsigned long q = 2; q < static_cast<unsigned long>(series_prime_limit); ++q) {
-        bool prime = true;
-        for (unsigned long f = 2; f * f <= q; ++f) prime = prime && q % f != 0;
-        if (!prime) continue;
-        mpz_set_ui(power, q);
-        mpz_pow_ui(power, power, mpz_remove(rest, rest, power));
-        mpz_mul(d, d, power);
-    }
-    mpz_clears(rest, power, nullptr);
-}
-
 // The node over (a, b] at `level` by plain integer arithmetic, split where the
-// engine splits.  Nodes from level 4 down over 16 terms or more divide the
-// right half's p and the left half's g by the part of their gcd made of
-// small primes: the lists hold the factorizations of p's odd part and of g,
-// which is odd, over the primes below series_prime_limit, so the common
-// factor they show is that part.
+// engine splits.  Nodes from level 4 down over 16 terms or more
+// divide the right half's p and the left half's g by their gcd: the lists hold
+// the exact factorizations of p's odd part and of g, which is odd, so the
+// common factor they show is that gcd.
 void PlainNode(uint32_t a, uint32_t b, int32_t level, Node& r)
 {
     if (b - a == 1) {
@@ -277,7 +258,6 @@ void PlainNode(uint32_t a, uint32_t b, int32_t level, Node& r)
         mpz_t d;
         mpz_init(d);
         mpz_gcd(d, right.p, r.g);
-        SmallPrimePart(d);
         mpz_divexact(right.p, right.p, d);
         mpz_divexact(r.g, r.g, d);
         mpz_clear(d);
