@@ -9,9 +9,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -173,16 +171,10 @@ void init_root(root_task *task, int32_t digits)
    on it gets a team of its own, one thread in sixteen. */
 int root_threads() { return run.all_threads >= 32 ? run.all_threads / 16 : 1; }
 
-/* The share of the series' work that balances the root on block 0's member,
-   falling with the size: 12 % at 4M (295 755 terms) and 6.2 % at 32M
-   (2 366 046), from the root's and the two blocks' thread CPU times in
-   three 2-thread runs of korvex-bench-measure --measure each (root 0.07 to
-   0.10 s at 4M, 0.49 to 0.56 s at 32M); held within 3-15 % beyond. */
-double root_series_share(uint32_t terms)
-{
-    const double share = 0.12 - 0.0193 * (std::log2(std::max(terms, 1u)) - std::log2(295755.0));
-    return std::clamp(share, 0.03, 0.15);
-}
+/* The share of the series' bits that balances the root on block 0's member:
+   from the root's and the two blocks' thread CPU times in 2-thread runs of
+   korvex-bench-measure --measure (three at 4M, two at 32M), 5 % at both. */
+const double root_series_share = 0.05;
 
 void start_root(root_task *task, int32_t cores)
 {
@@ -264,7 +256,7 @@ int sum_series(block_table *blocks, uint32_t terms, int32_t top_level, int32_t j
                 run.stop_flag.store(1);
             }
         } else if (!block_worker(blocks, run.callback, terms, top_level,
-                                 root->on_first_member ? &root->side : nullptr, root_series_share(terms))) {
+                                 root->on_first_member ? &root->side : nullptr, root_series_share)) {
             send_failure(team_short_text, EAGAIN);
             return 0;
         }
