@@ -74,8 +74,8 @@ int block_worker(block_table *t, progress_callback callback, uint32_t terms, int
         catch_out_of_memory([&] {
             trace_item traced(first < last ? region : -1);
             if (lead && first == 0 && last > 0 && !run.stop_flag.load()) mul_side_wait(lead);
+            const double share = lead ? lead_share : 0.0;
             for (int32_t i = first; i < last; ++i) {
-                const double share = lead ? lead_share : 0.0;
                 const uint32_t a = block_first_term(i, cores, terms, share);
                 const uint32_t b = block_first_term(i + 1, cores, terms, share);
                 if (i < cores - 1) {

@@ -106,6 +106,9 @@ const int max_spread = 3;
 const int max_spread_chunks = 1 << max_spread;
 const int max_pieces = max_spread_chunks + 1;
 
+/* The pieces of a spread: 2 (cyclic), then 2^spread + 1. */
+int pieces_for(int spread) { return spread == 0 ? 2 : (1 << spread) + 1; }
+
 /* The most threads one product takes (ntt_mul caps the request). */
 const int max_team = 64;
 
@@ -316,15 +319,13 @@ uint64_t carry_range(const product &pr, size_t lo, size_t hi)
    h = half_of, transformed at node piece_node. */
 size_t half_of(const product &pr) { return size_t(1) << pr.piece_log; }
 
-int pieces_of(const product &pr) { return pr.spread == 0 ? 2 : (1 << pr.spread) + 1; }
+int pieces_of(const product &pr) { return pieces_for(pr.spread); }
 
 size_t piece_node(const product &pr, int c)
 {
     const int s = pr.spread == 0 ? 1 : pr.spread;
     return c < (1 << s) ? (size_t(1) << s) + size_t(c) : size_t(3) << s;
 }
-
-int piece_log(const product &pr) { return pr.piece_log; }
 
 bool quarter(const product &pr) { return pr.spread == 1; }
 
@@ -482,7 +483,7 @@ void convolve_unit(const product &pr, int i, int u, int depth)
     const int below = depth - 1;
     const int c = u >> below;
     const size_t k = size_t(u) & ((size_t(1) << below) - 1);
-    const int log = piece_log(pr) - below;
+    const int log = pr.piece_log - below;
     const size_t node = (piece_node(pr, c) << below) | k;
     const size_t offset = size_t(c) * half_of(pr) + (k << log);
     pr.k->convolve(pr.slot[i] + offset, pr.b_slot[i] + offset, log, node, pr.t->q[i], pr.b_ready);
@@ -494,7 +495,7 @@ void convolve_unit(const product &pr, int i, int u, int depth)
 void level_at_depth(const product &pr, int i, int depth, bool inverse, int tid, int nth)
 {
     const int below = depth - 1;
-    const size_t block = size_t(1) << (piece_log(pr) - below), half = block / 2;
+    const size_t block = size_t(1) << (pr.piece_log - below), half = block / 2;
     const size_t per_piece = size_t(1) << below;
     size_t lo, hi;
     split(size_t(pieces_of(pr)) * per_piece * half, tid, nth, lo, hi);
@@ -518,7 +519,7 @@ void level_at_depth(const product &pr, int i, int depth, bool inverse, int tid, 
 int team_depth(const product &pr, int base, int units_per_depth, int nth)
 {
     int depth = base;
-    while ((units_per_depth << (depth - 1)) < 2 * nth && piece_log(pr) - depth >= 10 && depth < 8) ++depth;
+    while ((units_per_depth << (depth - 1)) < 2 * nth && pr.piece_log - depth >= 10 && depth < 8) ++depth;
     return depth;
 }
 
@@ -760,8 +761,6 @@ struct shape {
     size_t words;
 };
 
-int pieces_for(int spread) { return spread == 0 ? 2 : (1 << spread) + 1; }
-
 /* The fewest words that hold the product's coefficients, as 2, 3, 5 or 9
    pieces of a power of two, with the whole tree (2^(spread+1) pieces)
    within the roots' order; the narrower spread on a tie. */
@@ -911,7 +910,7 @@ void ntt_prepare(ntt_operand *b, const mp_limb_t *bp, mp_size_t bn, mp_size_t pr
         pr.b_slot[i] = b->buf + size_t(i) * pr.words;
         load_operand(pr, i, 1, 0, half_of(pr));
         for (int c = 0; c < pieces_of(pr); ++c)
-            pr.k->forward(pr.b_slot[i] + size_t(c) * half_of(pr), piece_log(pr), piece_node(pr, c), pr.t->q[i]);
+            pr.k->forward(pr.b_slot[i] + size_t(c) * half_of(pr), pr.piece_log, piece_node(pr, c), pr.t->q[i]);
     }
 }
 

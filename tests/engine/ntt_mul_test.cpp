@@ -167,8 +167,9 @@ TEST_P(NttMul, BeyondTheRootTablesAndPrimeByPrimeInATeam)
 }
 
 // A big team takes its units several levels below the top, so that every
-// member has two or more: each depth, in both shapes, side by side (up to four
-// members) and prime by prime, with member counts that do not divide the units.
+// member has two or more: each depth, in every shape (2, 3, 5 and 9 pieces),
+// side by side (up to four members) and prime by prime, with member counts
+// that do not divide the units.
 TEST_P(NttMul, BigTeamsSplitTheUnitsDeeper)
 {
     std::mt19937_64 rng(29);
@@ -184,22 +185,6 @@ TEST_P(NttMul, BigTeamsSplitTheUnitsDeeper)
         {262144, 262000, 64},        // 2^20 words
         {1 << 20, (1 << 20) - 9, 64},  // 2^22 words, prime by prime, six levels deeper
         {1600003, 1500001, 12},      // 3 * 2^21 words, folded, prime by prime
-    };
-    for (const shape &s : shapes)
-        expect_product(make_operand(s.an, kind::random, rng), make_operand(s.bn, kind::random, rng), s.threads);
-    expect_square(make_operand(1 << 19, kind::ones, rng), 24);
-}
-
-// Five and nine pieces (2^k plus an eighth or a sixteenth) in every team
-// shape: side by side, prime by prime from 2^22 words, and deep units.
-TEST_P(NttMul, WideSpreadsInTeams)
-{
-    std::mt19937_64 rng(37);
-    struct shape {
-        mp_size_t an, bn;
-        int threads;
-    };
-    const shape shapes[] = {
         {20000, 20000, 2},           // 5 * 2^14 words, side by side
         {17000, 17000, 3},           // 9 * 2^13 words, side by side
         {20000, 19000, 64},          // 5 * 2^14 words, prime by prime, deep units
@@ -207,7 +192,8 @@ TEST_P(NttMul, WideSpreadsInTeams)
         {1300000, 1250000, 12},      // 5 * 2^20 words, at the roots' order
     };
     for (const shape &s : shapes)
-        expect_product(make_operand(s.an, kind::random, rng), make_operand(s.bn, kind::ones, rng), s.threads);
+        expect_product(make_operand(s.an, kind::random, rng), make_operand(s.bn, kind::random, rng), s.threads);
+    expect_square(make_operand(1 << 19, kind::ones, rng), 24);
     expect_square(make_operand(17000, kind::ones, rng), 4);
 }
 
