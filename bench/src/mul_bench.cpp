@@ -225,7 +225,8 @@ std::string FormatMulTable(const std::vector<MulTiming>& rows, int threads)
            "each round.  gmp: mpn_mul; flint: FLINT's FFT alone; mul: the engine's layer, which picks\n"
            "our transforms from "
         << mul_ntt_min_limbs << " limbs, while both operands together stay within " << ntt_mul_max_limbs
-        << " limbs, and FLINT beyond (from " << mul_flint_limbs_one_thread << " limbs on 1 thread, "
+        << " limbs (one transform up to " << ntt_one_transform_limbs
+        << ", sums of products of pieces beyond), and FLINT beyond (from " << mul_flint_limbs_one_thread << " limbs on 1 thread, "
         << mul_flint_limbs_threaded << " on more).\n"
            "gmp/fl1, gmp/fl"
         << all

@@ -129,7 +129,7 @@ void divexact_pair(mpz_ptr a, mpz_ptr b, mpz_srcptr d)
     const mp_size_t dn = mpz_size(d);
     const mp_size_t most = mpz_size(a) > mpz_size(b) ? mpz_size(a) : mpz_size(b);
     const mp_size_t m = dn > divexact_min_chunk ? dn : divexact_min_chunk;
-    if (dn < divexact_min_limbs || most < dn + m || mpz_even_p(d) || 2 * m > ntt_mul_max_limbs) {
+    if (dn < divexact_min_limbs || most < dn + m || mpz_even_p(d) || 2 * m > ntt_one_transform_limbs) {
         mpz_divexact(a, a, d);
         mpz_divexact(b, b, d);
         return;

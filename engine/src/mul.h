@@ -5,7 +5,8 @@
 
      mul_gmp.cpp     GMP's mpn_mul / mpn_sqr, any size, 1 thread;
      mul_flint.cpp   FLINT's truncated FFT, any size, threads from FLINT's pool;
-     ntt_mul.cpp     our number-theoretic transforms, an + bn <= ntt_mul_max_limbs,
+     ntt_mul.cpp     our number-theoretic transforms, an + bn <= ntt_mul_max_limbs
+                     (ntt_long.cpp beyond one transform's length),
                      threads from a team of the same pool (team.h); an operand's
                      transforms can be prepared once for several products;
      divexact.cpp    exact division on the prepared transforms (the series'
@@ -38,7 +39,8 @@ extern const mp_size_t mul_flint_limbs_threaded;
 
 /* Our transforms are used from this many limbs in the shorter operand, on
    any number of threads, while an + bn <= ntt_mul_max_limbs (the exactness
-   bound); FLINT's FFT takes the bigger products (from 64M digits). */
+   bound, past every size a run needs); FLINT's FFT takes none of a run's
+   products, only the bench's comparisons. */
 extern const mp_size_t mul_ntt_min_limbs;
 
 /* Products by the transform methods that failed their check modulo a prime

@@ -12,9 +12,17 @@
 
 #include <gmp.h>
 
-/* Largest an + bn for which ntt_mul is exact and has a transform length;
-   the layer must never call ntt_mul beyond it (see ntt_mul.cpp). */
-const mp_size_t ntt_mul_max_limbs = mp_size_t(1) << 22;
+/* The largest transform has 2^ntt_top_log words; each prime has a root of
+   unity of that order. */
+const int ntt_top_log = 23;
+
+/* Largest an + bn for which ntt_mul is exact; the layer must never call
+   ntt_mul beyond it (see ntt_long.cpp). */
+const mp_size_t ntt_mul_max_limbs = mp_size_t(1) << 25;
+
+/* Largest an + bn that one transform holds (see ntt_mul.cpp); bigger
+   products are sums of products of pieces (ntt_mul_pieces). */
+const mp_size_t ntt_one_transform_limbs = mp_size_t(1) << (ntt_top_log - 1);
 
 /* {rp, an+bn} := {ap, an} * {bp, bn}, for an >= bn >= 1, an + bn <=
    ntt_mul_max_limbs.  Squares when ap == bp and an == bn.  rp must not overlap
@@ -22,6 +30,12 @@ const mp_size_t ntt_mul_max_limbs = mp_size_t(1) << 22;
    inside a parallel region of exactly that size, else a region of its own. */
 void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
              const mp_limb_t *bp, mp_size_t bn, int threads);
+
+/* ntt_mul beyond one transform: the sums of the products of pieces in
+   transforms of 2^log words, 8 <= log <= ntt_top_log (smaller ones for
+   tests); an >= bn >= 1, an + bn <= ntt_mul_max_limbs. */
+void ntt_mul_pieces(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
+                    int threads, int log);
 
 /* Whether a product of `limbs` limbs (an + bn) given several threads
    splits over a team; smaller ones run on the calling thread alone. */
@@ -73,10 +87,6 @@ struct ntt_prime {
     int table_log;          /* the tables hold the nodes of levels below this */
     uint32_t top_root;      /* a root of unity of order 2^ntt_top_log */
 };
-
-/* The largest transform has 2^ntt_top_log words; each prime has a root of
-   unity of that order. */
-const int ntt_top_log = 23;
 
 inline uint32_t ntt_pow_mod(uint64_t b, uint64_t e, uint32_t p)
 {
@@ -130,6 +140,9 @@ struct ntt_kernels {
     void (*convolve)(uint32_t *a, uint32_t *b, int logn, size_t node, const ntt_prime &q, int b_ready);
     /* x := forward(x) at `node`, as convolve leaves b. */
     void (*forward)(uint32_t *x, int logn, size_t node, const ntt_prime &q);
+    /* x := inverse(x) at `node`, times 2^logn: undoes forward; inputs in
+       [0, 2p), outputs in [0, 2p). */
+    void (*inverse)(uint32_t *x, int logn, size_t node, const ntt_prime &q);
     /* One level of one block of 2*half words read from `from` (x itself, or
        words to be copied in), butterflies [lo, hi). */
     void (*forward_level)(uint32_t *x, const uint32_t *from, size_t half, size_t lo, size_t hi, size_t node,
@@ -142,6 +155,10 @@ struct ntt_kernels {
     void (*inverse_level)(uint32_t *x, size_t half, size_t lo, size_t hi, size_t node, const ntt_prime &q);
     /* The inverse of forward_level2 in place. */
     void (*inverse_level2)(uint32_t *x, size_t quarter, size_t lo, size_t hi, size_t node, const ntt_prime &q);
+    /* acc[j] := a[j] b[j] / R (first) or acc[j] + a[j] b[j] / R, in
+       [0, 2p), j in [lo, hi); transforms by one kernel set at one node. */
+    void (*pointwise_add)(uint32_t *acc, const uint32_t *a, const uint32_t *b, size_t lo, size_t hi,
+                          const ntt_prime &q, int first);
     /* x[i] := x[i] * k / R mod p, in [0, p). */
     void (*scale)(uint32_t *x, size_t lo, size_t hi, uint32_t k, const ntt_prime &q);
     /* The reduction to X^2m - 1 and X^m - i before, and its inverse after,

@@ -386,6 +386,35 @@ struct ntt_impl {
         forward(x + half, logn - 1, 2 * node + 1, q);
     }
 
+    /* x := inverse(x) at `node`: undoes forward, times 2^logn; inputs in
+       [0, 2p), outputs in [0, 2p). */
+    static void inverse(uint32_t *x, int logn, size_t node, const ntt_prime &q)
+    {
+        if (logn <= ntt_leaf_log) {
+            if (node_level(node) + logn > q.table_log) {
+                const int h = twist_split(logn);
+                alignas(64) uint32_t lo[size_t(1) << ((ntt_leaf_log + 1) / 2)];
+                alignas(64) uint32_t hi[size_t(1) << ((ntt_leaf_log + 1) / 2)];
+                twist_powers(twist_root(logn, node, q, true), logn, h, lo, hi, q);
+                inverse_block(x, logn, 1, q);
+                twist(x, logn, h, lo, hi, q);
+            } else {
+                inverse_block(x, logn, node, q);
+            }
+            return;
+        }
+        if (logn >= ntt_leaf_log + 2) {
+            const size_t quarter = size_t(1) << (logn - 2);
+            for (size_t k = 0; k < 4; ++k) inverse(x + k * quarter, logn - 2, 4 * node + k, q);
+            inverse_level2(x, quarter, 0, quarter, node, q);
+            return;
+        }
+        const size_t half = size_t(1) << (logn - 1);
+        inverse(x, logn - 1, 2 * node, q);
+        inverse(x + half, logn - 1, 2 * node + 1, q);
+        inverse_level(x, half, 0, half, node, q);
+    }
+
     static int node_level(size_t node) { return 63 - __builtin_clzll(node); }
 
     /* z with z^(2^logn) the modulus constant of `node` (fwd[node]^2), or its
@@ -475,6 +504,20 @@ struct ntt_impl {
             vec x = reduce_2p(reduce_2p(V::load(a + j), p2), p2);
             vec y = a == b ? x : reduce_2p(reduce_2p(V::load(b + j), p2), p2);
             V::store(a + j, V::mont(x, y, p, pinv));
+        }
+    }
+
+    /* acc := a b / R, or acc + a b / R when !first, in [0, 2p), for any
+       32-bit words of a and b and acc in [0, 2p). */
+    static void pointwise_add(uint32_t *acc, const uint32_t *a, const uint32_t *b, size_t lo, size_t hi,
+                              const ntt_prime &q, int first)
+    {
+        const vec p = V::set1(q.p), p2 = V::set1(2 * q.p), pinv = V::set1(q.pinv);
+        for (size_t j = lo; j < hi; j += V::lanes) {
+            const vec x = reduce_2p(reduce_2p(V::load(a + j), p2), p2);
+            const vec y = a == b ? x : reduce_2p(reduce_2p(V::load(b + j), p2), p2);
+            const vec t = V::mont(x, y, p, pinv);
+            V::store(acc + j, first ? t : reduce_2p(V::add(V::load(acc + j), t), p2));
         }
     }
 
@@ -635,9 +678,9 @@ struct ntt_impl {
 
     static constexpr ntt_kernels table(const char *name)
     {
-        return ntt_kernels{name,  convolve, forward,     forward_level_from, forward_level2_from, inverse_level,
-                           inverse_level2, scale, fold, fold_level2,        unfold,              fold_wide,
-                           unfold_wide,    garner, V::position};
+        return ntt_kernels{name,          convolve,       forward,       inverse, forward_level_from, forward_level2_from,
+                           inverse_level, inverse_level2, pointwise_add, scale,   fold,               fold_level2,
+                           unfold,        fold_wide,      unfold_wide,   garner,  V::position};
     }
 };
 

@@ -15,8 +15,9 @@
    p0 p1 p2 > 2^89.3, so the residues determine every coefficient.  The
    transforms need a root of unity of order equal to the transform length
    (at most 2^23 = 2 (an + bn) words, and 4m <= 2^23 below), which each prime
-   has.  So ntt_mul is exact for every an + bn <= 2^22; beyond it the prime
-   moduli lack the roots, and the layer must use another method.
+   has.  So one transform is exact for every an + bn <= 2^22
+   (ntt_one_transform_limbs); beyond it the primes lack the roots, and
+   ntt_mul_pieces (ntt_long.cpp) forms the product from pieces.
 
    Lengths.  The cyclic product of length 2^k is exact when the product has
    fewer than 2^k coefficients.  For lengths up to (2^s + 1) h (h a power of
@@ -57,13 +58,14 @@
 
 #include "big_cache.h"
 #include "ntt.h"
+#include "ntt_parts.h"
 #include "out_of_memory.h"
 #include "team.h"
 #include "trace.h"
 
 namespace {
 
-const int prime_count = 3;
+const int prime_count = ntt_prime_count;
 const uint32_t primes[prime_count] = {998244353u, 897581057u, 880803841u};  /* 119, 107, 105 times 2^23, plus 1 */
 static_assert(6ull * 880803841u > 0xffffffffull, "fold_wide reduces any 32-bit word by two subtractions of 2p");
 static_assert(ntt_top_log == 23, "each prime has roots of unity of order 2^23, no more");
@@ -226,19 +228,36 @@ constexpr uint32_t const_inv(uint64_t a, uint64_t p)
 
 constexpr uint32_t quotient(uint32_t w, uint64_t p) { return uint32_t((uint64_t(w) << 32) / p); }
 
-const uint32_t garner_constants[8] = {
+}  // namespace
+
+const uint32_t ntt_garner_constants[8] = {
     uint32_t(p1), uint32_t(p2),
     const_inv(p0, p1), quotient(const_inv(p0, p1), p1),
     const_inv(p0, p2), quotient(const_inv(p0, p2), p2),
     const_inv(p1, p2), quotient(const_inv(p1, p2), p2)};
 
-/* [lo, hi): this thread's share of n items, in multiples of 16. */
-void split(size_t n, int tid, int nth, size_t &lo, size_t &hi)
+uint64_t ntt_carry_words(uint32_t *out, const uint32_t *r0, const uint32_t *v1, const uint32_t *v2, size_t n)
 {
-    const size_t chunk = ((n + nth - 1) / nth + 15) & ~size_t(15);
-    lo = chunk * tid < n ? chunk * tid : n;
-    hi = lo + chunk < n ? lo + chunk : n;
+    unsigned __int128 acc = 0;
+    for (size_t j = 0; j < n; ++j) {
+        acc += r0[j] + (unsigned __int128)p0 * (v1[j] + p1 * v2[j]);
+        out[j] = uint32_t(acc);
+        acc >>= 32;
+    }
+    return uint64_t(acc);
 }
+
+uint64_t ntt_combine_words(const ntt_kernels &k, uint32_t *r0, uint32_t *r1, uint32_t *r2, size_t n)
+{
+    const size_t whole = n & ~size_t(15);
+    k.garner(r0, r1, r2, 0, whole, ntt_garner_constants);
+    ntt_kernels_portable.garner(r0, r1, r2, whole, n, ntt_garner_constants);
+    return ntt_carry_words(r0, r0, r1, r2, n);
+}
+
+const ntt_prime *ntt_primes_for(int log) { return tables_for(std::min(log, table_max_log))->q; }
+
+namespace {
 
 /* One product, in pieces of 2^piece_log words (see shape_for): the
    cyclic shape (spread 0) has two, nodes 2 and 3; the three-quarter shape
@@ -300,21 +319,6 @@ void assign_slots(product &pr, uint32_t *buf, const ntt_operand *ready)
     }
 }
 
-/* Adds the coefficients [lo, hi) (clipped to the product) into result
-   words with a running carry; returns the carry out of the range. */
-uint64_t carry_range(const product &pr, size_t lo, size_t hi)
-{
-    if (hi > pr.rn) hi = pr.rn;
-    const uint32_t *r0 = pr.residue[0], *r1 = pr.residue[1], *r2 = pr.residue[2];
-    unsigned __int128 acc = 0;
-    for (size_t j = lo; j < hi; ++j) {
-        acc += r0[j] + (unsigned __int128)p0 * (r1[j] + p1 * r2[j]);
-        pr.rp[j] = uint32_t(acc);
-        acc >>= 32;
-    }
-    return uint64_t(acc);
-}
-
 /* The output order of the pieces: piece c holds result words [c h, (c + 1) h),
    h = half_of, transformed at node piece_node. */
 size_t half_of(const product &pr) { return size_t(1) << pr.piece_log; }
@@ -351,24 +355,6 @@ void load_level(const ntt_kernels &k, uint32_t *x, const uint32_t *src, size_t n
     }
 }
 
-/* The operand {src, n} (zero beyond n) read as `count` rows of `row`
-   words: at column j, row r holds words while r row + j < n, so the number
-   of rows that do only falls as j grows.  Calls run(rows, from, to, tail)
-   for the runs of [lo, hi) with one such number: tail is false for whole
-   multiples of 16 columns (vector kernels), true for the rest (portable). */
-template <class Run>
-void row_runs(size_t n, size_t row, size_t count, size_t lo, size_t hi, Run run)
-{
-    for (size_t j = lo; j < hi;) {
-        const size_t rows = j >= n ? 0 : std::min(count, (n - j + row - 1) / row);
-        const size_t end = rows == 0 ? hi : std::min(hi, n - (rows - 1) * row);
-        const size_t whole = j + ((end - j) & ~size_t(15));
-        run(int(rows), j, whole, false);
-        run(int(rows), whole, end, true);
-        j = end;
-    }
-}
-
 /* Operand o for prime i at depth 2 over [lo, hi) of half a piece: node 1's
    level and the next (or, folded, the fold with them) in one pass, read
    straight from the operand. */
@@ -378,7 +364,7 @@ void load_operand2(const product &pr, int i, int o, size_t lo, size_t hi)
     const size_t h = half_of(pr) / 2;
     const uint32_t *src = o ? pr.b : pr.a;
     uint32_t *x = o ? pr.b_slot[i] : pr.slot[i];
-    row_runs(o ? pr.bn : pr.an, h, quarter(pr) ? 6 : 4, lo, hi, [&](int rows, size_t from, size_t to, bool tail) {
+    ntt_row_runs(o ? pr.bn : pr.an, h, quarter(pr) ? 6 : 4, lo, hi, [&](int rows, size_t from, size_t to, bool tail) {
         const ntt_kernels &k = tail ? ntt_kernels_portable : *pr.k;
         if (quarter(pr)) k.fold_level2(x, src, rows, half_of(pr), from, to, pr.scale[i][3], q);
         else k.forward_level2(x, src, rows, h, from, to, 1, q);
@@ -498,7 +484,7 @@ void level_at_depth(const product &pr, int i, int depth, bool inverse, int tid, 
     const size_t block = size_t(1) << (pr.piece_log - below), half = block / 2;
     const size_t per_piece = size_t(1) << below;
     size_t lo, hi;
-    split(size_t(pieces_of(pr)) * per_piece * half, tid, nth, lo, hi);
+    ntt_split(size_t(pieces_of(pr)) * per_piece * half, tid, nth, lo, hi);
     const int operands = inverse || pr.b_ready ? 1 : pr.operands;
     for (size_t j = lo; j < hi;) {
         const size_t b = j / half, from = j % half, to = std::min(half, from + (hi - j));
@@ -610,9 +596,10 @@ void combine_range(product &pr, size_t lo, size_t hi, int tid, int nth)
         if (from >= pr.rn) break;
         const size_t to = c * half + hi < pr.rn ? c * half + hi : pr.rn;
         const size_t whole = from + ((to - from) & ~size_t(15));
-        pr.k->garner(pr.residue[0], pr.residue[1], pr.residue[2], from, whole, garner_constants);
-        ntt_kernels_portable.garner(pr.residue[0], pr.residue[1], pr.residue[2], whole, to, garner_constants);
-        pr.carry[c * nth + tid] = carry_range(pr, from, to);
+        pr.k->garner(pr.residue[0], pr.residue[1], pr.residue[2], from, whole, ntt_garner_constants);
+        ntt_kernels_portable.garner(pr.residue[0], pr.residue[1], pr.residue[2], whole, to, ntt_garner_constants);
+        pr.carry[c * nth + tid] =
+            ntt_carry_words(pr.rp + from, pr.residue[0] + from, pr.residue[1] + from, pr.residue[2] + from, to - from);
     }
 }
 
@@ -652,7 +639,7 @@ void multiply(product &pr, const team_sync &team)
     const int tid = team.member, nth = team.members;
     int step = 0;
     size_t lo, hi;
-    split(half_of(pr), tid, nth, lo, hi);
+    ntt_split(half_of(pr), tid, nth, lo, hi);
     {
         trace_item traced(lo < hi ? pr.trace_steps[step] : -1);
         for (int i = 0; i < prime_count && lo < hi; ++i) load_prime(pr, i, lo, hi);
@@ -679,8 +666,8 @@ void multiply_serial(product &pr, const team_sync &team)
     const int base = serial_base(pr, nth);
     int step = 0;
     size_t lo, hi, lo2, hi2;
-    split(half_of(pr), tid, nth, lo, hi);
-    split(half_of(pr) / 2, tid, nth, lo2, hi2);
+    ntt_split(half_of(pr), tid, nth, lo, hi);
+    ntt_split(half_of(pr) / 2, tid, nth, lo2, hi2);
     const bool has_range = base == 2 ? lo2 < hi2 : lo < hi;
     for (int i = 0; i < prime_count; ++i) {
         {
@@ -866,7 +853,7 @@ void run_product(product &pr, int threads)
     for (int c = 0; c < pieces_of(pr); ++c)
         for (int t = 0; t < used; ++t) {
             size_t lo, hi;
-            split(half, t, used, lo, hi);
+            ntt_split(half, t, used, lo, hi);
             const size_t end = c * half + hi;
             if (lo < hi && end < pr.rn && carries[c * used + t])
                 mpn_add_1(rp + end / 2, rp + end / 2, rn - mp_size_t(end / 2), carries[c * used + t]);
@@ -875,10 +862,17 @@ void run_product(product &pr, int threads)
 
 }  // namespace
 
-bool ntt_mul_splits(mp_size_t limbs) { return shape_for(limbs).words >= team_words; }
+bool ntt_mul_splits(mp_size_t limbs)
+{
+    return limbs > ntt_one_transform_limbs || shape_for(limbs).words >= team_words;
+}
 
 void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn, int threads)
 {
+    if (an + bn > ntt_one_transform_limbs) {
+        ntt_mul_pieces(rp, ap, an, bp, bn, threads, ntt_top_log);
+        return;
+    }
     product pr;
     set_operands(pr, rp, ap, an, bp, bn);
     set_shape(pr, an + bn, nullptr);

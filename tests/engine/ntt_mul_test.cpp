@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ntt.h"
@@ -252,6 +253,48 @@ TEST_P(NttMul, PreparedOperandKeepsTheKernelsThatPreparedIt)
         ntt_mul_prepared(got.data(), a.data(), an, &prepared);
         ntt_release(&prepared);
         EXPECT_EQ(want, got) << "prepared by " << GetParam().kernels->name << ", multiplied under " << other->name;
+    }
+}
+
+// Beyond one transform a product is summed from products of pieces.  Small
+// transform lengths give many pieces: b whole beside pieces of a (the stride
+// then no power of two, so ranges wrap round the third prime's ring), both
+// in halves of a transform, b just past half of one, squares, pieces that
+// end mid-row, teams of every depth, and leaves beyond the root tables.
+TEST_P(NttMul, ProductsOfPiecesMatchGmp)
+{
+    std::mt19937_64 rng(37);
+    struct shape {
+        mp_size_t an, bn;
+        int log, threads;
+        kind ka, kb;
+    };
+    const shape shapes[] = {
+        {5000, 100, 10, 1, kind::ones, kind::ones},        // b whole: stride 824 words
+        {5000, 255, 10, 2, kind::random, kind::ones},      // b whole, just under half a transform
+        {5000, 256, 10, 1, kind::ones, kind::ones},        // b exactly half a transform
+        {5000, 257, 10, 3, kind::ones, kind::random},      // b in two pieces
+        {3000, 3000, 10, 1, kind::ones, kind::ones},       // 12 by 12 pieces, largest sums
+        {3001, 2999, 11, 2, kind::random, kind::random},   // pieces ending mid-row
+        {4099, 1027, 12, 8, kind::sparse, kind::ones},
+        {20000, 19000, 12, 64, kind::random, kind::random},  // deep pair levels
+        {9000, 1, 10, 2, kind::ones, kind::ones},          // one-limb b
+        {1 << 19, (1 << 19) - 3, 20, 2, kind::random, kind::random},  // leaves beyond the tables
+        {300000, 7000, 19, 1, kind::ones, kind::random},
+    };
+    for (const shape &s : shapes) {
+        const limbs a = make_operand(s.an, s.ka, rng), b = make_operand(s.bn, s.kb, rng);
+        limbs want(a.size() + b.size()), got(a.size() + b.size(), 0x5a5a5a5a5a5a5a5aULL);
+        mpn_mul(want.data(), a.data(), s.an, b.data(), s.bn);
+        ntt_mul_pieces(got.data(), a.data(), s.an, b.data(), s.bn, s.threads, s.log);
+        ASSERT_EQ(want, got) << s.an << " x " << s.bn << " in 2^" << s.log << " words, " << s.threads << " threads";
+    }
+    for (const auto &[n, log, threads] : {std::tuple{3000, 10, 1}, {2500, 11, 2}, {40001, 14, 5}}) {
+        const limbs a = make_operand(n, kind::ones, rng);
+        limbs want(2 * a.size()), got(2 * a.size(), 7);
+        mpn_sqr(want.data(), a.data(), n);
+        ntt_mul_pieces(got.data(), a.data(), n, a.data(), n, threads, log);
+        ASSERT_EQ(want, got) << "square " << n << " in 2^" << log << " words";
     }
 }
 
