@@ -33,7 +33,8 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an,
 
 /* ntt_mul beyond one transform: the sums of the products of pieces in
    transforms of 2^log words, 8 <= log <= ntt_top_log (smaller ones for
-   tests); an >= bn >= 1, an + bn <= ntt_mul_max_limbs. */
+   tests), or 0: the length of least work; an >= bn >= 1, an + bn <=
+   ntt_mul_max_limbs. */
 void ntt_mul_pieces(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
                     int threads, int log);
 

@@ -18,12 +18,18 @@
    an + bn <= 2^25 terms below 2^64, so below 2^89 < p0 p1 p2 (2^89.3):
    Chinese remaindering recovers it as in ntt_mul.
 
-   Memory.  Per prime: the transforms of b's pieces, of as many of a's
-   (a_i is read only while k runs from i to i + n - 1; all of them when
-   squaring) and one sum.  The first prime's residues wait in the result's
-   own words, the second's in an array as long, the third's in a ring of N
-   words: after step k every word below (k + 1) S is final, so it is
-   combined with the other two and carried at once.
+   Sums.  All pieces are transformed first; then, a few hundred words at a
+   time, every sum is formed from the pieces' words while they sit in the
+   first-level cache and written over them: each transform is read from
+   memory once, not once per sum it enters (the pointwise products are
+   bound by memory, and at 6.65M limbs a side made a quarter of the time
+   summed one at a time).
+
+   Memory.  Per prime, max(pieces, sums) transforms.  The first prime's
+   residues wait in the result's own words, the second's in an array as
+   long, the third's in a ring of N words: after c_k every word below
+   (k + 1) S is final, so it is combined with the other two and carried at
+   once.
 
    Threads.  The whole team takes each step: the top levels of a transform
    by ranges, then its subtrees one at a time, the sums, the last inverse
@@ -42,9 +48,12 @@
 
 namespace {
 
-/* Columns per pass of the sums and of the last inverse levels, so that the
-   words of every operand of a pass stay in the first-level cache. */
+/* Words per pass of the last inverse levels, and of the sums (whose
+   pieces and sums of a pass stay in the first-level cache beside each
+   other: 2 (m + n) 1 KiB). */
 const size_t chunk_words = 1024;
+const size_t sum_words = 256;
+const int max_slots = 64;
 
 struct long_product {
     const ntt_kernels *k;
@@ -58,10 +67,8 @@ struct long_product {
     size_t n;
     size_t stride;           /* S: a piece of a, and of b unless b is whole */
     int a_pieces, b_pieces;
-    int window;              /* slots for a's transforms */
     int pairs;               /* levels taken two at a time by ranges above the subtrees */
-    std::vector<uint32_t *> a_slot, b_slot;
-    uint32_t *sum;
+    std::vector<uint32_t *> slot;  /* a_i at i, b_j at a_pieces + j, then c_k at k */
     uint32_t *second;        /* the second prime's residues */
     uint32_t *ring;          /* the third's, word w at w mod n */
     uint32_t kk[ntt_prime_count];            /* R^2 / n: the scaling after the inverse */
@@ -83,9 +90,15 @@ const uint32_t *piece(const long_product &lp, bool of_b, int i, size_t &words)
     return (of_b ? lp.b : lp.a) + from;
 }
 
-uint32_t *a_slot_of(const long_product &lp, int i) { return lp.a_slot[size_t(i % lp.window)]; }
+int slots(const long_product &lp)
+{
+    return std::max(lp.a_pieces + (lp.square ? 0 : lp.b_pieces), steps(lp));
+}
 
-uint32_t *b_slot_of(const long_product &lp, int j) { return lp.square ? a_slot_of(lp, j) : lp.b_slot[size_t(j)]; }
+const uint32_t *b_slot_of(const long_product &lp, int j)
+{
+    return lp.slot[size_t(lp.square ? j : lp.a_pieces + j)];
+}
 
 /* Pair level d (nodes 4^d + block, two levels in one pass) of every block,
    this member's share of its columns. */
@@ -114,6 +127,25 @@ void subtrees(const long_product &lp, const ntt_prime &q, uint32_t *x, bool inve
     }
 }
 
+/* Every c_k := sum of a_i b_(k-i) in the transform domain, over this
+   member's share of the words, written over the pieces' slots. */
+void sum_all(const long_product &lp, const ntt_prime &q, const team_sync &team)
+{
+    alignas(64) uint32_t sums[max_slots][sum_words];
+    size_t lo, hi;
+    ntt_split(lp.n, team.member, team.members, lo, hi);
+    for (size_t j = lo; j < hi; j += sum_words) {
+        const size_t count = std::min(hi - j, sum_words);
+        for (int k = 0; k < steps(lp); ++k) {
+            const int first = std::max(0, k - lp.b_pieces + 1), last = std::min(k, lp.a_pieces - 1);
+            for (int i = first; i <= last; ++i)
+                lp.k->pointwise_add(sums[k], lp.slot[size_t(i)] + j, b_slot_of(lp, k - i) + j, 0, count, q,
+                                    i == first);
+        }
+        for (int k = 0; k < steps(lp); ++k) std::memcpy(lp.slot[size_t(k)] + j, sums[k], count * sizeof(uint32_t));
+    }
+}
+
 /* x := the forward transform of {src, words} (zero beyond), the first two
    levels read straight from src.  Ends with the team past a barrier. */
 void forward_piece(const long_product &lp, const ntt_prime &q, uint32_t *x, const uint32_t *src, size_t words,
@@ -132,19 +164,6 @@ void forward_piece(const long_product &lp, const ntt_prime &q, uint32_t *x, cons
     team_wait(team);
     subtrees(lp, q, x, false, t);
     team_wait(team);
-}
-
-/* lp.sum := sum of a_i b_(k-i) over this member's share of the words. */
-void sum_products(const long_product &lp, const ntt_prime &q, int k, const team_sync &team)
-{
-    const int first = std::max(0, k - lp.b_pieces + 1), last = std::min(k, lp.a_pieces - 1);
-    size_t lo, hi;
-    ntt_split(lp.n, team.member, team.members, lo, hi);
-    for (size_t j = lo; j < hi; j += chunk_words) {
-        const size_t e = std::min(hi, j + chunk_words);
-        for (int i = first; i <= last; ++i)
-            lp.k->pointwise_add(lp.sum, a_slot_of(lp, i), b_slot_of(lp, k - i), j, e, q, i == first);
-    }
 }
 
 /* d[j] := d[j] + s[j] mod p, both in [0, p). */
@@ -173,14 +192,15 @@ void add_residues(const long_product &lp, int qi, int k, const uint32_t *src, si
     }
 }
 
-/* lp.sum back from the transform domain, scaled, into prime qi's residues. */
+/* c_k back from the transform domain, scaled, into prime qi's residues. */
 void inverse_sum(const long_product &lp, int qi, int k, int t, const team_sync &team)
 {
     const ntt_prime &q = lp.q[qi];
-    subtrees(lp, q, lp.sum, true, t);
+    uint32_t *x = lp.slot[size_t(k)];
+    subtrees(lp, q, x, true, t);
     for (int d = lp.pairs - 1; d >= 1; --d) {
         team_wait(team);
-        level2_at(lp, q, lp.sum, d, true, team);
+        level2_at(lp, q, x, d, true, team);
     }
     team_wait(team);
     const size_t quarter = lp.n / 4;
@@ -188,10 +208,10 @@ void inverse_sum(const long_product &lp, int qi, int k, int t, const team_sync &
     ntt_split(quarter, team.member, team.members, lo, hi);
     for (size_t j = lo; j < hi; j += chunk_words) {
         const size_t e = std::min(hi, j + chunk_words);
-        lp.k->inverse_level2(lp.sum, quarter, j, e, 1, q);
+        lp.k->inverse_level2(x, quarter, j, e, 1, q);
         for (size_t r = 0; r < 4; ++r) {
-            lp.k->scale(lp.sum + r * quarter, j, e, lp.kk[qi], q);
-            add_residues(lp, qi, k, lp.sum, r * quarter + j, r * quarter + e);
+            lp.k->scale(x + r * quarter, j, e, lp.kk[qi], q);
+            add_residues(lp, qi, k, x, r * quarter + j, r * quarter + e);
         }
     }
     team_wait(team);
@@ -223,17 +243,17 @@ void long_member(void *argument, const team_sync &team)
     for (int qi = 0; qi < ntt_prime_count; ++qi) {
         const ntt_prime &q = lp.q[qi];
         size_t words;
+        for (int i = 0; i < lp.a_pieces; ++i) {
+            const uint32_t *src = piece(lp, false, i, words);
+            forward_piece(lp, q, lp.slot[size_t(i)], src, words, t++, team);
+        }
         for (int j = 0; j < (lp.square ? 0 : lp.b_pieces); ++j) {
             const uint32_t *src = piece(lp, true, j, words);
-            forward_piece(lp, q, lp.b_slot[size_t(j)], src, words, t++, team);
+            forward_piece(lp, q, lp.slot[size_t(lp.a_pieces + j)], src, words, t++, team);
         }
+        sum_all(lp, q, team);
+        team_wait(team);
         for (int k = 0; k < steps(lp); ++k) {
-            if (k < lp.a_pieces) {
-                const uint32_t *src = piece(lp, false, k, words);
-                forward_piece(lp, q, a_slot_of(lp, k), src, words, t++, team);
-            }
-            sum_products(lp, q, k, team);
-            team_wait(team);
             inverse_sum(lp, qi, k, t++, team);
             if (qi == 2) combine_final(lp, k, team);
         }
@@ -245,8 +265,8 @@ int transforms(const long_product &lp)
     return ntt_prime_count * ((lp.square ? 0 : lp.b_pieces) + lp.a_pieces + steps(lp));
 }
 
-/* The pieces: b whole beside pieces of a when it fills at most half a
-   transform, else both in halves of one. */
+/* The pieces at the transform length lp.n: b whole beside pieces of a
+   when it fills at most half a transform, else both in halves of one. */
 void set_pieces(long_product &lp)
 {
     lp.stride = !lp.square && lp.bn <= lp.n / 2 ? (lp.n - lp.bn) & ~size_t(15) : lp.n / 2;
@@ -254,8 +274,35 @@ void set_pieces(long_product &lp)
     assert(lp.stride + b_stride <= lp.n && lp.stride >= lp.n / 2);
     lp.a_pieces = int((lp.an + lp.stride - 1) / lp.stride);
     lp.b_pieces = lp.bn == b_stride ? 1 : int((lp.bn + lp.stride - 1) / lp.stride);
-    lp.window = lp.square ? lp.a_pieces : std::min(lp.a_pieces, lp.b_pieces);
     assert(lp.rn <= (size_t(steps(lp)) - 1) * lp.stride + lp.n);  /* every word lies in some c_k */
+}
+
+/* The transform length of the least work: transforms of n words cost
+   about n log n, the pointwise products n per pair of pieces, 3.9 times a
+   transform's per word and level (fitted to `ntt_mul_pieces` at logs 20 to
+   23 on 2.2M, 4.2M and 6.65M limbs a side, 1 thread: 6.65M runs fastest at
+   2^22 words, 2.2M at 2^20, 4.2M at 2^23). */
+int cheapest_log(const long_product &product)
+{
+    long_product lp;
+    lp.an = product.an;
+    lp.bn = product.bn;
+    lp.rn = product.rn;
+    lp.square = product.square;
+    int best = ntt_top_log;
+    double least = 0;
+    for (int log = ntt_top_log; log >= 20; --log) {
+        lp.n = size_t(1) << log;
+        set_pieces(lp);
+        if (slots(lp) > max_slots) break;
+        const int forward = lp.a_pieces + (lp.square ? 0 : lp.b_pieces);
+        const double cost = double(lp.n) * ((forward + steps(lp)) * log + 3.9 * lp.a_pieces * lp.b_pieces);
+        if (log == ntt_top_log || cost < least) {
+            best = log;
+            least = cost;
+        }
+    }
+    return best;
 }
 
 /* Levels two at a time by ranges above the subtrees: enough subtrees for a
@@ -279,10 +326,10 @@ uint32_t *alloc_words(size_t n)
 void ntt_mul_pieces(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
                     int threads, int log)
 {
-    assert(an >= bn && bn >= 1 && an + bn <= ntt_mul_max_limbs && log <= ntt_top_log && log >= 8);
+    assert(an >= bn && bn >= 1 && an + bn <= ntt_mul_max_limbs && log <= ntt_top_log && (log >= 8 || log == 0));
     long_product lp;
     lp.k = &ntt_select_kernels();
-    lp.q = ntt_primes_for(log);
+    lp.q = nullptr;
     lp.a = reinterpret_cast<const uint32_t *>(ap);
     lp.b = reinterpret_cast<const uint32_t *>(bp);
     lp.an = 2 * size_t(an);
@@ -290,24 +337,23 @@ void ntt_mul_pieces(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_l
     lp.rp = reinterpret_cast<uint32_t *>(rp);
     lp.rn = lp.an + lp.bn;
     lp.square = ap == bp && an == bn;
-    lp.log = log;
-    lp.n = size_t(1) << log;
+    lp.log = log ? log : cheapest_log(lp);
+    lp.n = size_t(1) << lp.log;
     set_pieces(lp);
+    assert(slots(lp) <= max_slots);
     lp.threads = std::max(1, std::min(threads, 64));
-    lp.pairs = pairs_for(log, lp.threads);
+    lp.pairs = pairs_for(lp.log, lp.threads);
+    lp.q = ntt_primes_for(lp.log);
     for (int i = 0; i < ntt_prime_count; ++i) {
         const uint64_t p = lp.q[i].p, r = (uint64_t(1) << 32) % p;
-        lp.kk[i] = uint32_t(r * r % p * ntt_pow_mod(2, p - 1 - uint64_t(log), uint32_t(p)) % p);
+        lp.kk[i] = uint32_t(r * r % p * ntt_pow_mod(2, p - 1 - uint64_t(lp.log), uint32_t(p)) % p);
     }
-    const size_t slots = size_t(lp.window) + (lp.square ? 0 : size_t(lp.b_pieces)) + 2;
-    const size_t words = slots * lp.n + lp.rn;
+    const size_t count = size_t(slots(lp)) + 1;
+    const size_t words = count * lp.n + lp.rn;
     uint32_t *buf = alloc_words(words);
-    for (int i = 0; i < lp.window; ++i) lp.a_slot.push_back(buf + size_t(i) * lp.n);
-    for (int j = 0; j < (lp.square ? 0 : lp.b_pieces); ++j)
-        lp.b_slot.push_back(buf + (size_t(lp.window) + size_t(j)) * lp.n);
-    lp.sum = buf + (slots - 2) * lp.n;
-    lp.ring = buf + (slots - 1) * lp.n;
-    lp.second = buf + slots * lp.n;
+    for (size_t i = 0; i + 1 < count; ++i) lp.slot.push_back(buf + i * lp.n);
+    lp.ring = buf + (count - 1) * lp.n;
+    lp.second = buf + count * lp.n;
     lp.next.reset(new std::atomic<int>[size_t(transforms(lp))]());
     const size_t carries = size_t(steps(lp)) * size_t(lp.threads) * 2;
     lp.carry.assign(carries, 0);

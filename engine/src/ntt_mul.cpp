@@ -870,7 +870,7 @@ bool ntt_mul_splits(mp_size_t limbs)
 void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn, int threads)
 {
     if (an + bn > ntt_one_transform_limbs) {
-        ntt_mul_pieces(rp, ap, an, bp, bn, threads, ntt_top_log);
+        ntt_mul_pieces(rp, ap, an, bp, bn, threads, 0);
         return;
     }
     product pr;
