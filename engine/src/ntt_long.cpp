@@ -34,6 +34,7 @@
    Threads.  The whole team takes each step: the top levels of a transform
    by ranges, then its subtrees one at a time, the sums, the last inverse
    levels and the combining by ranges again. */
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cstring>
@@ -127,21 +128,39 @@ void subtrees(const long_product &lp, const ntt_prime &q, uint32_t *x, bool inve
     }
 }
 
+/* Words [j, j + count) of c_k into sum: of a square, the products a_i a_(k-i)
+   with i < k - i once and doubled (a product by R, one in Montgomery's
+   form), then the middle one. */
+void sum_of(const long_product &lp, const ntt_prime &q, int k, size_t j, size_t count, uint32_t *sum,
+            const uint32_t *ones)
+{
+    const int first = std::max(0, k - lp.b_pieces + 1), last = std::min(k, lp.a_pieces - 1);
+    if (!lp.square) {
+        for (int i = first; i <= last; ++i)
+            lp.k->pointwise_add(sum, lp.slot[size_t(i)] + j, b_slot_of(lp, k - i) + j, 0, count, q, i == first);
+        return;
+    }
+    for (int i = first; i < k - i; ++i)
+        lp.k->pointwise_add(sum, lp.slot[size_t(i)] + j, lp.slot[size_t(k - i)] + j, 0, count, q, i == first);
+    if (first < k - first) lp.k->pointwise_add(sum, sum, ones, 0, count, q, 0);
+    if (k % 2 == 0) {
+        const uint32_t *middle = lp.slot[size_t(k / 2)] + j;
+        lp.k->pointwise_add(sum, middle, middle, 0, count, q, first == k / 2);
+    }
+}
+
 /* Every c_k := sum of a_i b_(k-i) in the transform domain, over this
    member's share of the words, written over the pieces' slots. */
 void sum_all(const long_product &lp, const ntt_prime &q, const team_sync &team)
 {
     alignas(64) uint32_t sums[max_slots][sum_words];
+    alignas(64) uint32_t ones[sum_words];
+    std::fill(ones, ones + sum_words, q.one);
     size_t lo, hi;
     ntt_split(lp.n, team.member, team.members, lo, hi);
     for (size_t j = lo; j < hi; j += sum_words) {
         const size_t count = std::min(hi - j, sum_words);
-        for (int k = 0; k < steps(lp); ++k) {
-            const int first = std::max(0, k - lp.b_pieces + 1), last = std::min(k, lp.a_pieces - 1);
-            for (int i = first; i <= last; ++i)
-                lp.k->pointwise_add(sums[k], lp.slot[size_t(i)] + j, b_slot_of(lp, k - i) + j, 0, count, q,
-                                    i == first);
-        }
+        for (int k = 0; k < steps(lp); ++k) sum_of(lp, q, k, j, count, sums[k], ones);
         for (int k = 0; k < steps(lp); ++k) std::memcpy(lp.slot[size_t(k)] + j, sums[k], count * sizeof(uint32_t));
     }
 }
@@ -278,7 +297,7 @@ void set_pieces(long_product &lp)
 }
 
 /* The transform length of the least work: transforms of n words cost
-   about n log n, the pointwise products n per pair of pieces, 3.9 times a
+   about n log n, the pointwise products n per product of pieces, 3.9 times a
    transform's per word and level (fitted to `ntt_mul_pieces` at logs 20 to
    23 on 2.2M, 4.2M and 6.65M limbs a side, 1 thread: 6.65M runs fastest at
    2^22 words, 2.2M at 2^20, 4.2M at 2^23). */
@@ -296,7 +315,8 @@ int cheapest_log(const long_product &product)
         set_pieces(lp);
         if (slots(lp) > max_slots) break;
         const int forward = lp.a_pieces + (lp.square ? 0 : lp.b_pieces);
-        const double cost = double(lp.n) * ((forward + steps(lp)) * log + 3.9 * lp.a_pieces * lp.b_pieces);
+        const int products = lp.square ? lp.a_pieces * (lp.a_pieces + 1) / 2 : lp.a_pieces * lp.b_pieces;
+        const double cost = double(lp.n) * ((forward + steps(lp)) * log + 3.9 * products);
         if (log == ntt_top_log || cost < least) {
             best = log;
             least = cost;
