@@ -162,20 +162,38 @@ uint32_t *alloc_words(size_t n)
 
 void free_words(uint32_t *p, size_t n) { free_big(p, n * sizeof(uint32_t)); }
 
-/* Root tables: w[2^l + b] = w_(2^(l+1))^bitrev_l(b) and the Shoup quotients. */
+/* floor(x 2^32 / p) for x < p: an estimate from floor((2^64 - 1) / p),
+   at most two below, then corrected. */
+uint32_t shoup_quotient(uint64_t x, uint64_t p, uint64_t inverse)
+{
+    uint64_t q = uint64_t(((unsigned __int128)x * inverse) >> 32);
+    while ((x << 32) - q * p >= p) ++q;
+    return uint32_t(q);
+}
+
+/* Root tables: w[2^l + b] = w_(2^(l+1))^bitrev_l(b) and the Shoup quotients.
+   With r = w_(2^(l+2)), r^2 = w_(2^(l+1)): bitrev_(l+1)(b) = 2 bitrev_l(b)
+   and bitrev_(l+1)(2^l + b) = 2 bitrev_l(b) + 1 for b < 2^l, so level l + 1
+   is level l again, then level l times r: one pass in order per level. */
 void fill_tables(uint32_t *fwd, uint32_t *fwdq, int log, uint32_t p)
 {
     const uint32_t g = generator(p);
+    const uint64_t inverse = ~uint64_t(0) / p;
     fwd[0] = fwdq[0] = 0;
-    for (int l = 0; l < log; ++l) {
-        const uint32_t w = ntt_pow_mod(g, (p - 1) >> (l + 1), p);
-        uint64_t x = 1;  /* w^e */
-        for (size_t e = 0; e < (size_t(1) << l); ++e) {
-            size_t b = 0;
-            for (int k = 0; k < l; ++k) b |= ((e >> k) & 1) << (l - 1 - k);
-            fwd[(size_t(1) << l) + b] = uint32_t(x);
-            fwdq[(size_t(1) << l) + b] = uint32_t((x << 32) / p);
-            x = x * w % p;
+    if (log < 1) return;
+    fwd[1] = 1;
+    fwdq[1] = shoup_quotient(1, p, inverse);
+    for (int l = 0; l + 1 < log; ++l) {
+        const size_t half = size_t(1) << l;
+        const uint64_t r = ntt_pow_mod(g, (p - 1) >> (l + 2), p), rq = shoup_quotient(r, p, inverse);
+        std::memcpy(fwd + 2 * half, fwd + half, half * sizeof(uint32_t));
+        std::memcpy(fwdq + 2 * half, fwdq + half, half * sizeof(uint32_t));
+        for (size_t b = 0; b < half; ++b) {
+            const uint64_t x = fwd[half + b];
+            uint64_t y = x * r - ((x * rq) >> 32) * p;
+            if (y >= p) y -= p;
+            fwd[3 * half + b] = uint32_t(y);
+            fwdq[3 * half + b] = shoup_quotient(y, p, inverse);
         }
     }
 }
