@@ -254,11 +254,23 @@ const uint32_t ntt_garner_constants[8] = {
     const_inv(p0, p2), quotient(const_inv(p0, p2), p2),
     const_inv(p1, p2), quotient(const_inv(p1, p2), p2)};
 
+/* Two words a step, one store and one shift of the carry for both:
+   x_j + x_(j+1) 2^32 < 2^122 beside a carry below 2^58. */
 uint64_t ntt_carry_words(uint32_t *out, const uint32_t *r0, const uint32_t *v1, const uint32_t *v2, size_t n)
 {
-    unsigned __int128 acc = 0;
-    for (size_t j = 0; j < n; ++j) {
-        acc += r0[j] + (unsigned __int128)p0 * (v1[j] + p1 * v2[j]);
+    using u128 = unsigned __int128;
+    u128 acc = 0;
+    size_t j = 0;
+    for (; j + 1 < n; j += 2) {
+        const u128 x0 = r0[j] + u128(p0) * (v1[j] + p1 * v2[j]);
+        const u128 x1 = r0[j + 1] + u128(p0) * (v1[j + 1] + p1 * v2[j + 1]);
+        acc += x0 + (x1 << 32);
+        const uint64_t low = uint64_t(acc);
+        std::memcpy(out + j, &low, sizeof low);
+        acc >>= 64;
+    }
+    for (; j < n; ++j) {
+        acc += r0[j] + u128(p0) * (v1[j] + p1 * v2[j]);
         out[j] = uint32_t(acc);
         acc >>= 32;
     }
