@@ -18,10 +18,12 @@
 const mp_size_t mul_flint_limbs_one_thread = 64000;
 const mp_size_t mul_flint_limbs_threaded = 32000;
 
-/* Measured with `korvex-bench --mul` (alternating with GMP): the transforms
-   win from about 800 limbs on 1 thread; the margin allows for colder caches
-   inside the series. */
-const mp_size_t mul_ntt_min_limbs = 1000;
+/* The transforms win from about 400 limbs a side on 1 thread
+   (`korvex-bench --mul --limbs 300 400 500 1000 --repeat 7`: GMP / ours 0.66,
+   1.02, 1.28, 1.83).  In whole runs (korvex-bench-measure, alternating, 3-4
+   rounds at 4M to 32M) 550 took 0.96-0.98 of the time of 1000, and 420
+   0.97-0.98 of 550's. */
+const mp_size_t mul_ntt_min_limbs = 450;
 /* A prepared operand holds three transforms besides each product's two
    buffers; above this the pair of products runs one after the other, so
    the biggest products of the series need no more memory than before. */
