@@ -46,6 +46,7 @@
 #include "ntt_parts.h"
 #include "out_of_memory.h"
 #include "team.h"
+#include "trace.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ struct long_product {
     std::vector<uint64_t> carry;             /* per step, member and segment: the carry out ... */
     std::vector<size_t> carry_at;            /* ... and the word it enters at */
     int threads;
+    int trace_region;        /* each member's whole part is one item of it */
 };
 
 int steps(const long_product &lp) { return lp.a_pieces + lp.b_pieces - 1; }
@@ -258,6 +260,7 @@ void combine_final(long_product &lp, int k, const team_sync &team)
 void long_member(void *argument, const team_sync &team)
 {
     long_product &lp = *static_cast<long_product *>(argument);
+    trace_item traced(lp.trace_region);
     int t = 0;
     for (int qi = 0; qi < ntt_prime_count; ++qi) {
         const ntt_prime &q = lp.q[qi];
@@ -378,7 +381,9 @@ void ntt_mul_pieces(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_l
     const size_t carries = size_t(steps(lp)) * size_t(lp.threads) * 2;
     lp.carry.assign(carries, 0);
     lp.carry_at.assign(carries, 0);
+    lp.trace_region = trace_region_begin(lp.threads);
     team_run(lp.threads, long_member, &lp);
+    trace_region_end(lp.trace_region);
     free_big(buf, words * sizeof(uint32_t));
     const mp_size_t rn = an + bn;
     for (size_t c = 0; c < carries; ++c) {
