@@ -39,8 +39,8 @@ extern const mp_size_t mul_flint_limbs_threaded;
 
 /* Our transforms are used from this many limbs in the shorter operand, on
    any number of threads, while an + bn <= ntt_mul_max_limbs (the exactness
-   bound, past every size a run needs); FLINT's FFT takes none of a run's
-   products, only the bench's comparisons. */
+   bound); FLINT's FFT takes only products beyond it, which no run makes
+   (256M digits multiply at most about 2^24.8 limbs). */
 extern const mp_size_t mul_ntt_min_limbs;
 
 /* Products by the transform methods that failed their check modulo a prime
