@@ -21,9 +21,8 @@
    Sums.  All pieces are transformed first; then, a few hundred words at a
    time, every sum is formed from the pieces' words while they sit in the
    first-level cache and written over them: each transform is read from
-   memory once, not once per sum it enters (the pointwise products are
-   bound by memory, and at 6.65M limbs a side made a quarter of the time
-   summed one at a time).
+   memory once, not once per sum it enters, so that shorter transforms with
+   more pieces can pay (see cheapest_log).
 
    Memory.  Per prime, max(pieces, sums) transforms.  The first prime's
    residues wait in the result's own words, the second's in an array as
@@ -50,11 +49,13 @@
 
 namespace {
 
-/* Words per pass of the last inverse levels, and of the sums (whose
-   pieces and sums of a pass stay in the first-level cache beside each
-   other: 2 (m + n) 1 KiB). */
+/* Words per pass of the last inverse levels. */
 const size_t chunk_words = 1024;
+/* Words per pass of the sums: 1 KiB of each piece and each sum, about
+   2 (m + n) KiB in the first-level cache. */
 const size_t sum_words = 256;
+/* The most pieces or sums of one product: the sums of a pass sit on the
+   stack (64 KiB at most), and every length chosen keeps below it. */
 const int max_slots = 64;
 
 struct long_product {
@@ -83,7 +84,7 @@ struct long_product {
 
 int steps(const long_product &lp) { return lp.a_pieces + lp.b_pieces - 1; }
 
-/* Piece i of a (of b when `second`): its words and count. */
+/* Piece i of a (of b when of_b): its words and count. */
 const uint32_t *piece(const long_product &lp, bool of_b, int i, size_t &words)
 {
     const size_t total = of_b ? lp.bn : lp.an;
@@ -247,8 +248,10 @@ void combine_final(long_product &lp, int k, const team_sync &team)
     const size_t to = k + 1 == steps(lp) ? lp.rn : std::min(lp.rn, from + lp.stride);
     size_t lo, hi;
     ntt_split(to - from, team.member, team.members, lo, hi);
-    size_t slot = (size_t(k) * size_t(lp.threads) + size_t(team.member)) * 2;
-    for (size_t w = from + lo, end = from + hi; w < end; ++slot) {
+    const size_t first_slot = (size_t(k) * size_t(lp.threads) + size_t(team.member)) * 2;
+    assert(team.member < lp.threads && to - from <= lp.n);  /* so a share wraps round the ring at most once */
+    for (size_t w = from + lo, end = from + hi, slot = first_slot; w < end; ++slot) {
+        assert(slot < first_slot + 2);
         const size_t e = std::min(end, (w | (lp.n - 1)) + 1);
         lp.carry[slot] = ntt_combine_words(*lp.k, lp.rp + w, lp.second + w, lp.ring + (w & (lp.n - 1)), e - w);
         lp.carry_at[slot] = e;
