@@ -6,7 +6,8 @@
      mul_gmp.cpp     GMP's mpn_mul / mpn_sqr, any size, 1 thread;
      mul_flint.cpp   FLINT's truncated FFT, any size, threads from FLINT's pool;
      ntt_mul.cpp     our number-theoretic transforms, an + bn <= ntt_mul_max_limbs
-                     (ntt_long.cpp beyond one transform's length),
+                     (ntt_long.cpp beyond one transform's length,
+                     ntt_tables.cpp what both share),
                      threads from a team of the same pool (team.h); an operand's
                      transforms can be prepared once for several products;
      divexact.cpp    exact division on the prepared transforms (the series'

@@ -1,6 +1,7 @@
 /* What the transforms of one product (ntt_mul.cpp) share with the long
-   products built from them (ntt_long.cpp): the primes' tables, Chinese
-   remaindering, and the ways a team shares ranges of words. */
+   products built from them (ntt_long.cpp): the primes' tables and Chinese
+   remaindering (ntt_tables.cpp), and the ways a team shares ranges of
+   words. */
 #ifndef KORVEX_ENGINE_NTT_PARTS_H
 #define KORVEX_ENGINE_NTT_PARTS_H
 
