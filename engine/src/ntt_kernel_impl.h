@@ -363,15 +363,8 @@ struct ntt_impl {
     static void forward(uint32_t *x, int logn, size_t node, const ntt_prime &q)
     {
         if (logn <= ntt_leaf_log) {
-            if (node_level(node) + logn > q.table_log) {
-                const int h = twist_split(logn);
-                alignas(64) uint32_t lo[size_t(1) << ((ntt_leaf_log + 1) / 2)];
-                alignas(64) uint32_t hi[size_t(1) << ((ntt_leaf_log + 1) / 2)];
-                twist_powers(twist_root(logn, node, q, false), logn, h, lo, hi, q);
-                forward_twisted(x, logn, h, lo, hi, q);
-            } else {
-                forward_block(x, logn, node, q);
-            }
+            if (node_level(node) + logn > q.table_log) twisted_leaf(x, logn, node, q, false);
+            else forward_block(x, logn, node, q);
             return;
         }
         if (logn >= ntt_leaf_log + 2) {
@@ -391,16 +384,8 @@ struct ntt_impl {
     static void inverse(uint32_t *x, int logn, size_t node, const ntt_prime &q)
     {
         if (logn <= ntt_leaf_log) {
-            if (node_level(node) + logn > q.table_log) {
-                const int h = twist_split(logn);
-                alignas(64) uint32_t lo[size_t(1) << ((ntt_leaf_log + 1) / 2)];
-                alignas(64) uint32_t hi[size_t(1) << ((ntt_leaf_log + 1) / 2)];
-                twist_powers(twist_root(logn, node, q, true), logn, h, lo, hi, q);
-                inverse_block(x, logn, 1, q);
-                twist(x, logn, h, lo, hi, q);
-            } else {
-                inverse_block(x, logn, node, q);
-            }
+            if (node_level(node) + logn > q.table_log) twisted_leaf(x, logn, node, q, true);
+            else inverse_block(x, logn, node, q);
             return;
         }
         if (logn >= ntt_leaf_log + 2) {
@@ -413,6 +398,23 @@ struct ntt_impl {
         inverse(x, logn - 1, 2 * node, q);
         inverse(x + half, logn - 1, 2 * node + 1, q);
         inverse_level(x, half, 0, half, node, q);
+    }
+
+    /* A leaf block below the root tables on its own (see convolve_twisted):
+       forward, twisted by z then transformed at node 1, or inverse,
+       transformed back then twisted by z^-1. */
+    static void twisted_leaf(uint32_t *x, int logn, size_t node, const ntt_prime &q, bool inverse)
+    {
+        const int h = twist_split(logn);
+        alignas(64) uint32_t lo[size_t(1) << ((ntt_leaf_log + 1) / 2)];
+        alignas(64) uint32_t hi[size_t(1) << ((ntt_leaf_log + 1) / 2)];
+        twist_powers(twist_root(logn, node, q, inverse), logn, h, lo, hi, q);
+        if (inverse) {
+            inverse_block(x, logn, 1, q);
+            twist(x, logn, h, lo, hi, q);
+        } else {
+            forward_twisted(x, logn, h, lo, hi, q);
+        }
     }
 
     static int node_level(size_t node) { return 63 - __builtin_clzll(node); }

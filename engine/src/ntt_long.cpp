@@ -40,10 +40,8 @@
 #include <memory>
 #include <vector>
 
-#include "big_cache.h"
 #include "ntt.h"
 #include "ntt_parts.h"
-#include "out_of_memory.h"
 #include "team.h"
 #include "trace.h"
 
@@ -58,14 +56,8 @@ const size_t sum_words = 256;
    stack (64 KiB at most), and every length chosen keeps below it. */
 const int max_slots = 64;
 
-struct long_product {
-    const ntt_kernels *k;
+struct long_product : ntt_operands {
     const ntt_prime *q;
-    const uint32_t *a, *b;
-    size_t an, bn;           /* word counts */
-    uint32_t *rp;            /* rn = 2 (an + bn) result words */
-    size_t rn;
-    bool square;
     int log;                 /* transforms of n = 2^log words */
     size_t n;
     size_t stride;           /* S: a piece of a, and of b unless b is whole */
@@ -253,7 +245,8 @@ void combine_final(long_product &lp, int k, const team_sync &team)
     for (size_t w = from + lo, end = from + hi, slot = first_slot; w < end; ++slot) {
         assert(slot < first_slot + 2);
         const size_t e = std::min(end, (w | (lp.n - 1)) + 1);
-        lp.carry[slot] = ntt_combine_words(*lp.k, lp.rp + w, lp.second + w, lp.ring + (w & (lp.n - 1)), e - w);
+        lp.carry[slot] =
+            ntt_combine_words(*lp.k, lp.rp + w, lp.rp + w, lp.second + w, lp.ring + (w & (lp.n - 1)), e - w);
         lp.carry_at[slot] = e;
         w = e;
     }
@@ -307,13 +300,10 @@ void set_pieces(long_product &lp)
    transform's per word and level (fitted to `ntt_mul_pieces` at logs 20 to
    23 on 2.2M, 4.2M and 6.65M limbs a side, 1 thread: 6.65M runs fastest at
    2^22 words, 2.2M at 2^20, 4.2M at 2^23). */
-int cheapest_log(const long_product &product)
+int cheapest_log(const ntt_operands &operands)
 {
     long_product lp;
-    lp.an = product.an;
-    lp.bn = product.bn;
-    lp.rn = product.rn;
-    lp.square = product.square;
+    static_cast<ntt_operands &>(lp) = operands;
     int best = ntt_top_log;
     double least = 0;
     for (int log = ntt_top_log; log >= 20; --log) {
@@ -340,13 +330,6 @@ int pairs_for(int log, int threads)
     return pairs;
 }
 
-uint32_t *alloc_words(size_t n)
-{
-    uint32_t *p = static_cast<uint32_t *>(alloc_big(n * sizeof(uint32_t)));
-    if (!p) throw_out_of_memory();
-    return p;
-}
-
 }  // namespace
 
 void ntt_mul_pieces(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp, mp_size_t bn,
@@ -354,20 +337,12 @@ void ntt_mul_pieces(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_l
 {
     assert(an >= bn && bn >= 1 && an + bn <= ntt_mul_max_limbs && log <= ntt_top_log && (log >= 8 || log == 0));
     long_product lp;
-    lp.k = &ntt_select_kernels();
-    lp.q = nullptr;
-    lp.a = reinterpret_cast<const uint32_t *>(ap);
-    lp.b = reinterpret_cast<const uint32_t *>(bp);
-    lp.an = 2 * size_t(an);
-    lp.bn = 2 * size_t(bn);
-    lp.rp = reinterpret_cast<uint32_t *>(rp);
-    lp.rn = lp.an + lp.bn;
-    lp.square = ap == bp && an == bn;
+    ntt_set_operands(lp, rp, ap, an, bp, bn);
     lp.log = log ? log : cheapest_log(lp);
     lp.n = size_t(1) << lp.log;
     set_pieces(lp);
     assert(slots(lp) <= max_slots);
-    lp.threads = std::max(1, std::min(threads, 64));
+    lp.threads = std::max(1, std::min(threads, ntt_max_team));
     lp.pairs = pairs_for(lp.log, lp.threads);
     lp.q = ntt_primes_for(lp.log);
     for (int i = 0; i < ntt_prime_count; ++i) {
@@ -376,7 +351,7 @@ void ntt_mul_pieces(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_l
     }
     const size_t count = size_t(slots(lp)) + 1;
     const size_t words = count * lp.n + lp.rn;
-    uint32_t *buf = alloc_words(words);
+    uint32_t *buf = ntt_alloc_words(words);
     for (size_t i = 0; i + 1 < count; ++i) lp.slot.push_back(buf + i * lp.n);
     lp.ring = buf + (count - 1) * lp.n;
     lp.second = buf + count * lp.n;
@@ -387,7 +362,7 @@ void ntt_mul_pieces(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_l
     lp.trace_region = trace_region_begin(lp.threads);
     team_run(lp.threads, long_member, &lp);
     trace_region_end(lp.trace_region);
-    free_big(buf, words * sizeof(uint32_t));
+    ntt_free_words(buf, words);
     const mp_size_t rn = an + bn;
     for (size_t c = 0; c < carries; ++c) {
         if (lp.carry[c] == 0) continue;

@@ -55,10 +55,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "big_cache.h"
 #include "ntt.h"
 #include "ntt_parts.h"
-#include "out_of_memory.h"
 #include "team.h"
 #include "trace.h"
 
@@ -99,19 +97,7 @@ const int max_pieces = max_spread_chunks + 1;
 /* The pieces of a spread: 2 (cyclic), then 2^spread + 1. */
 int pieces_for(int spread) { return spread == 0 ? 2 : (1 << spread) + 1; }
 
-/* The most threads one product takes (ntt_mul caps the request). */
-const int max_team = 64;
-
 uint32_t inv_mod(uint32_t a, uint32_t p) { return ntt_pow_mod(a, p - 2, p); }
-
-uint32_t *alloc_words(size_t n)
-{
-    uint32_t *p = static_cast<uint32_t *>(alloc_big(n * sizeof(uint32_t)));
-    if (!p) throw_out_of_memory();
-    return p;
-}
-
-void free_words(uint32_t *p, size_t n) { free_big(p, n * sizeof(uint32_t)); }
 
 /* One product, in pieces of 2^piece_log words (see shape_for): the
    cyclic shape (spread 0) has two, nodes 2 and 3; the three-quarter shape
@@ -125,14 +111,8 @@ void free_words(uint32_t *p, size_t n) { free_big(p, n * sizeof(uint32_t)); }
    each prime has a buffer per operand.  One prime after another needs only
    the working buffers of the second and third primes and one for the second
    operand: the first prime's residue waits in the result's own words. */
-struct product {
-    const ntt_kernels *k;
-    const ntt_prime *q;     /* the primes and their root tables */
-    const uint32_t *a, *b;   /* operands as 32-bit words */
-    size_t an, bn;           /* their word counts */
-    uint32_t *rp;            /* 2 (an+bn) result words */
-    size_t rn;
-    bool square;
+struct product : ntt_operands {
+    const ntt_prime *q;      /* the primes and their root tables */
     int spread;
     int piece_log;
     size_t words;            /* per operand and prime */
@@ -449,11 +429,8 @@ void combine_range(product &pr, size_t lo, size_t hi, int tid, int nth)
         const size_t from = c * half + lo;
         if (from >= pr.rn) break;
         const size_t to = c * half + hi < pr.rn ? c * half + hi : pr.rn;
-        const size_t whole = from + ((to - from) & ~size_t(15));
-        pr.k->garner(pr.residue[0], pr.residue[1], pr.residue[2], from, whole, ntt_garner_constants);
-        ntt_kernels_portable.garner(pr.residue[0], pr.residue[1], pr.residue[2], whole, to, ntt_garner_constants);
-        pr.carry[c * nth + tid] =
-            ntt_carry_words(pr.rp + from, pr.residue[0] + from, pr.residue[1] + from, pr.residue[2] + from, to - from);
+        pr.carry[c * nth + tid] = ntt_combine_words(*pr.k, pr.rp + from, pr.residue[0] + from, pr.residue[1] + from,
+                                                    pr.residue[2] + from, to - from);
     }
 }
 
@@ -630,14 +607,7 @@ void set_shape(product &pr, mp_size_t limbs, const ntt_prime *tables)
 void set_operands(product &pr, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp,
                   mp_size_t bn)
 {
-    pr.k = &ntt_select_kernels();
-    pr.a = reinterpret_cast<const uint32_t *>(ap);
-    pr.b = reinterpret_cast<const uint32_t *>(bp);
-    pr.an = 2 * size_t(an);
-    pr.bn = 2 * size_t(bn);
-    pr.rp = reinterpret_cast<uint32_t *>(rp);
-    pr.rn = pr.an + pr.bn;
-    pr.square = ap == bp && an == bn && bp;
+    ntt_set_operands(pr, rp, ap, an, bp, bn);
     pr.operands = pr.square ? 1 : 2;
     pr.b_ready = false;
 }
@@ -653,8 +623,8 @@ void product_member(void *argument, const team_sync &team)
    carry out of each range at the range's end. */
 void run_product(product &pr, int threads)
 {
-    uint64_t carries[max_pieces * max_team] = {0};
-    assert(pieces_of(pr) <= max_pieces && threads <= max_team);
+    uint64_t carries[max_pieces * ntt_max_team] = {0};
+    assert(pieces_of(pr) <= max_pieces && threads <= ntt_max_team);
     pr.carry = carries;
     for (std::atomic<int> &u : pr.next_unit) u = 0;
     for (int &step : pr.trace_steps) step = -1;
@@ -698,16 +668,16 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     product pr;
     set_operands(pr, rp, ap, an, bp, bn);
     set_shape(pr, an + bn, nullptr);
-    if (threads > max_team) threads = max_team;
+    if (threads > ntt_max_team) threads = ntt_max_team;
     const bool team = threads > 1 && pr.words >= team_words;
     const bool beside = threads < team_most_threads();
     pr.serial = !team || pr.words >= (beside ? serial_beside_words : serial_team_words) ||
                 threads > serial_team_threads;
     const size_t words = size_t(buffers_needed(pr)) * pr.words;
-    uint32_t *buf = alloc_words(words);
+    uint32_t *buf = ntt_alloc_words(words);
     assign_slots(pr, buf, nullptr);
     run_product(pr, team ? threads : 1);
-    free_words(buf, words);
+    ntt_free_words(buf, words);
 }
 
 void ntt_prepare(ntt_operand *b, const mp_limb_t *bp, mp_size_t bn, mp_size_t product_limbs)
@@ -721,7 +691,7 @@ void ntt_prepare(ntt_operand *b, const mp_limb_t *bp, mp_size_t bn, mp_size_t pr
     b->tables = pr.q;
     b->kernels = pr.k;
     b->words = pr.words;
-    b->buf = alloc_words(prime_count * pr.words);
+    b->buf = ntt_alloc_words(prime_count * pr.words);
     for (int i = 0; i < prime_count; ++i) {
         pr.b_slot[i] = b->buf + size_t(i) * pr.words;
         load_operand(pr, i, 1, 0, half_of(pr));
@@ -740,14 +710,14 @@ void ntt_mul_prepared(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const nt
     pr.b_ready = true;
     pr.serial = true;
     const size_t words = size_t(buffers_needed(pr)) * pr.words;
-    uint32_t *buf = alloc_words(words);
+    uint32_t *buf = ntt_alloc_words(words);
     assign_slots(pr, buf, b);
     run_product(pr, 1);
-    free_words(buf, words);
+    ntt_free_words(buf, words);
 }
 
 void ntt_release(ntt_operand *b)
 {
-    free_words(b->buf, prime_count * b->words);
+    ntt_free_words(b->buf, prime_count * b->words);
     b->buf = nullptr;
 }

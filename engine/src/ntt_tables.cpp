@@ -63,13 +63,6 @@ void free_set(const table_set *s)
     delete s;
 }
 
-uint32_t *alloc_words(size_t n)
-{
-    uint32_t *p = static_cast<uint32_t *>(alloc_big(n * sizeof(uint32_t)));
-    if (!p) throw_out_of_memory();
-    return p;
-}
-
 /* floor(x 2^32 / p) for x < p: an estimate from floor((2^64 - 1) / p),
    at most two below, then corrected. */
 uint32_t shoup_quotient(uint64_t x, uint64_t p, uint64_t inverse)
@@ -114,7 +107,7 @@ void fill_prime_tables(void *argument, const team_sync &team)
         const uint32_t p = primes[i];
         uint32_t pinv = p;  /* Newton: p * p = 1 mod 8, each step doubles the bits */
         for (int k = 0; k < 4; ++k) pinv *= 2 - p * pinv;
-        uint32_t *w = alloc_words(size_t(2) << s->log);
+        uint32_t *w = ntt_alloc_words(size_t(2) << s->log);
         const size_t n = size_t(1) << s->log;
         fill_tables(w, w + n, s->log, p);
         const uint32_t top_root = ntt_pow_mod(generator(p), (p - 1) >> ntt_top_log, p);
@@ -208,12 +201,35 @@ uint64_t ntt_carry_words(uint32_t *out, const uint32_t *r0, const uint32_t *v1, 
     return uint64_t(acc);
 }
 
-uint64_t ntt_combine_words(const ntt_kernels &k, uint32_t *r0, uint32_t *r1, uint32_t *r2, size_t n)
+uint64_t ntt_combine_words(const ntt_kernels &k, uint32_t *out, const uint32_t *r0, uint32_t *r1, uint32_t *r2,
+                           size_t n)
 {
     const size_t whole = n & ~size_t(15);
     k.garner(r0, r1, r2, 0, whole, ntt_garner_constants);
     ntt_kernels_portable.garner(r0, r1, r2, whole, n, ntt_garner_constants);
-    return ntt_carry_words(r0, r0, r1, r2, n);
+    return ntt_carry_words(out, r0, r1, r2, n);
+}
+
+uint32_t *ntt_alloc_words(size_t n)
+{
+    uint32_t *p = static_cast<uint32_t *>(alloc_big(n * sizeof(uint32_t)));
+    if (!p) throw_out_of_memory();
+    return p;
+}
+
+void ntt_free_words(uint32_t *p, size_t n) { free_big(p, n * sizeof(uint32_t)); }
+
+void ntt_set_operands(ntt_operands &w, mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *bp,
+                      mp_size_t bn)
+{
+    w.k = &ntt_select_kernels();
+    w.a = reinterpret_cast<const uint32_t *>(ap);
+    w.b = reinterpret_cast<const uint32_t *>(bp);
+    w.an = 2 * size_t(an);
+    w.bn = 2 * size_t(bn);
+    w.rp = reinterpret_cast<uint32_t *>(rp);
+    w.rn = w.an + w.bn;
+    w.square = ap == bp && an == bn && bp;
 }
 
 const ntt_prime *ntt_primes_for(int log) { return tables_for(std::min(log, table_max_log))->q; }
