@@ -66,12 +66,11 @@ void set_from_sieve(const sieve_table *sieve, factor_list *list, uint32_t base, 
     assert(base < static_cast<uint32_t>(sieve->size) && (base & 1));
     assert(list->max_facs >= max_odd_factors);
     int32_t used = 0;
-    const sieve_entry *entries = sieve->entries;
-    for (int32_t j = static_cast<int32_t>(base / 2); j != 0; j = entries[j].rest_index) {
-        list->primes[used] = entries[j].least_prime;
-        list->powers[used] = entries[j].multiplicity * power;
+    for_each_prime_factor(sieve, base, [&](uint32_t prime, int32_t exponent) {
+        list->primes[used] = static_cast<int32_t>(prime);
+        list->powers[used] = exponent * power;
         ++used;
-    }
+    });
     list->used_facs = used;
 }
 

@@ -1,8 +1,7 @@
-/* Sieve of the odd numbers below its size: least prime, its exponent and the
-   index of the cofactor, so any odd n factors by following rest_index.  Entry
-   i stands for 2i + 1.  The entries are filled in segments that fit a core's
-   second-level cache; a segment reads nothing of the others, so a team fills
-   them in any order. */
+/* Sieve of the odd numbers below its size: the index of each one's least
+   prime among the sieving primes.  The entries are filled in segments that
+   fit a core's second-level cache; a segment reads nothing of the others, so
+   a team fills them in any order. */
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +15,7 @@
 
 namespace {
 
-const int64_t segment_entries = int64_t{1} << 15;  /* 384 KiB */
+const int64_t segment_entries = int64_t{1} << 17;  /* 256 KiB */
 
 /* The odd primes p with p * p < limit. */
 std::vector<int32_t> odd_primes_below_root(int64_t limit)
@@ -34,56 +33,41 @@ std::vector<int32_t> odd_primes_below_root(int64_t limit)
     return primes;
 }
 
-/* The entry of j = p * m, p its least prime and p | m: p's whole power comes out. */
-sieve_entry entry_of_square_multiple(int64_t p, int64_t m)
+/* p^-1 modulo 2^32 for odd p: each Newton step doubles the correct low
+   bits, and p is its own inverse modulo 8. */
+uint32_t inverse_mod_word(uint32_t p)
 {
-    int32_t power = 2;
-    m /= p;
-    while (m % p == 0) {
-        m /= p;
-        ++power;
-    }
-    return {static_cast<int32_t>(p), power, static_cast<int32_t>(m / 2)};
+    uint32_t x = p;
+    for (int bits = 3; bits < 32; bits *= 2) x *= 2 - p * x;
+    assert(p * x == 1);
+    return x;
 }
 
-/* Every odd multiple j = p * m in [low, high) not struck by a smaller prime
-   gets p; m runs over the odd cofactors and r is m mod p. */
-void strike(sieve_entry *sieve, int64_t p, int64_t low, int64_t high)
+/* Entries [from, to): zeroed, then every odd multiple p m (m >= p, odd) of
+   the primes in increasing order marked with the first to reach it. */
+void fill_segment(const sieve_table *s, int64_t from, int64_t to)
 {
-    int64_t m = (low + p - 1) / p;
-    if (m < p) m = p;
-    if ((m & 1) == 0) ++m;
-    int64_t r = m % p;
-    for (int64_t j = p * m; j < high; j += 2 * p, m += 2) {
-        sieve_entry &e = sieve[j / 2];
-        if (e.least_prime == 0) e = r != 0 ? sieve_entry{static_cast<int32_t>(p), 1, static_cast<int32_t>(m / 2)}
-                                           : entry_of_square_multiple(p, m);
-        r += 2;
-        if (r >= p) r -= p;
-    }
-}
-
-/* Entries [from, to): zeroed, struck by the primes in increasing order so the
-   first to reach an entry is its least, and the rest are primes (or 1). */
-void fill_segment(sieve_entry *sieve, int64_t from, int64_t to, const std::vector<int32_t> &primes)
-{
-    std::memset(static_cast<void *>(sieve + from), 0, static_cast<size_t>(to - from) * sizeof(sieve_entry));
+    uint16_t *least = s->least;
+    std::memset(least + from, 0, static_cast<size_t>(to - from) * sizeof(uint16_t));
     const int64_t low = 2 * from + 1, high = 2 * to + 1;
-    for (const int32_t p : primes) {
-        if (int64_t{p} * p >= high) break;
-        strike(sieve, p, low, high);
+    for (int32_t k = 0; k < s->prime_count; ++k) {
+        const int64_t p = s->primes[k].p;
+        if (p * p >= high) break;
+        int64_t m = (low + p - 1) / p;
+        if (m < p) m = p;
+        if ((m & 1) == 0) ++m;
+        for (int64_t j = p * m; j < high; j += 2 * p)
+            if (least[j / 2] == 0) least[j / 2] = static_cast<uint16_t>(k + 1);
     }
-    for (int64_t i = from; i < to; ++i)
-        if (sieve[i].least_prime == 0) sieve[i] = {static_cast<int32_t>(2 * i + 1), 1, 0};
 }
 
 }  // namespace
 
 void free_sieve(sieve_table *s)
 {
-    std::free(s->entries);
-    s->entries = nullptr;
-    s->size = 0;
+    std::free(s->least);
+    std::free(s->primes);
+    *s = sieve_table{};
 }
 
 int fill_sieve(sieve_table *s, int32_t size, int threads)
@@ -91,19 +75,27 @@ int fill_sieve(sieve_table *s, int32_t size, int threads)
     assert(size >= 2 && size % 2 == 0);
     free_sieve(s);
     const int64_t entries = size / 2;
-    sieve_entry *sieve = static_cast<sieve_entry *>(alloc_big(static_cast<size_t>(entries) * sizeof(sieve_entry)));
-    if (!sieve) return 0;
-    s->entries = sieve;
-    s->size = size;
     const std::vector<int32_t> primes = odd_primes_below_root(size);
+    /* Sizes below 2^31 have 4792 sieving primes at most. */
+    assert(primes.size() < 65536);
+    s->least = static_cast<uint16_t *>(alloc_big(static_cast<size_t>(entries) * sizeof(uint16_t)));
+    s->primes = static_cast<sieve_prime *>(std::malloc((primes.size() + 1) * sizeof(sieve_prime)));
+    if (!s->least || !s->primes) {
+        free_sieve(s);
+        return 0;
+    }
+    for (size_t k = 0; k < primes.size(); ++k)
+        s->primes[k] = {static_cast<uint32_t>(primes[k]), inverse_mod_word(static_cast<uint32_t>(primes[k]))};
+    s->prime_count = static_cast<int32_t>(primes.size());
+    s->size = size;
     const int64_t segments = (entries + segment_entries - 1) / segment_entries;
     const int region = trace_region_begin(threads);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (threads > 1 && segments > 1)
-    for (int64_t s = 0; s < segments; ++s) {
+    for (int64_t g = 0; g < segments; ++g) {
         catch_out_of_memory([&] {
             trace_item traced(region);
-            const int64_t from = s * segment_entries;
-            fill_segment(sieve, from, from + segment_entries < entries ? from + segment_entries : entries, primes);
+            const int64_t from = g * segment_entries;
+            fill_segment(s, from, from + segment_entries < entries ? from + segment_entries : entries);
         });
     }
     trace_region_end(region);

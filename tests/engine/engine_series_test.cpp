@@ -59,25 +59,40 @@ protected:
         free_sieve(&sieve);
     }
     void TearDown() override { Release(); }
+    // n's factorization by trial division, primes increasing.
+    static std::vector<Factor> TrialDivision(uint32_t n)
+    {
+        std::vector<Factor> out;
+        for (uint32_t p = 3; uint64_t{p} * p <= n; p += 2) {
+            int32_t power = 0;
+            for (; n % p == 0; n /= p) ++power;
+            if (power) out.push_back({static_cast<int32_t>(p), power});
+        }
+        if (n > 1) out.push_back({static_cast<int32_t>(n), 1});
+        return out;
+    }
+    std::vector<Factor> SieveFactors(uint32_t n) const
+    {
+        std::vector<Factor> out;
+        for_each_prime_factor(&sieve, n, [&](uint32_t p, int32_t e) { out.push_back({static_cast<int32_t>(p), e}); });
+        return out;
+    }
+    // n's entry: its least prime, or 0 for 1 and the primes.
+    uint32_t LeastPrime(uint32_t n) const
+    {
+        const uint16_t k = sieve.least[n / 2];
+        return k == 0 ? 0 : sieve.primes[k - 1].p;
+    }
     // Entries of the current sieve below `size`, sampled, against trial division.
     void ExpectTrialDivisionEntries(int32_t size)
     {
         for (uint32_t n = 3; n < static_cast<uint32_t>(size); n += 2) {
-            const bool near_seam = (n + 64) % 65536 <= 128;
+            const bool near_seam = (n / 2 + 64) % 131072 <= 128;
             if (n % 97 != 1 && n > 2000 && !near_seam) continue;
-            uint32_t p = 3;
-            while (p * p <= n && n % p != 0) p += 2;
-            if (p * p > n) p = n;
-            uint32_t rest = n;
-            int32_t power = 0;
-            while (rest % p == 0) {
-                rest /= p;
-                ++power;
-            }
-            const sieve_entry& e = sieve.entries[n / 2];
-            ASSERT_EQ(e.least_prime, static_cast<int32_t>(p)) << n;
-            ASSERT_EQ(e.multiplicity, power) << n;
-            ASSERT_EQ(e.rest_index, static_cast<int32_t>(rest == 1 ? 0 : rest / 2)) << n;
+            const std::vector<Factor> expected = TrialDivision(n);
+            const bool prime = expected.size() == 1 && expected[0].power == 1;
+            ASSERT_EQ(LeastPrime(n), prime ? 0u : static_cast<uint32_t>(expected[0].prime)) << n;
+            ASSERT_EQ(SieveFactors(n), expected) << n;
         }
     }
 
@@ -88,18 +103,36 @@ protected:
 TEST_F(Series, SieveEntries)
 {
     fill_sieve(&sieve, 10006);
-    EXPECT_EQ(sieve.entries[4].least_prime, 3);  // 9
-    EXPECT_EQ(sieve.entries[4].multiplicity, 2);
-    EXPECT_EQ(sieve.entries[4].rest_index, 0);
-    EXPECT_EQ(sieve.entries[22].least_prime, 3);  // 45 = 3^2 * 5
-    EXPECT_EQ(sieve.entries[22].multiplicity, 2);
-    EXPECT_EQ(sieve.entries[22].rest_index, 2);
-    EXPECT_EQ(sieve.entries[2].least_prime, 5);
+    EXPECT_EQ(LeastPrime(1), 0u);
+    EXPECT_EQ(LeastPrime(9), 3u);
+    EXPECT_EQ(LeastPrime(45), 3u);
+    EXPECT_EQ(LeastPrime(5), 0u);
+    EXPECT_EQ(LeastPrime(10001), 73u);  // 73 * 137
+    EXPECT_EQ(SieveFactors(45), (std::vector<Factor>{{3, 2}, {5, 1}}));
     factor_list f;
     init_factors(&f);
     set_from_sieve(&sieve, &f, 10005, 1);
     EXPECT_EQ(Entries(f), (std::vector<Factor>{{3, 1}, {5, 1}, {23, 1}, {29, 1}}));
     clear_factors(&f);
+    free_sieve(&sieve);
+}
+
+// Numbers whose factoring takes the long ways: high powers (every exact
+// division then the one that fails), two primes next to the sieving bound
+// (the cofactor below p^2 is taken for a prime unseen), a square of such a
+// prime, many small primes, and the largest odd numbers of the sieve.
+TEST_F(Series, SieveFactorsPowersAndPrimesNearTheBound)
+{
+    const int32_t size = 20000000;  // sieving primes up to 4463
+    fill_sieve(&sieve, size, 2);
+    const uint32_t cases[] = {14348907 /* 3^15 */, 9765625 /* 5^10 */,  5764801 /* 7^8 */,
+                              7971615 /* 3^13 5 */, 4463u * 4463, 4451u * 4463, 5u * 881 * 4463, 3u * 2579 * 2579,
+                              3u * 5 * 7 * 11 * 13 * 17 * 19, 9u * 25 * 49 * 121 * 13, 4463u * 4481,
+                              19999999, 19999997, 19999993, 3u * 6666661};
+    for (const uint32_t n : cases) {
+        ASSERT_LT(n, static_cast<uint32_t>(size));
+        EXPECT_EQ(SieveFactors(n), TrialDivision(n)) << n;
+    }
     free_sieve(&sieve);
 }
 
@@ -124,11 +157,9 @@ TEST_F(Series, EveryOddNumberFactorsCompletely)
 }
 
 // A sample of entries of a sieve over 1.2M numbers (the first thousand odd
-// numbers, every 97th, and those on either side of each 2^16, where the
-// sieve's segments meet) against trial division: its least prime, that
-// prime's exponent and the index of what is left once the prime's full power
-// is divided out.  Built by one thread and by teams, which fill the segments
-// in any order.
+// numbers, every 97th, and those on either side of each segment's seam)
+// against trial division: its least prime and its whole factorization.
+// Built by one thread and by teams, which fill the segments in any order.
 TEST_F(Series, SieveMatchesTrialDivision)
 {
     const int32_t size = 1200000;
@@ -294,9 +325,9 @@ TEST_F(Series, SieveGoesWhenEveryBlockIsPastItsLastTerm)
     const uint32_t n = 2000;
     Prepare(n, 14, 2);
     ASSERT_EQ(block_series(&blocks, 0, n / 2, 1, 1, 0), 1);
-    EXPECT_NE(sieve.entries, nullptr);
+    EXPECT_NE(sieve.least, nullptr);
     ASSERT_EQ(block_series(&blocks, n / 2, n, 0, 1, 1), 1);
-    EXPECT_EQ(sieve.entries, nullptr);
+    EXPECT_EQ(sieve.least, nullptr);
     EXPECT_EQ(sieve.size, 0);
 }
 
