@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <malloc.h>
+
 #include <sys/mman.h>
 
 namespace {
@@ -92,4 +94,11 @@ void release_big_cache()
     std::lock_guard<std::mutex> hold(cache.lock);
     for (int i = 0; i < cache.count; ++i) std::free(cache.kept[i].p);
     cache.count = 0;
+}
+
+void release_free_heap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

@@ -21,4 +21,13 @@ void free_big(void *p, size_t bytes);
 /* Returns the kept arrays to the system: where a run's products are over. */
 void release_big_cache();
 
+/* Returns the heap's free pages to the system: where a phase of the run
+   ends and leaves holes between the numbers that live on.  Those pages
+   would count towards the peak until a later request happened to reuse
+   them (at 32M, peak 288 against 243 MiB on 2 threads, 459 against 415 as
+   a 64-processor machine, medians of 3 and 4 runs of KORVEX_PROCS=P
+   OMP_NUM_THREADS=P korvex-bench-measure --measure --label 32M under
+   /usr/bin/time). */
+void release_free_heap();
+
 #endif

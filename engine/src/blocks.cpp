@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "big_cache.h"
 #include "block_team.h"
 #include "mul.h"
 #include "mul_pool.h"
@@ -241,5 +242,6 @@ void join_passes(block_table *t, int32_t join_span)
             }
         }
         trace_region_end(region);
+        release_free_heap();
     }
 }
