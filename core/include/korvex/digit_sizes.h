@@ -18,23 +18,23 @@ struct DigitSize {
 
 // Peaks: runs of
 //   /usr/bin/time -f %M nice -n 19 korvex2-cli --size S --cores C
-// with C = 1 and 2 on a 2-core machine, two to four of each up to 8M.  Runs
-// alike differ by up to 30 % at 4M, with the blocks' timing, so each row is
-// the middle of the range where the estimate, 1.15 times the row, lies between
-// the highest peak and 1.3 times the lowest.
+// on a 2-core machine, two with C = 1 and two with C = 2 up to 32M, one with
+// C = 2 from 64M.  Runs alike differ by up to 30 % at 4M, with the blocks'
+// timing, so each row is the middle of the range where the estimate, 1.15
+// times the row, lies between the highest peak and 1.3 times the lowest.
 inline constexpr std::array<DigitSize, 12> kDigitSizes{{
-    {"    128K", "128K", 131071, "64830ec6", 24100},
-    {"    256K", "256K", 262143, "8fd2caaf", 27600},
-    {"    512K", "512K", 524287, "119aab58", 36300},
-    {"       1M ", "1M", 1048575, "48f34a93", 54100},
-    {"       2M ", "2M", 2097151, "89469ebd", 60500},
-    {"       4M ", "4M", 4194303, "39ddc81a", 97800},
-    {"       8M ", "8M", 8388607, "c3fb2cd8", 152400},
-    {"     16M ", "16M", 16777215, "29842eba", 213100},
-    {"     32M ", "32M", 33554431, "4a5d9118", 297900},
-    {"     64M", "64M", 67108863, "18f8b1df", 657000},
-    {"   128M", "128M", 134217727, "9a428f4b", 1020600},
-    {"   256M", "256M", 268435455, "4159e3f1", 1940800},
+    {"    128K", "128K", 131071, "64830ec6", 23600},
+    {"    256K", "256K", 262143, "8fd2caaf", 26600},
+    {"    512K", "512K", 524287, "119aab58", 33300},
+    {"       1M ", "1M", 1048575, "48f34a93", 49200},
+    {"       2M ", "2M", 2097151, "89469ebd", 54500},
+    {"       4M ", "4M", 4194303, "39ddc81a", 85100},
+    {"       8M ", "8M", 8388607, "c3fb2cd8", 135300},
+    {"     16M ", "16M", 16777215, "29842eba", 181500},
+    {"     32M ", "32M", 33554431, "4a5d9118", 267900},
+    {"     64M", "64M", 67108863, "18f8b1df", 552900},
+    {"   128M", "128M", 134217727, "9a428f4b", 927300},
+    {"   256M", "256M", 268435455, "4159e3f1", 1778300},
 }};
 
 inline constexpr std::size_t kDefaultSizeIndex = 3;  // 1M
