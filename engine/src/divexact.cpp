@@ -18,6 +18,7 @@
 #include "ntt.h"
 #include "out_of_memory.h"
 #include "stop_request.h"
+#include "word_inverse.h"
 
 /* Divisors from this many limbs divide faster here than by two
    mpz_divexact calls, timed at the strips' shapes (dividends about ten
@@ -36,15 +37,6 @@ mp_limb_t *scratch(mp_size_t n)
     return p;
 }
 
-/* d0^-1 mod 2^64 for odd d0: d0 is its own inverse to 3 bits, and each
-   Newton step x (2 - d0 x) doubles the correct bits. */
-mp_limb_t invert_limb(mp_limb_t d0)
-{
-    mp_limb_t x = d0;
-    for (int k = 0; k < 5; ++k) x *= 2 - d0 * x;
-    return x;
-}
-
 /* {ip, m} := {dp, dn}^-1 mod B^m (d odd) by Newton's iteration on 2-adic
    numbers:
    from i correct to k limbs, d i = 1 + B^k h mod B^t gives the t-limb
@@ -54,7 +46,7 @@ void invert_divisor(mp_limb_t *ip, const mp_limb_t *dp, mp_size_t dn, mp_size_t 
     mp_size_t sizes[64];
     int steps = 0;
     for (mp_size_t t = m; t > 1; t = (t + 1) / 2) sizes[steps++] = t;
-    ip[0] = invert_limb(dp[0]);
+    ip[0] = word_inverse(dp[0]);
     mp_size_t k = 1;
     mp_limb_t *e = scratch(2 * m + 1);
     mp_limb_t *f = scratch(2 * m + 1);

@@ -12,6 +12,7 @@
 #include "ntt_parts.h"
 #include "out_of_memory.h"
 #include "team.h"
+#include "word_inverse.h"
 
 namespace {
 
@@ -105,8 +106,7 @@ void fill_prime_tables(void *argument, const team_sync &team)
     table_set *s = static_cast<table_set *>(argument);
     for (int i = team.member; i < prime_count; i += team.members) {
         const uint32_t p = primes[i];
-        uint32_t pinv = p;  /* Newton: p * p = 1 mod 8, each step doubles the bits */
-        for (int k = 0; k < 4; ++k) pinv *= 2 - p * pinv;
+        const uint32_t pinv = word_inverse(p);
         uint32_t *w = ntt_alloc_words(size_t(2) << s->log);
         const size_t n = size_t(1) << s->log;
         fill_tables(w, w + n, s->log, p);

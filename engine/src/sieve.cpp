@@ -12,6 +12,7 @@
 #include "out_of_memory.h"
 #include "sieve.h"
 #include "trace.h"
+#include "word_inverse.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ std::vector<int32_t> odd_primes_below_root(int64_t limit)
         for (int64_t j = i * i; j <= root; j += 2 * i) composite[static_cast<size_t>(j)] = 1;
     }
     return primes;
-}
-
-/* p^-1 modulo 2^32 for odd p: each Newton step doubles the correct low
-   bits, and p is its own inverse modulo 8. */
-uint32_t inverse_mod_word(uint32_t p)
-{
-    uint32_t x = p;
-    for (int bits = 3; bits < 32; bits *= 2) x *= 2 - p * x;
-    assert(p * x == 1);
-    return x;
 }
 
 /* Entries [from, to): zeroed, then every odd multiple p m (m >= p, odd) of
@@ -85,7 +76,7 @@ int fill_sieve(sieve_table *s, int32_t size, int threads)
         return 0;
     }
     for (size_t k = 0; k < primes.size(); ++k)
-        s->primes[k] = {static_cast<uint32_t>(primes[k]), inverse_mod_word(static_cast<uint32_t>(primes[k]))};
+        s->primes[k] = {static_cast<uint32_t>(primes[k]), word_inverse(static_cast<uint32_t>(primes[k]))};
     s->prime_count = static_cast<int32_t>(primes.size());
     s->size = size;
     const int64_t segments = (entries + segment_entries - 1) / segment_entries;
