@@ -242,6 +242,12 @@ void join_passes(block_table *t, int32_t join_span)
             }
         }
         trace_region_end(region);
-        release_free_heap();
     }
+    /* Once, not after every pass: each trim stands alone on the critical
+       path.  Between passes they took 5 of 255 MiB off the 32M peak on 2
+       threads and about 30 of 160 MiB off the 4M peak as a 64-processor
+       machine, and cut the latter's projected speed-up from 19-22 to 16-19
+       (korvex-bench --span 64 4M; peaks of korvex-bench-measure --measure
+       under /usr/bin/time). */
+    if (join_span > 1) release_free_heap();
 }

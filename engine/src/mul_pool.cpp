@@ -1,6 +1,7 @@
 /* The layer's threads: FLINT's global pool sized for the run, the side task
    on one of its workers, and the end of a run for every method. */
 #include <atomic>
+#include <cassert>
 
 #include <flint/flint.h>
 #include <flint/thread_pool.h>
@@ -17,6 +18,7 @@ namespace {
 struct pool_state {
     int ours = 0;          /* the run made the pool (a host's own is used as it is and left standing) */
     int host_threads = 1;  /* the calling thread's worker count before the run */
+    int run_threads = 1;   /* what mul_prepare sized the pool for */
     std::atomic<int> side_threads{0};  /* threads held by the running side task */
 };
 pool_state pool;
@@ -29,6 +31,7 @@ thread_local bool on_side = false;
 void mul_prepare(int threads)
 {
     if (threads < 1) threads = 1;
+    pool.run_threads = threads;
     pool.host_threads = flint_get_num_threads();
     if (global_thread_pool_initialized && !pool.ours) return;
     pool.ours = 1;
@@ -47,10 +50,16 @@ void mul_finish()
     release_big_cache();
 }
 
+/* n (T - s) / T to the nearest, ties down: each of several teams that split
+   the run's T threads gives up its part of the side task's s, so the first
+   join pass of a big machine keeps two threads a join instead of one. */
 int mul_threads_now(int threads)
 {
-    if (!on_side) threads -= pool.side_threads.load(std::memory_order_relaxed);
-    return threads > 1 ? threads : 1;
+    const int side = on_side ? 0 : pool.side_threads.load(std::memory_order_relaxed);
+    const int all = threads > pool.run_threads ? threads : pool.run_threads;
+    const int share = side == 0 ? threads : (threads * (all - side) + all / 2 - 1) / all;
+    assert(share <= threads && (side > 0 || share == threads));
+    return share > 1 ? share : 1;
 }
 
 static void run_side(void *argument)

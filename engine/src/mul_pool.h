@@ -11,10 +11,11 @@
 void mul_prepare(int threads);
 
 /* A task run beside the caller on one of the layer's own workers.  While it
-   runs, its `threads` are held back from every other product: a product asked
-   for n threads outside the task gets n - threads (at least 1), so busy
-   threads never outnumber those the caller meant to use, whichever method
-   runs.  Without an idle worker the task runs inside mul_side_wait on the
+   runs, its `threads` are held back from every other product: outside the
+   task a product asked for n of the run's T threads gets n (T - threads) / T,
+   rounded, at least 1 (n - threads when n = T), so busy threads outnumber
+   those the caller meant to use by at most half a thread per team, whichever
+   method runs.  Without an idle worker the task runs inside mul_side_wait on the
    caller, and nothing is held back.  One side task at a time. */
 struct mul_side_task {
     void (*task)(void *);

@@ -225,6 +225,36 @@ TEST_F(MulLayer, SideTaskHoldsItsThreadsBackWhileItRuns)
     mul_prepare(2);
 }
 
+// Teams that split a big run among them each give up their part of the side
+// task's threads, rounded to the nearest (ties down), never below one; a team
+// of the whole run gives up exactly the side task's count.
+TEST_F(MulLayer, SideTaskTakesItsShareFromEveryTeam)
+{
+    struct Case {
+        int run_threads, side_threads, asked, expected;
+    };
+    const Case cases[] = {
+        {16, 1, 16, 15}, {16, 1, 8, 7}, {16, 1, 2, 2}, {16, 1, 1, 1},
+        {64, 4, 64, 60}, {64, 4, 32, 30}, {64, 4, 8, 7}, {64, 4, 4, 4}, {64, 4, 2, 2},
+        {64, 4, 128, 124}, {3, 2, 3, 1}, {3, 2, 2, 1},
+    };
+    for (const Case& c : cases) {
+        mul_prepare(c.run_threads);
+        SideProbe probe;
+        mul_side_task side;
+        mul_side_start(&side, ProbeTask, &probe, c.side_threads);
+        ASSERT_GE(side.worker, 0);
+        while (!probe.started.load()) {
+        }
+        EXPECT_EQ(mul_threads_now(c.asked), c.expected)
+            << c.run_threads << " threads, " << c.side_threads << " beside, " << c.asked << " asked";
+        probe.release.store(1);
+        mul_side_wait(&side);
+        EXPECT_EQ(mul_threads_now(c.asked), c.asked);
+    }
+    mul_prepare(2);
+}
+
 // A deferred task waits for the first mul_side_wait, runs there on the
 // waiting thread and holds nothing back, even with a free worker.
 TEST_F(MulLayer, DeferredSideTaskRunsInTheFirstWait)
