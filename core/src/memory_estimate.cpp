@@ -34,9 +34,10 @@ double PeakKib(std::int64_t digits)
 std::uint64_t EstimatePeakBytes(std::int64_t digits, int cores)
 {
     // `korvex-bench --span 1,2,16,64 4M 32M --repeat 3`: 32M 289 -> 396 / 431 MiB and
-    // 4M 75 -> 102 / 166 MiB from 2 to 16 / 64 processors; with the margin, 1.5 % of
-    // the 2-core peak per further core holds all four.
-    const double team = 1.0 + 0.015 * static_cast<double>(cores > 2 ? cores - 2 : 0);
+    // 4M 75 -> 102 / 166 MiB from 2 to 16 / 64 processors; 4M as a 64-processor
+    // machine later reached 183 MiB, 2.2 times its 2-core row (`korvex-bench --span
+    // 16,64 4M`).  With the margin, 1.7 % of the 2-core peak per further core holds all.
+    const double team = 1.0 + 0.017 * static_cast<double>(cores > 2 ? cores - 2 : 0);
     return static_cast<std::uint64_t>(PeakKib(digits) * 1024.0 * kMargin * team);
 }
 

@@ -52,12 +52,13 @@ TEST(MemoryEstimateTest, CountsTheTeam)
         EXPECT_GE(static_cast<double>(EstimatePeakBytes(size.digits, 64)), 1.6 * static_cast<double>(two)) << size.label;
     }
     // The peaks the span report measured as 16- and 64-processor machines, as
-    // multiples of the 2-processor peak (4M 1.35 and 2.2, 32M 1.37 and 1.49).
+    // multiples of the 2-processor row (4M 1.35 and 2.2, 32M 1.37 and 1.49), the
+    // 64-processor one with room for a run above the highest seen.
     for (const char* label : {"4M", "32M"}) {
         const DigitSize s = *FindDigitSize(label);
         const double peak = static_cast<double>(s.peak_kib) * 1024.0;
         EXPECT_GE(static_cast<double>(EstimatePeakBytes(s.digits, 16)), 1.37 * peak) << label;
-        EXPECT_GE(static_cast<double>(EstimatePeakBytes(s.digits, 64)), 2.2 * peak) << label;
+        EXPECT_GE(static_cast<double>(EstimatePeakBytes(s.digits, 64)), 2.3 * peak) << label;
     }
     const auto size = *FindDigitSize("32M");
     EXPECT_FALSE(MemoryRefusal(size.label, size.digits, EstimatePeakBytes(size.digits, 2), 2));
