@@ -67,6 +67,17 @@ const int prime_count = ntt_prime_count;
    than it saves (about 16 000 limbs in each of two equal operands). */
 const size_t team_words = size_t(1) << 16;
 
+/* A team of many threads pays from a quarter of that: the division's first
+   Newton steps, on one thread below team_words, then leave the critical path
+   of a 4M run as a 64-processor machine (its division 11 instead of 15 ms,
+   medians of 4 traces of KORVEX_PROCS=64 OMP_NUM_THREADS=64 KORVEX_TRACE=F
+   korvex-bench-measure --measure --label 4M). */
+const int big_team_threads = 8;
+const size_t big_team_words = size_t(1) << 14;
+
+/* The fewest transform words a product of `threads` threads runs as a team. */
+size_t least_team_words(int threads) { return threads >= big_team_threads ? big_team_words : team_words; }
+
 /* From this many words per buffer (16 MiB) a team also forms the primes one
    after the other, in three buffers instead of six: side by side is about a
    tenth faster, but at the last join's size it would hold 100 MiB more. */
@@ -669,7 +680,7 @@ void ntt_mul(mp_limb_t *rp, const mp_limb_t *ap, mp_size_t an, const mp_limb_t *
     set_operands(pr, rp, ap, an, bp, bn);
     set_shape(pr, an + bn, nullptr);
     if (threads > ntt_max_team) threads = ntt_max_team;
-    const bool team = threads > 1 && pr.words >= team_words;
+    const bool team = threads > 1 && pr.words >= least_team_words(threads);
     const bool beside = threads < team_most_threads();
     pr.serial = !team || pr.words >= (beside ? serial_beside_words : serial_team_words) ||
                 threads > serial_team_threads;

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "mul_pool.h"
 #include "ntt.h"
 
 namespace {
@@ -135,6 +136,22 @@ TEST_P(NttMul, TeamOfThreadsGivesTheSameProduct)
             expect_product(make_operand(n, kind::random, rng), make_operand(n / 3, kind::random, rng), threads);
             expect_square(make_operand(n, kind::random, rng), threads);
         }
+}
+
+// A team of eight or more threads takes products from 2^14 transform words, a
+// quarter of the smallest a smaller team takes: few units for many members,
+// run on a pool of real workers.  Sizes just under, at and over that bound.
+TEST_P(NttMul, BigTeamOnSmallProducts)
+{
+    std::mt19937_64 rng(31);
+    mul_prepare(16);
+    for (mp_size_t n : {2040, 4100, 7000, 12000})
+        for (int threads : {8, 16, 64}) {
+            expect_product(make_operand(n, kind::ones, rng), make_operand(n - 3, kind::ones, rng), threads);
+            expect_product(make_operand(n, kind::random, rng), make_operand(n / 2 + 1, kind::random, rng), threads);
+            expect_square(make_operand(n, kind::random, rng), threads);
+        }
+    mul_prepare(2);
 }
 
 // Past 2^18 transform words the leaf blocks are twisted onto the root tables'
