@@ -58,7 +58,7 @@ int mul_threads_now(int threads)
     const int side = on_side ? 0 : pool.side_threads.load(std::memory_order_relaxed);
     const int all = threads > pool.run_threads ? threads : pool.run_threads;
     const int share = side == 0 ? threads : (threads * (all - side) + all / 2 - 1) / all;
-    assert(share <= threads && (side > 0 || share == threads));
+    assert(share <= threads);
     return share > 1 ? share : 1;
 }
 
