@@ -9,9 +9,10 @@
 
 #include <cstddef>
 
-/* bytes of memory, aligned to 64 bytes (to 2 MiB, and advised for huge
-   pages, from 2 MiB up), possibly an array freed before (its contents are
-   whatever it held); free with free_big (std::free keeps nothing).  nullptr when none is left. */
+/* bytes of memory, aligned to 64 bytes (from 2 MiB up: to 2 MiB, in pages
+   of their own advised for huge pages), possibly an array freed before (its
+   contents are whatever it held); only free_big, with the same bytes, frees
+   it.  nullptr when none is left. */
 void *alloc_big(size_t bytes);
 
 /* Frees an array of alloc_big(bytes).  Arrays from 2 MiB up are kept for

@@ -60,7 +60,7 @@ int outgrown_count = 0;
 
 void free_set(const table_set *s)
 {
-    for (int i = 0; i < prime_count; ++i) std::free(const_cast<uint32_t *>(s->q[i].fwd));
+    for (int i = 0; i < prime_count; ++i) ntt_free_words(const_cast<uint32_t *>(s->q[i].fwd), size_t(2) << s->log);
     delete s;
 }
 

@@ -56,7 +56,7 @@ void fill_segment(const sieve_table *s, int64_t from, int64_t to)
 
 void free_sieve(sieve_table *s)
 {
-    std::free(s->least);
+    free_big(s->least, static_cast<size_t>(s->size / 2) * sizeof(uint16_t));
     std::free(s->primes);
     *s = sieve_table{};
 }
@@ -70,6 +70,7 @@ int fill_sieve(sieve_table *s, int32_t size, int threads)
     /* Sizes below 2^31 have 4792 sieving primes at most. */
     assert(primes.size() < 65536);
     s->least = static_cast<uint16_t *>(alloc_big(static_cast<size_t>(entries) * sizeof(uint16_t)));
+    s->size = size;  /* before any free_sieve: it frees by the size */
     s->primes = static_cast<sieve_prime *>(std::malloc((primes.size() + 1) * sizeof(sieve_prime)));
     if (!s->least || !s->primes) {
         free_sieve(s);
@@ -78,7 +79,6 @@ int fill_sieve(sieve_table *s, int32_t size, int threads)
     for (size_t k = 0; k < primes.size(); ++k)
         s->primes[k] = {static_cast<uint32_t>(primes[k]), word_inverse(static_cast<uint32_t>(primes[k]))};
     s->prime_count = static_cast<int32_t>(primes.size());
-    s->size = size;
     const int64_t segments = (entries + segment_entries - 1) / segment_entries;
     const int region = trace_region_begin(threads);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (threads > 1 && segments > 1)
