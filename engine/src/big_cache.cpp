@@ -122,6 +122,36 @@ void release_big_cache()
     cache.count = 0;
 }
 
+size_t numbers_own_pages_from(int threads)
+{
+    /* By default glibc's threshold follows the largest block freed so far,
+       up to 32 MiB, and the series' numbers then fragment the heap and raise
+       the peak; from 8 MiB, lower thresholds cost more time in fresh pages
+       than they save.  Beyond 8 threads, though, as many blocks run side by
+       side, each with numbers of its own size, and the holes they leave in
+       the one heap make the big machine's peak: 32M as a 64-processor
+       machine peaked at 369 with 8 MiB against 324 MiB with 128 KiB, as a
+       16-processor machine at 304 against 264, 4M as a 64-processor machine
+       at 132 against 110, at projected times within 1 % (medians of 2-3
+       runs of KORVEX_PROCS=P OMP_NUM_THREADS=P korvex-bench-measure
+       --measure under /usr/bin/time, and of 5 traces each). */
+    return threads > 8 ? size_t(128) << 10 : size_t(8) << 20;
+}
+
+void set_heap_policy(int threads)
+{
+#ifdef M_ARENA_MAX
+    /* One heap for every thread: the joins and the final combination free the
+       blocks' numbers on other threads than made them, and with a heap per
+       thread that memory would stay idle in the block threads' heaps while the
+       big products take fresh memory, which raises the peak. */
+    mallopt(M_ARENA_MAX, 1);
+#endif
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(numbers_own_pages_from(threads)));
+#endif
+}
+
 void release_free_heap()
 {
 #ifdef __GLIBC__

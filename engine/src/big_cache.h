@@ -31,4 +31,13 @@ void release_big_cache();
    /usr/bin/time). */
 void release_free_heap();
 
+/* Sets the heap for a run on `threads` threads: one heap for all of them,
+   and the size from which a number gets pages of its own (see
+   numbers_own_pages_from). */
+void set_heap_policy(int threads);
+
+/* Bytes from which a number of a run on `threads` threads gets pages of its
+   own, returned to the system when it is freed. */
+size_t numbers_own_pages_from(int threads);
+
 #endif

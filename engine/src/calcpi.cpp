@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <locale.h>
-#include <malloc.h>
 #include <omp.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -479,23 +478,10 @@ void run_calcpi(int32_t digits, const char *path, int32_t cores, progress_callba
         cores = static_cast<int32_t>(terms);
     }
     send_text(".\n");
-#ifdef M_ARENA_MAX
-    /* One heap for every thread: the joins and the final combination free the
-       blocks' numbers on other threads than made them, and with a heap per
-       thread that memory would stay idle in the block threads' heaps while the
-       big products take fresh memory, which raises the peak. */
-    mallopt(M_ARENA_MAX, 1);
-#endif
-#ifdef M_MMAP_THRESHOLD
-    /* Numbers from 8 MiB up get pages of their own, returned when freed.  By
-       default the threshold follows the largest block freed so far, up to
-       32 MiB, and the series' numbers then fragment the heap and raise the
-       peak.  Lower thresholds cost more time in fresh pages than they save. */
-    mallopt(M_MMAP_THRESHOLD, 8 << 20);
-#endif
     /* Blocks run side by side; threads a block leaves idle go to its products. */
     run.all_threads = mul_all_threads();
     run.block_threads = cores < run.all_threads ? run.all_threads / cores : 1;
+    set_heap_policy(run.all_threads);
     if (!start_team_threads(run.all_threads)) {
         send_failure(out_of_memory_text, ENOMEM);
         return;

@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -93,6 +95,31 @@ TEST_F(BigCacheTest, FreedArraysLeaveTheProcess)
     free_big(bigger, 16 * MiB);
     release_big_cache();
     EXPECT_FALSE(Mapped(bigger, 16 * MiB));
+}
+
+struct PolicyCase {
+    int threads;
+    size_t number_bytes;
+    bool own_pages;
+};
+
+// Whether a number of the given size gets pages of its own: the heap counts
+// the chunks it maps by themselves.
+TEST(HeapPolicyTest, BigTeamsGiveSmallerNumbersPagesOfTheirOwn)
+{
+    const PolicyCase cases[] = {{1, 256 << 10, false}, {2, 2 * MiB, false}, {8, 4 * MiB, false},
+                                {2, 9 * MiB, true},     {9, 256 << 10, true}, {64, 160 << 10, true},
+                                {64, 64 << 10, false}};
+    for (const PolicyCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, " + std::to_string(c.number_bytes) + " bytes");
+        set_heap_policy(c.threads);
+        const size_t mapped_before = mallinfo2().hblks;
+        void* number = std::malloc(c.number_bytes);
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(mallinfo2().hblks == mapped_before + 1, c.own_pages);
+        std::free(number);
+    }
+    set_heap_policy(2);
 }
 
 }  // namespace
