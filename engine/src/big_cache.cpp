@@ -152,9 +152,20 @@ void set_heap_policy(int threads)
 #endif
 }
 
-void release_free_heap()
+/* A trim runs alone between two parallel steps, so on a big machine all of
+   it is on the critical path, and it walks every free chunk: 2.3 ms at 4M
+   as a 64-processor machine, where the heap had 20-31 MiB free, against 9 ms
+   at 32M with 108 (KORVEX_PROCS=64, a temporary probe around the call).
+   Without the trims below 48 MiB free, 4M's projected time as a
+   64-processor machine fell by 13 % and the 32M peak stayed (medians of 5
+   traces of KORVEX_PROCS=64 OMP_NUM_THREADS=64 korvex-bench-measure
+   --measure --label 4M, and of 3 runs at 32M under /usr/bin/time). */
+const size_t big_machine_trim_bytes = size_t(48) << 20;
+
+void release_free_heap(int threads)
 {
 #ifdef __GLIBC__
+    if (threads > 8 && mallinfo2().fordblks < big_machine_trim_bytes) return;
     malloc_trim(0);
 #endif
 }

@@ -22,14 +22,18 @@ void free_big(void *p, size_t bytes);
 /* Returns the kept arrays to the system: where a run's products are over. */
 void release_big_cache();
 
-/* Returns the heap's free pages to the system: where a phase of the run
-   ends and leaves holes between the numbers that live on.  Those pages
-   would count towards the peak until a later request happened to reuse
-   them (at 32M, peak 288 against 243 MiB on 2 threads, 459 against 415 as
-   a 64-processor machine, medians of 3 and 4 runs of KORVEX_PROCS=P
+/* Returns the heap's free pages to the system: where a phase of a run on
+   `threads` threads ends and leaves holes between the numbers that live on.
+   Those pages would count towards the peak until a later request happened
+   to reuse them (at 32M, peak 288 against 243 MiB on 2 threads, 459 against
+   415 as a 64-processor machine, medians of 3 and 4 runs of KORVEX_PROCS=P
    OMP_NUM_THREADS=P korvex-bench-measure --measure --label 32M under
-   /usr/bin/time). */
-void release_free_heap();
+   /usr/bin/time).  Beyond 8 threads only when much is free (see
+   big_machine_trim_bytes). */
+void release_free_heap(int threads);
+
+/* The free bytes from which a heap of a run beyond 8 threads is trimmed. */
+extern const size_t big_machine_trim_bytes;
 
 /* Sets the heap for a run on `threads` threads: one heap for all of them,
    and the size from which a number gets pages of its own (see

@@ -249,5 +249,5 @@ void join_passes(block_table *t, int32_t join_span)
        machine, and cut the latter's projected speed-up from 19-22 to 16-19
        (korvex-bench --span 64 4M; peaks of korvex-bench-measure --measure
        under /usr/bin/time). */
-    if (join_span > 1) release_free_heap();
+    if (join_span > 1) release_free_heap(threads);
 }

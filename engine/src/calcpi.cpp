@@ -265,7 +265,7 @@ int sum_series(block_table *blocks, uint32_t terms, int32_t top_level, int32_t j
         release_block_lists(blocks);
         /* The last leaf has freed the sieve already, unless the run stopped. */
         free_sieve(blocks->sieve);
-        release_free_heap();
+        release_free_heap(run.all_threads);
         if (!run.stop_flag.load()) send_text(".\n");
         mul_side_reclaim(&root->side);
         trace_phase("join");

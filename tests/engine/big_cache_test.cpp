@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -107,6 +108,9 @@ struct PolicyCase {
 // the chunks it maps by themselves.
 TEST(HeapPolicyTest, BigTeamsGiveSmallerNumbersPagesOfTheirOwn)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer its own allocator, not the heap these settings are for, serves every request";
+#endif
     const PolicyCase cases[] = {{1, 256 << 10, false}, {2, 2 * MiB, false}, {8, 4 * MiB, false},
                                 {2, 9 * MiB, true},     {9, 256 << 10, true}, {64, 160 << 10, true},
                                 {64, 64 << 10, false}};
@@ -120,6 +124,69 @@ TEST(HeapPolicyTest, BigTeamsGiveSmallerNumbersPagesOfTheirOwn)
         std::free(number);
     }
     set_heap_policy(2);
+}
+
+// How many of the pages of [p, p + bytes) are in memory; none when the
+// range is no longer mapped (the heap gave its top back when it was freed).
+size_t ResidentPages(const void* p, size_t bytes)
+{
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+    std::vector<unsigned char> resident((to - from) / page);
+    if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0) {
+        EXPECT_EQ(errno, ENOMEM);
+        return 0;
+    }
+    size_t count = 0;
+    for (unsigned char r : resident) count += r & 1;
+    return count;
+}
+
+struct TrimCase {
+    int threads;
+    int holes;  // of 4 MiB each
+    bool returned;
+};
+
+// Holes of 4 MiB between live numbers, written and freed, then the trim of
+// a run on c.threads; exits 0 when the holes' pages went back as expected.
+// Runs in a fresh process, whose heap has no free chunk that could place a
+// wall anywhere but right after its hole.
+[[noreturn]] void RunTrimCase(const TrimCase& c)
+{
+    set_heap_policy(2);
+    std::vector<void*> holes, walls;
+    for (int i = 0; i < c.holes; ++i) {
+        holes.push_back(std::malloc(4 * MiB));
+        walls.push_back(std::malloc(MiB / 2));
+        if (!holes.back() || !walls.back()) std::_Exit(2);
+        std::memset(holes.back(), 5, 4 * MiB);
+    }
+    std::vector<uintptr_t> addresses;
+    for (void* h : holes) addresses.push_back(reinterpret_cast<uintptr_t>(h));
+    for (void* h : holes) std::free(h);
+    const size_t before = mallinfo2().fordblks;
+    release_free_heap(c.threads);
+    size_t resident = 0;
+    for (uintptr_t a : addresses) resident += ResidentPages(reinterpret_cast<const void*>(a + 4096), 4 * MiB - 8192);
+    std::fprintf(stderr, "%zu bytes free, %zu pages of the holes resident\n", before, resident);
+    std::_Exit((resident == 0) == c.returned ? 0 : 1);
+}
+
+// Beyond 8 threads a heap with less than 48 MiB free is left as it is,
+// since the trim would stand alone on a big machine's critical path.
+TEST(HeapPolicyTest, BigMachinesTrimOnlyAMuchFreedHeap)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer its own allocator, not the heap these settings are for, serves every request";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TrimCase cases[] = {{2, 2, true}, {8, 2, true}, {64, 2, false}, {16, 14, true}, {64, 14, true}};
+    for (const TrimCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, " + std::to_string(c.holes) + " holes");
+        EXPECT_EXIT(RunTrimCase(c), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace
