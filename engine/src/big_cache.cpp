@@ -126,16 +126,20 @@ size_t numbers_own_pages_from(int threads)
 {
     /* By default glibc's threshold follows the largest block freed so far,
        up to 32 MiB, and the series' numbers then fragment the heap and raise
-       the peak; from 8 MiB, lower thresholds cost more time in fresh pages
-       than they save.  Beyond 8 threads, though, as many blocks run side by
-       side, each with numbers of its own size, and the holes they leave in
-       the one heap make the big machine's peak: 32M as a 64-processor
-       machine peaked at 369 with 8 MiB against 324 MiB with 128 KiB, as a
-       16-processor machine at 304 against 264, 4M as a 64-processor machine
-       at 132 against 110, at projected times within 1 % (medians of 2-3
-       runs of KORVEX_PROCS=P OMP_NUM_THREADS=P korvex-bench-measure
-       --measure under /usr/bin/time, and of 5 traces each). */
-    return threads > 8 ? size_t(128) << 10 : size_t(8) << 20;
+       the peak.  From 2 MiB the numbers of the series' top levels and of the
+       final steps leave no holes: 16M on one core peaked at 154 against 186
+       MiB with 8 MiB, on two at 139 against 143, 32M on two at 214 against
+       229, at times within 2 % (korvex2-cli --size 16M under /usr/bin/time;
+       medians of 3-4 alternating runs of korvex-bench-measure --measure at
+       4M and 32M).  Beyond 8 threads as many blocks run side by side, each
+       with numbers of its own size, and the holes they leave in the one heap
+       make the big machine's peak: 32M as a 64-processor machine peaked at
+       369 with 8 MiB against 324 MiB with 128 KiB, as a 16-processor machine
+       at 304 against 264, 4M as a 64-processor machine at 132 against 110, at
+       projected times within 1 % (medians of 2-3 runs of KORVEX_PROCS=P
+       OMP_NUM_THREADS=P korvex-bench-measure --measure under /usr/bin/time,
+       and of 5 traces each). */
+    return threads > 8 ? size_t(128) << 10 : size_t(2) << 20;
 }
 
 void set_heap_policy(int threads)

@@ -105,25 +105,31 @@ struct PolicyCase {
 };
 
 // Whether a number of the given size gets pages of its own: the heap counts
-// the chunks it maps by themselves.
+// the chunks it maps by themselves.  Runs in a fresh process, whose heap has
+// no free room at its top that would serve the number whatever its size.
+[[noreturn]] void RunPolicyCase(const PolicyCase& c)
+{
+    set_heap_policy(c.threads);
+    const size_t mapped_before = mallinfo2().hblks;
+    void* number = std::malloc(c.number_bytes);
+    const bool own_pages = mallinfo2().hblks == mapped_before + 1;
+    std::free(number);
+    std::_Exit(number != nullptr && own_pages == c.own_pages ? 0 : 1);
+}
+
 TEST(HeapPolicyTest, BigTeamsGiveSmallerNumbersPagesOfTheirOwn)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "under AddressSanitizer its own allocator, not the heap these settings are for, serves every request";
 #endif
-    const PolicyCase cases[] = {{1, 256 << 10, false}, {2, 2 * MiB, false}, {8, 4 * MiB, false},
-                                {2, 9 * MiB, true},     {9, 256 << 10, true}, {64, 160 << 10, true},
-                                {64, 64 << 10, false}};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const PolicyCase cases[] = {{1, 256 << 10, false}, {2, MiB, false},       {8, 2 * MiB - 4096, false},
+                                {2, 2 * MiB, true},     {8, 9 * MiB, true},    {9, 256 << 10, true},
+                                {64, 160 << 10, true},  {64, 64 << 10, false}};
     for (const PolicyCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.threads) + " threads, " + std::to_string(c.number_bytes) + " bytes");
-        set_heap_policy(c.threads);
-        const size_t mapped_before = mallinfo2().hblks;
-        void* number = std::malloc(c.number_bytes);
-        ASSERT_NE(number, nullptr);
-        EXPECT_EQ(mallinfo2().hblks == mapped_before + 1, c.own_pages);
-        std::free(number);
+        EXPECT_EXIT(RunPolicyCase(c), ::testing::ExitedWithCode(0), "");
     }
-    set_heap_policy(2);
 }
 
 // How many of the pages of [p, p + bytes) are in memory; none when the
@@ -145,23 +151,24 @@ size_t ResidentPages(const void* p, size_t bytes)
 
 struct TrimCase {
     int threads;
-    int holes;  // of 4 MiB each
+    int holes;  // of 1.5 MiB each
     bool returned;
 };
 
-// Holes of 4 MiB between live numbers, written and freed, then the trim of
+// Holes of 1.5 MiB between live numbers, written and freed, then the trim of
 // a run on c.threads; exits 0 when the holes' pages went back as expected.
 // Runs in a fresh process, whose heap has no free chunk that could place a
 // wall anywhere but right after its hole.
 [[noreturn]] void RunTrimCase(const TrimCase& c)
 {
     set_heap_policy(2);
+    const size_t hole = 3 * MiB / 2;
     std::vector<void*> holes, walls;
     for (int i = 0; i < c.holes; ++i) {
-        holes.push_back(std::malloc(4 * MiB));
-        walls.push_back(std::malloc(MiB / 2));
+        holes.push_back(std::malloc(hole));
+        walls.push_back(std::malloc(MiB / 4));
         if (!holes.back() || !walls.back()) std::_Exit(2);
-        std::memset(holes.back(), 5, 4 * MiB);
+        std::memset(holes.back(), 5, hole);
     }
     std::vector<uintptr_t> addresses;
     for (void* h : holes) addresses.push_back(reinterpret_cast<uintptr_t>(h));
@@ -169,7 +176,7 @@ struct TrimCase {
     const size_t before = mallinfo2().fordblks;
     release_free_heap(c.threads);
     size_t resident = 0;
-    for (uintptr_t a : addresses) resident += ResidentPages(reinterpret_cast<const void*>(a + 4096), 4 * MiB - 8192);
+    for (uintptr_t a : addresses) resident += ResidentPages(reinterpret_cast<const void*>(a + 4096), hole - 8192);
     std::fprintf(stderr, "%zu bytes free, %zu pages of the holes resident\n", before, resident);
     std::_Exit((resident == 0) == c.returned ? 0 : 1);
 }
@@ -182,7 +189,7 @@ TEST(HeapPolicyTest, BigMachinesTrimOnlyAMuchFreedHeap)
     GTEST_SKIP() << "under AddressSanitizer its own allocator, not the heap these settings are for, serves every request";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const TrimCase cases[] = {{2, 2, true}, {8, 2, true}, {64, 2, false}, {16, 14, true}, {64, 14, true}};
+    const TrimCase cases[] = {{2, 2, true}, {8, 2, true}, {64, 2, false}, {64, 30, false}, {16, 36, true}, {64, 36, true}};
     for (const TrimCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.threads) + " threads, " + std::to_string(c.holes) + " holes");
         EXPECT_EXIT(RunTrimCase(c), ::testing::ExitedWithCode(0), "");
