@@ -122,6 +122,9 @@ void release_big_cache()
     cache.count = 0;
 }
 
+namespace {
+
+/* Bytes from which a number of a run on `threads` threads gets pages of its own. */
 size_t numbers_own_pages_from(int threads)
 {
     /* By default glibc's threshold follows the largest block freed so far,
@@ -142,6 +145,8 @@ size_t numbers_own_pages_from(int threads)
     return threads > 8 ? size_t(128) << 10 : size_t(2) << 20;
 }
 
+}  // namespace
+
 void set_heap_policy(int threads)
 {
 #ifdef M_ARENA_MAX
@@ -156,6 +161,8 @@ void set_heap_policy(int threads)
 #endif
 }
 
+namespace {
+
 /* A trim runs alone between two parallel steps, so on a big machine all of
    it is on the critical path, and it walks every free chunk: 2.3 ms at 4M
    as a 64-processor machine, where the heap had 20-31 MiB free, against 9 ms
@@ -165,6 +172,8 @@ void set_heap_policy(int threads)
    traces of KORVEX_PROCS=64 OMP_NUM_THREADS=64 korvex-bench-measure
    --measure --label 4M, and of 3 runs at 32M under /usr/bin/time). */
 const size_t big_machine_trim_bytes = size_t(48) << 20;
+
+}  // namespace
 
 void release_free_heap(int threads)
 {

@@ -28,20 +28,12 @@ void release_big_cache();
    to reuse them (at 32M, peak 288 against 243 MiB on 2 threads, 459 against
    415 as a 64-processor machine, medians of 3 and 4 runs of KORVEX_PROCS=P
    OMP_NUM_THREADS=P korvex-bench-measure --measure --label 32M under
-   /usr/bin/time).  Beyond 8 threads only when much is free (see
-   big_machine_trim_bytes). */
+   /usr/bin/time).  Beyond 8 threads only when 48 MiB or more are free. */
 void release_free_heap(int threads);
 
-/* The free bytes from which a heap of a run beyond 8 threads is trimmed. */
-extern const size_t big_machine_trim_bytes;
-
 /* Sets the heap for a run on `threads` threads: one heap for all of them,
-   and the size from which a number gets pages of its own (see
-   numbers_own_pages_from). */
+   and the size from which a number gets pages of its own, returned to the
+   system when it is freed. */
 void set_heap_policy(int threads);
-
-/* Bytes from which a number of a run on `threads` threads gets pages of its
-   own, returned to the system when it is freed. */
-size_t numbers_own_pages_from(int threads);
 
 #endif
